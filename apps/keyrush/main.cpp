@@ -1,0 +1,2 @@
+#include "platform/core/Log.h"
+int main() { platform::Log::Info("keyrush"); return 0; }
