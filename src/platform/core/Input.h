@@ -1,0 +1,70 @@
+#pragma once
+// Touches, keys, the back key and text typed, as game code reads them during a frame.
+// Front ends push OS events at any time; the engine applies them at the start of the next frame.
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace platform {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;       // screen pixels, origin at the bottom-left
+  Vec2 deltaPosition;  // since the previous frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key {
+  Unknown, Escape, Return, Space, Backspace, Tab, Delete, Backquote,
+  Left, Right, Up, Down, Home, End, PageUp, PageDown,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Count
+};
+
+class Input {
+ public:
+  // Event side, for front ends and scripted tests.
+  void PushTouch(int fingerId, Vec2 screenPosition, TouchPhase phase);
+  void PushKey(Key key, bool down);
+  void PushText(std::string utf8);
+
+  // Frame side.
+  void BeginFrame();  // engine: apply what was pushed since the last frame
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
+  const std::vector<Touch>& touches() const { return touches_; }
+  bool GetKey(Key key) const { return held_[Index(key)]; }
+  bool GetKeyDown(Key key) const { return down_[Index(key)]; }
+  bool GetKeyUp(Key key) const { return up_[Index(key)]; }
+  // The device's back key; Escape on a desktop.
+  bool backKeyDown() const { return GetKeyDown(Key::Escape); }
+  // Text typed during this frame.
+  const std::string& textThisFrame() const { return text_; }
+  void Reset();
+
+ private:
+  static size_t Index(Key k) { return static_cast<size_t>(k); }
+  struct TouchEvent {
+    int fingerId;
+    Vec2 position;
+    TouchPhase phase;
+  };
+  struct KeyEvent {
+    Key key;
+    bool down;
+  };
+  std::vector<Touch> touches_;
+  std::vector<TouchEvent> touchEvents_;
+  std::vector<KeyEvent> keyEvents_;
+  std::string pendingText_, text_;
+  bool held_[static_cast<size_t>(Key::Count)] = {};
+  bool down_[static_cast<size_t>(Key::Count)] = {};
+  bool up_[static_cast<size_t>(Key::Count)] = {};
+};
+
+}  // namespace platform

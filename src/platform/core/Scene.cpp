@@ -1,0 +1,126 @@
+#include "platform/core/Scene.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {}
+
+Scene::~Scene() { Clear(); }
+
+Node& Scene::CreateNode(std::string name) { return root_->AddChild(std::move(name)); }
+
+Node* Scene::FindNode(const std::string& name) const {
+  for (auto& n : root_->children())
+    if (n->name() == name) return n.get();
+  return root_->FindDeep(name);
+}
+
+void Scene::Register(Component* c) {
+  c->order_ = nextOrder_++;
+  components_.push_back(c);
+}
+
+void Scene::Unregister(Component* c) {
+  auto it = std::find(components_.begin(), components_.end(), c);
+  if (it != components_.end()) {
+    *it = nullptr;
+    hasHoles_ = true;
+  }
+}
+
+void Scene::RunUpdate() {
+  if (hasHoles_) {
+    std::erase(components_, nullptr);
+    hasHoles_ = false;
+  }
+  // Components added during this pass start and update from the next frame on.
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && !c->started_ && c->isActiveAndEnabled()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
+  }
+}
+
+void Scene::RunLateUpdate() {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+  }
+}
+
+void Scene::SendApplicationPause(bool paused) {
+  const size_t count = components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components_[i];
+    if (c && !c->destroyed_) c->OnApplicationPause(paused);
+  }
+}
+
+namespace {
+
+void CollectTopmostPending(Node& n, std::vector<Node*>& out) {
+  for (auto& ch : n.children()) {
+    if (ch->pendingDestroy())
+      out.push_back(ch.get());
+    else
+      CollectTopmostPending(*ch, out);
+  }
+}
+
+}  // namespace
+
+void Scene::FlushDestroyed() {
+  // OnDestroy hooks may destroy more nodes: repeat until nothing is pending.
+  while (hasPendingDestroy_) {
+    hasPendingDestroy_ = false;
+    std::vector<Node*> doomed;
+    CollectTopmostPending(*root_, doomed);
+    for (Node* n : doomed) n->SendDestroy();
+    for (Node* n : doomed) {
+      auto& siblings = n->parent_->children_;
+      auto it = std::find_if(siblings.begin(), siblings.end(), [n](auto& p) { return p.get() == n; });
+      if (it != siblings.end()) siblings.erase(it);
+    }
+  }
+}
+
+void Scene::PurgeScreens() {
+  for (auto& n : root_->children())
+    if (!n->dontDestroyOnLoad()) n->Destroy();
+  FlushDestroyed();
+}
+
+void Scene::Clear() {
+  for (auto& n : root_->children()) n->Destroy();
+  FlushDestroyed();
+  components_.clear();
+  hasHoles_ = false;
+}
+
+void Scene::RegisterScreen(const std::string& name, ScreenBuilder builder) { screens_[name] = std::move(builder); }
+
+bool Scene::HasScreen(const std::string& name) const { return screens_.count(name) != 0; }
+
+Node* Scene::BuildScreen(const std::string& name) {
+  auto it = screens_.find(name);
+  if (it == screens_.end()) {
+    Log::Error("No screen named " + name);
+    return nullptr;
+  }
+  Node& root = CreateNode(name);
+  it->second(root);
+  return &root;
+}
+
+}  // namespace platform

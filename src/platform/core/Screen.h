@@ -1,0 +1,27 @@
+#pragma once
+// The window in pixels and the letterboxed place of the logical portrait canvas inside it.
+#include "platform/core/Math.h"
+
+namespace platform {
+
+class Screen {
+ public:
+  static constexpr float kCanvasWidth = 1080;
+  static constexpr float kCanvasHeight = 1920;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void SetSize(int width, int height);
+
+  // The canvas area in screen pixels (origin bottom-left), centred with bars on two sides.
+  Rect canvasRect() const { return canvas_; }
+  // Screen pixels (origin bottom-left) <-> canvas units (0..1080, 0..1920, origin bottom-left).
+  Vec2 ScreenToCanvas(Vec2 screen) const;
+  Vec2 CanvasToScreen(Vec2 canvas) const;
+
+ private:
+  int width_ = 540, height_ = 960;
+  Rect canvas_{0, 0, 540, 960};
+};
+
+}  // namespace platform

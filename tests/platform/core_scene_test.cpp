@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/SingletonMono.h"
+#include "support/EngineFixture.h"
+
+using namespace platform;
+using testing_support::EngineFixture;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+
+struct Recorder : Component {
+  std::string id;
+  explicit Recorder(std::string i) : id(std::move(i)) {}
+  void Log(const char* what) { g_events->push_back(id + ":" + what); }
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override { Log("Start"); }
+  void Update() override { Log("Update"); }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+  void OnApplicationPause(bool p) override { Log(p ? "Pause" : "Resume"); }
+};
+
+struct AudioThing : SingletonMono<AudioThing> {
+  static constexpr const char* kTypeName = "AudioThing";
+  int plays = 0;
+};
+
+class SceneTest : public EngineFixture {
+ protected:
+  std::vector<std::string> events;
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_events = &events;
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneTest, LifecycleOrderAcrossFrames) {
+  Node& n = engine().scene().CreateNode("n");
+  n.AddComponent<Recorder>("a");
+  n.AddComponent<Recorder>("b");
+  EXPECT_EQ(events, (std::vector<std::string>{"a:Awake", "a:OnEnable", "b:Awake", "b:OnEnable"}));
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate",
+                                              "b:LateUpdate"}));
+  events.clear();
+  n.Destroy();
+  EXPECT_TRUE(events.empty());  // deferred to the end of the frame
+  StepFrames(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate", "a:OnDisable",
+                                              "a:OnDestroy", "b:OnDisable", "b:OnDestroy"}));
+  EXPECT_EQ(engine().scene().FindNode("n"), nullptr);
+}
+
+TEST_F(SceneTest, InactiveParentStopsUpdatesAndDefersAwake) {
+  Node& parent = engine().scene().CreateNode("parent");
+  parent.SetActive(false);
+  Node& child = parent.AddChild("child");
+  child.AddComponent<Recorder>("c");
+  StepFrames(1);
+  EXPECT_TRUE(events.empty());
+  parent.SetActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"c:Awake", "c:OnEnable"}));
+  events.clear();
+  child.SetActive(false);
+  EXPECT_EQ(events, (std::vector<std::string>{"c:OnDisable"}));
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_TRUE(parent.activeInHierarchy());
+}
+
+TEST_F(SceneTest, WorldTransformFollowsParents) {
+  Node& parent = engine().scene().CreateNode("p");
+  parent.SetLocalPosition({100, 200, 0});
+  parent.SetLocalScale({2, 2});
+  Node& child = parent.AddChild("c");
+  child.SetLocalPosition({10, -10, 1});
+  EXPECT_EQ(child.position(), Vec3(120, 180, 1));
+  child.SetPosition({0, 0, 0});
+  EXPECT_EQ(child.localPosition(), Vec3(-50, -100, -0));
+  EXPECT_EQ(parent.Find("c"), &child);
+  EXPECT_EQ(engine().scene().FindNode("c"), &child);
+  child.SetParent(nullptr);
+  EXPECT_EQ(child.parent(), nullptr);
+  EXPECT_EQ(parent.children().size(), 0u);
+}
+
+TEST_F(SceneTest, SingletonFoundOrCreatedOnceAndSurvivesPurge) {
+  AudioThing& a = AudioThing::Instance();
+  a.plays = 3;
+  EXPECT_EQ(&AudioThing::Instance(), &a);
+  EXPECT_NE(engine().scene().FindNode("[@AudioThing]"), nullptr);
+  engine().scene().CreateNode("screen");
+  engine().scene().PurgeScreens();
+  EXPECT_EQ(engine().scene().FindNode("screen"), nullptr);
+  EXPECT_EQ(AudioThing::Instance().plays, 3);
+}
+
+TEST_F(SceneTest, ScreensAreBuiltUnderTheirOwnNameAndUnknownOnesLogged) {
+  engine().scene().RegisterScreen("Home", [](Node& root) { root.AddChild("title"); });
+  Node* home = engine().scene().BuildScreen("Home");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->name(), "Home");
+  EXPECT_NE(home->Find("title"), nullptr);
+  EXPECT_EQ(engine().scene().BuildScreen("Nowhere"), nullptr);
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "Nowhere"));
+}
+
+TEST_F(SceneTest, PauseAndResumeReachEveryComponent) {
+  engine().scene().CreateNode("n").AddComponent<Recorder>("r");
+  events.clear();
+  engine().SetApplicationPaused(true);
+  engine().SetApplicationPaused(true);
+  engine().SetApplicationPaused(false);
+  EXPECT_EQ(events, (std::vector<std::string>{"r:Pause", "r:Resume"}));
+}
+
+TEST_F(SceneTest, ServicesAreCreatedOnceAndEngineLocal) {
+  struct Counter { int n = 0; };
+  engine().Service<Counter>().n = 5;
+  EXPECT_EQ(engine().Service<Counter>().n, 5);
+  RestartEngine();
+  EXPECT_EQ(engine().Service<Counter>().n, 0);
+}
+
+TEST(InputTest, QuickTapBetweenFramesShowsBeganThenEnded) {
+  Input in;
+  in.PushTouch(0, {10, 20}, TouchPhase::Began);
+  in.PushTouch(0, {12, 20}, TouchPhase::Ended);
+  in.BeginFrame();
+  ASSERT_EQ(in.touchCount(), 1);
+  EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Began);
+  in.BeginFrame();
+  ASSERT_EQ(in.touchCount(), 1);
+  EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(in.GetTouch(0).position, Vec2(12, 20));
+  in.BeginFrame();
+  EXPECT_EQ(in.touchCount(), 0);
+}
+
+TEST(InputTest, HeldFingersBecomeStationaryAndMovesCarryDelta) {
+  Input in;
+  in.PushTouch(3, {0, 0}, TouchPhase::Began);
+  in.PushTouch(4, {50, 0}, TouchPhase::Began);
+  in.BeginFrame();
+  in.BeginFrame();
+  EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Stationary);
+  in.PushTouch(4, {55, 7}, TouchPhase::Moved);
+  in.PushTouch(9, {1, 1}, TouchPhase::Moved);  // unknown finger: ignored
+  in.BeginFrame();
+  EXPECT_EQ(in.touchCount(), 2);
+  EXPECT_EQ(in.GetTouch(1).phase, TouchPhase::Moved);
+  EXPECT_EQ(in.GetTouch(1).deltaPosition, Vec2(5, 7));
+}
+
+TEST(InputTest, KeyPressAndReleaseBetweenFramesAreBothSeen) {
+  Input in;
+  in.PushKey(Key::Escape, true);
+  in.PushKey(Key::Escape, false);
+  in.BeginFrame();
+  EXPECT_TRUE(in.backKeyDown());
+  EXPECT_TRUE(in.GetKey(Key::Escape));
+  in.BeginFrame();
+  EXPECT_FALSE(in.backKeyDown());
+  EXPECT_TRUE(in.GetKeyUp(Key::Escape));
+  EXPECT_FALSE(in.GetKey(Key::Escape));
+}
