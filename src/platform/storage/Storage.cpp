@@ -1,0 +1,173 @@
+#include "platform/storage/Storage.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+void LogFailure(const std::string& what, const fs::path& path, const std::string& reason) {
+  Log::Error(what + " " + path.string() + ": " + reason);
+}
+
+// Makes the rename itself durable; a failure here leaves the new file in place, so it is not reported.
+void SyncFolder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    LogFailure("Could not open", path, ErrnoText(errno));
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[64 * 1024];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  bool failed = std::ferror(file) != 0;
+  int err = errno;
+  std::fclose(file);
+  if (failed) {
+    LogFailure("Could not read", path, ErrnoText(err));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+Storage::Storage(fs::path dataFolder) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(dataFolder, ec);
+  // Absolute once, so a later change of the working folder cannot move the data.
+  dataPath_ = (ec ? dataFolder : absolute).lexically_normal();
+  if (!dataPath_.has_filename() && dataPath_ != dataPath_.root_path()) dataPath_ = dataPath_.parent_path();
+}
+
+fs::path Storage::DefaultDataPath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  // Relative values are invalid for XDG and are ignored, as other programs do.
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "keyrush";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+  }
+  if (home && *home) return fs::path(home) / ".local" / "share" / "keyrush";
+  return fs::current_path() / "keyrush-data";
+}
+
+fs::path Storage::Resolve(std::string_view relative) const {
+  return fs::path(dataPath_.string() + "/" + std::string(relative));
+}
+
+fs::path Storage::Full(const fs::path& path) const { return path.is_absolute() ? path : dataPath_ / path; }
+
+std::optional<std::vector<uint8_t>> Storage::ReadAll(const fs::path& path) const { return ReadWholeFile(Full(path)); }
+
+std::optional<std::string> Storage::ReadText(const fs::path& path) const {
+  auto bytes = ReadAll(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) const {
+  const fs::path target = Full(path);
+  if (!target.has_filename()) {
+    LogFailure("Could not write", target, "no file name");
+    return false;
+  }
+  const fs::path folder = target.parent_path();
+  if (!CreateDirectories(folder)) return false;
+
+  // A dot name beside the target: same file system, so the rename is atomic.
+  std::string name = target.filename().string().substr(0, 200);
+  std::string pattern = (folder / ("." + name + ".tmp-XXXXXX")).string();
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    LogFailure("Could not write", target, ErrnoText(errno));
+    return false;
+  }
+  const fs::path temp = pattern;
+  int err = 0;
+  if (!WriteAll(fd, bytes)) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    LogFailure("Could not write", target, ErrnoText(err));
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+bool Storage::WriteText(const fs::path& path, std::string_view text) const {
+  return WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+bool Storage::Exists(const fs::path& path) const {
+  std::error_code ec;
+  return fs::is_regular_file(Full(path), ec);
+}
+
+bool Storage::Delete(const fs::path& path) const {
+  const fs::path target = Full(path);
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(target, ec);
+  if (!fs::exists(status)) return true;
+  if (fs::is_directory(status)) {
+    LogFailure("Could not delete", target, "it is a folder");
+    return false;
+  }
+  if (!fs::remove(target, ec) && ec) {
+    LogFailure("Could not delete", target, ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool Storage::CreateDirectories(const fs::path& path) const {
+  const fs::path folder = Full(path);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    LogFailure("Could not create folder", folder, ec.message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

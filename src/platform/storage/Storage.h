@@ -1,0 +1,53 @@
+#pragma once
+// The writable data folder and the one place that writes files. Whole-file reads and writes only;
+// a write lands in a temporary file in the target's folder, is flushed to disk and renamed into
+// place, so a crash mid-write leaves the previous file whole.
+//
+// Paths: a relative path is taken inside the data folder, an absolute path as it is.
+// Failures come back as nullopt / false with an error line in the log; nothing throws.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Reads a whole file; nullopt when it is missing, not a regular file or unreadable.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+
+class Storage {
+ public:
+  explicit Storage(std::filesystem::path dataFolder);
+
+  // $XDG_DATA_HOME/keyrush, else ~/.local/share/keyrush (else ./keyrush-data when HOME is unset).
+  static std::filesystem::path DefaultDataPath();
+
+  const std::filesystem::path& DataPath() const { return dataPath_; }
+
+  // The data folder, "/", then `relative`, joined as text: even a leading "/" stays inside.
+  std::filesystem::path Resolve(std::string_view relative) const;
+
+  std::optional<std::vector<uint8_t>> ReadAll(const std::filesystem::path& path) const;
+  std::optional<std::string> ReadText(const std::filesystem::path& path) const;
+
+  // Creates missing parent folders; replaces any old file only once the new bytes are on disk.
+  bool WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) const;
+  bool WriteText(const std::filesystem::path& path, std::string_view text) const;
+
+  // Whether a file (not a folder) is there.
+  bool Exists(const std::filesystem::path& path) const;
+  // Removes a file. True when no file is there afterwards (also when there never was one);
+  // false on an error or when the path is a folder.
+  bool Delete(const std::filesystem::path& path) const;
+  bool CreateDirectories(const std::filesystem::path& path) const;
+
+ private:
+  std::filesystem::path Full(const std::filesystem::path& path) const;
+
+  std::filesystem::path dataPath_;
+};
+
+}  // namespace platform
