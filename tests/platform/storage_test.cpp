@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/storage/Storage.h"
+#include "support/EngineFixture.h"
+#include "support/LogCapture.h"
+
+namespace fs = std::filesystem;
+using platform::Storage;
+using testing_support::LogCapture;
+using testing_support::TempDir;
+
+namespace {
+
+// Names in a folder other than the expected ones: a left-over temporary file shows up here.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Restores an environment variable when it goes.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(Storage, WritesReadsAndReplacesWholeFilesInsideTheDataFolder) {
+  TempDir dir;
+  Storage storage(dir.path() / "data");
+  EXPECT_FALSE(storage.ReadAll("a/b/c.bin"));
+
+  // Missing parent folders are made; relative paths land in the data folder.
+  ASSERT_TRUE(storage.WriteText("a/b/c.bin", "first version, longer"));
+  EXPECT_EQ(storage.ReadText(dir.path() / "data/a/b/c.bin"), "first version, longer");
+  ASSERT_TRUE(storage.WriteText("a/b/c.bin", "second"));
+  EXPECT_EQ(storage.ReadText("a/b/c.bin"), "second");
+  EXPECT_EQ(Entries(dir.path() / "data/a/b"), std::vector<std::string>{"c.bin"});
+
+  const std::vector<uint8_t> binary = {0, 1, 0xff, 0, '\n', '\r'};
+  ASSERT_TRUE(storage.WriteAtomic("zero.bin", binary));
+  EXPECT_EQ(storage.ReadAll("zero.bin"), binary);
+  ASSERT_TRUE(storage.WriteAtomic("empty.bin", {}));
+  EXPECT_EQ(storage.ReadAll("empty.bin"), std::vector<uint8_t>{});
+
+  EXPECT_TRUE(storage.Exists("zero.bin"));
+  EXPECT_FALSE(storage.Exists("a"));  // a folder is not a file
+  EXPECT_TRUE(storage.Delete("zero.bin"));
+  EXPECT_FALSE(storage.Exists("zero.bin"));
+  EXPECT_TRUE(storage.Delete("zero.bin"));  // already gone
+}
+
+TEST(Storage, ResolveJoinsAsTextSoEvenALeadingSlashStaysInside) {
+  TempDir dir;
+  Storage storage(dir.path().string() + "/");  // a trailing separator is dropped
+  EXPECT_EQ(storage.DataPath(), dir.path());
+  EXPECT_EQ(storage.Resolve("userdata").string(), dir.path().string() + "/userdata");
+  EXPECT_EQ(storage.Resolve("/etc/passwd").string(), dir.path().string() + "//etc/passwd");
+}
+
+TEST(Storage, FailedWriteIsReportedAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  Storage storage(dir.path());
+  ASSERT_TRUE(storage.CreateDirectories("taken"));
+  LogCapture log;
+  EXPECT_FALSE(storage.WriteText("taken", "x"));  // a folder is in the way of the rename
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "Could not write"));
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"taken"});
+
+  ASSERT_TRUE(storage.WriteText("file", "x"));
+  EXPECT_FALSE(storage.WriteText("file/inside", "y"));  // a file is in the way of the folder
+  EXPECT_FALSE(storage.Delete("taken"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "taken"));
+}
+
+TEST(Storage, AWriteCutShortKeepsThePreviousFileWhole) {
+  TempDir dir;
+  Storage storage(dir.path());
+  ASSERT_TRUE(storage.WriteText("profile", "the previous profile"));
+
+  // A child runs out of file size part way through the write, as on a full disk.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<uint8_t> big(1 << 20, 'x');
+    _exit(storage.WriteAtomic("profile", big) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-short write was reported as a success";
+  EXPECT_EQ(storage.ReadText("profile"), "the previous profile");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"profile"});
+}
+
+TEST(Storage, DefaultDataFolderFollowsXdgThenHome) {
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/srv/xdg");
+    EXPECT_EQ(Storage::DefaultDataPath(), fs::path("/srv/xdg/keyrush"));
+  }
+  ScopedEnv home("HOME", "/home/player");
+  for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+    ScopedEnv xdg("XDG_DATA_HOME", ignored);
+    EXPECT_EQ(Storage::DefaultDataPath(), fs::path("/home/player/.local/share/keyrush")) << (ignored ? ignored : "unset");
+  }
+}
