@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   Protocol::CodecResult result =
       command == "encode" ? Protocol::EncodeFromJson(type, input) : Protocol::DecodeToJson(type, input);
   if (!result.ok) return Fail(kBadInput, result.error);
-  if (command == "decode") result.data += '\n';
+  if (command == "decode" && (result.data.empty() || result.data.back() != '\n')) result.data += '\n';
   if (!WriteAll(result.data)) return Fail(kBadInput, std::string("cannot write output: ") + std::strerror(errno));
   return kOk;
 }
