@@ -1,0 +1,38 @@
+#pragma once
+// The native music player for a song's audio: tracks by id, one sounding at a time.
+#include <string>
+
+namespace platform {
+
+class MusicPlayer {
+ public:
+  static constexpr int kNoTrack = -1;
+
+  virtual ~MusicPlayer() = default;
+
+  // Loads the file at once and gives its track id, or kNoTrack (with an error line in the log)
+  // when the file is missing or is not audio we can play. Ids are never reused.
+  virtual int Load(const std::string& path) = 0;
+  // Starts or resumes the track from its position; a track at its end starts again from the
+  // beginning. Playing a track pauses whichever other track was playing.
+  virtual bool Play(int id) = 0;
+  // Holds the position.
+  virtual bool Pause(int id) = 0;
+  // Clamped to the track's length; a playing track carries on from there, a paused one starts
+  // there on the next Play.
+  virtual bool SeekTo(int id, int positionMs) = 0;
+  virtual bool IsPlaying(int id) const = 0;
+  // -1 for an unknown id.
+  virtual int PositionMs(int id) const = 0;
+  virtual int DurationMs(int id) const = 0;
+  virtual void PauseAll() = 0;
+  // Frees the track; its id is unknown afterwards. The calls above return false (or -1) for
+  // unknown ids and change nothing.
+  virtual bool Release(int id) = 0;
+
+  // Called by the engine every frame with the real (unscaled) time that passed. A player on a
+  // sound device follows the device's clock and ignores it.
+  virtual void Advance(double realDeltaSeconds) { (void)realDeltaSeconds; }
+};
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// A music player without a sound device: every track is a clock that runs while it plays and
+// stops at the track's end. Track lengths come from the file's headers.
+#include <map>
+
+#include "platform/audio/MusicPlayer.h"
+
+namespace platform {
+
+class SimulatedMusicPlayer : public MusicPlayer {
+ public:
+  static constexpr int kDefaultDurationMs = 180000;
+
+  int Load(const std::string& path) override;
+  bool Play(int id) override;
+  bool Pause(int id) override;
+  bool SeekTo(int id, int positionMs) override;
+  bool IsPlaying(int id) const override;
+  int PositionMs(int id) const override;
+  int DurationMs(int id) const override;
+  void PauseAll() override;
+  bool Release(int id) override;
+  void Advance(double realDeltaSeconds) override;
+
+  // For files whose headers do not give a length (an Ogg stream of an unknown codec).
+  void SetDefaultDurationMs(int ms) { defaultDurationMs_ = ms; }
+  int DefaultDurationMs() const { return defaultDurationMs_; }
+  std::size_t TrackCount() const { return tracks_.size(); }
+
+ private:
+  struct Track {
+    double durationMs = 0;
+    double positionMs = 0;
+    bool playing = false;
+  };
+  Track* Find(int id);
+  const Track* Find(int id) const;
+
+  std::map<int, Track> tracks_;
+  int nextId_ = 1;
+  int defaultDurationMs_ = kDefaultDurationMs;
+};
+
+}  // namespace platform
