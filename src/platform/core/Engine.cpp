@@ -4,47 +4,14 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 
-// Services still being written are placeholders until their headers land.
-#if __has_include("platform/storage/Storage.h")
-#include "platform/storage/Storage.h"
-#else
-namespace platform { class Storage {}; }
-#endif
-#if __has_include("platform/storage/Preferences.h")
-#include "platform/storage/Preferences.h"
-#else
-namespace platform { class Preferences {}; }
-#endif
-#if __has_include("platform/storage/Resources.h")
-#include "platform/storage/Resources.h"
-#else
-namespace platform { class Resources {}; }
-#endif
-#if __has_include("platform/files/SecretSettings.h")
-#include "platform/files/SecretSettings.h"
-#else
-namespace platform { struct SecretSettings {}; }
-#endif
-#if __has_include("platform/net/Http.h")
-#include "platform/net/Http.h"
-#else
-namespace platform { class Http {}; }
-#endif
-#if __has_include("platform/device/Device.h")
+#include "platform/audio/RecordingAudioOutput.h"
+#include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/device/Device.h"
-#else
-namespace platform { class Device {}; }
-#endif
-#if __has_include("platform/audio/MusicPlayer.h")
-#include "platform/audio/MusicPlayer.h"
-#else
-namespace platform { class MusicPlayer { public: virtual ~MusicPlayer() = default; }; }
-#endif
-#if __has_include("platform/audio/AudioOutput.h")
-#include "platform/audio/AudioOutput.h"
-#else
-namespace platform { class AudioOutput { public: virtual ~AudioOutput() = default; }; }
-#endif
+#include "platform/files/SecretSettings.h"
+#include "platform/net/Http.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/Resources.h"
+#include "platform/storage/Storage.h"
 
 namespace platform {
 namespace {
@@ -54,9 +21,20 @@ Engine* g_current = nullptr;
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
   previous_ = g_current;
   g_current = this;
+  if (options_.dataDir.empty()) options_.dataDir = Storage::DefaultDataPath().string();
+  if (options_.assetsDir.empty()) options_.assetsDir = KEYRUSH_DEFAULT_ASSETS;
   routines_ = std::make_unique<RoutineScheduler>(time_);
   input_ = std::make_unique<Input>();
   screen_ = std::make_unique<Screen>();
+  storage_ = std::make_unique<Storage>(options_.dataDir);
+  storage_->CreateDirectories(options_.dataDir);
+  secrets_ = std::make_unique<SecretSettings>(SecretSettings::Load(*storage_));
+  preferences_ = std::make_unique<Preferences>(*storage_);
+  resources_ = std::make_unique<Resources>(options_.assetsDir);
+  http_ = std::make_unique<Http>();
+  device_ = std::make_unique<Device>(options_.dataDir);
+  musicPlayer_ = std::make_unique<SimulatedMusicPlayer>();
+  audio_ = std::make_unique<RecordingAudioOutput>();
   scene_ = std::make_unique<Scene>();
 }
 
@@ -76,6 +54,8 @@ bool Engine::HasCurrent() { return g_current != nullptr; }
 void Engine::Step(double realDelta) {
   input_->BeginFrame();
   time_.Advance(realDelta);
+  musicPlayer_->Advance(time_.unscaledDeltaTime());
+  http_->Poll();
   scene_->RunUpdate();
   routines_->RunFramePhase();
   scene_->RunLateUpdate();
@@ -91,8 +71,12 @@ void Engine::SetApplicationPaused(bool paused) {
   scene_->SendApplicationPause(paused);
 }
 
-void Engine::SetMusicPlayer(std::unique_ptr<MusicPlayer> player) { musicPlayer_ = std::move(player); }
-void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> audio) { audio_ = std::move(audio); }
+void Engine::SetMusicPlayer(std::unique_ptr<MusicPlayer> player) {
+  if (player) musicPlayer_ = std::move(player);
+}
+void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> audio) {
+  if (audio) audio_ = std::move(audio);
+}
 
 RoutineHandle StartRoutine(const void* owner, Routine routine) {
   return Engine::Current().routines().Start(owner, std::move(routine));
