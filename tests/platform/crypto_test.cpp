@@ -42,9 +42,11 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
 }
 
 TEST(Base64, SkipsWhiteSpaceBetweenCharacters) {
-  auto decoded = Base64Decode(" Zm9v\r\nYmFy\n");
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(*decoded, Bytes("foobar"));
+  for (const char* text : {" Zm9v\r\nYmFy\n", "Zm 9vY\tmFy", "Zm9vYg =\n="}) {
+    auto decoded = Base64Decode(text);
+    ASSERT_TRUE(decoded) << text;
+    EXPECT_EQ(*decoded, Bytes(std::string_view(text).back() == '=' ? "foob" : "foobar")) << text;
+  }
 }
 
 TEST(Base64, RejectsMalformedText) {
