@@ -113,6 +113,13 @@ class LocalServer {
   std::map<std::string, Handler> routes_;
 };
 
+// Sends the first 10 of 1000 announced bytes, then holds the connection until the server stops.
+void Stall(int fd, const std::atomic<bool>& stopping) {
+  LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+  const std::atomic<bool> never{false};
+  LocalServer::WaitFor(never, stopping);
+}
+
 // Polls like the frame loop does until `done` holds or the deadline passes.
 bool PollUntil(Http& http, const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -203,11 +210,7 @@ TEST_F(HttpServerTest, UnknownSizeReportsZeroProgressUntilDone) {
 }
 
 TEST_F(HttpServerTest, PerRequestTimeoutEndsAStalledTransfer) {
-  std::atomic<bool> never{false};
-  server.Route("/stall", [&](int fd, const auto& stopping) {
-    LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-    LocalServer::WaitFor(never, stopping);
-  });
+  server.Route("/stall", Stall);
   HttpOptions options;
   options.totalTimeout = 300ms;
   const auto start = std::chrono::steady_clock::now();
@@ -222,11 +225,7 @@ TEST_F(HttpServerTest, PerRequestTimeoutEndsAStalledTransfer) {
 }
 
 TEST_F(HttpServerTest, AbortAndReleaseStopATransferAndAreRepeatable) {
-  std::atomic<bool> never{false};
-  server.Route("/stall", [&](int fd, const auto& stopping) {
-    LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-    LocalServer::WaitFor(never, stopping);
-  });
+  server.Route("/stall", Stall);
   auto aborted = http.Get(server.Url("/stall"));
   auto released = http.Get(server.Url("/stall"));
   ASSERT_TRUE(PollUntil(http, [&] { return aborted->BytesReceived() == 10 && released->BytesReceived() == 10; }));
@@ -247,11 +246,7 @@ TEST_F(HttpServerTest, AbortAndReleaseStopATransferAndAreRepeatable) {
 }
 
 TEST_F(HttpServerTest, DroppingTheLastHandleStopsTheTransfer) {
-  std::atomic<bool> never{false};
-  server.Route("/stall", [&](int fd, const auto& stopping) {
-    LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-    LocalServer::WaitFor(never, stopping);
-  });
+  server.Route("/stall", Stall);
   auto request = http.Get(server.Url("/stall"));
   ASSERT_TRUE(PollUntil(http, [&] { return request->BytesReceived() == 10; }));
   request.reset();
@@ -261,11 +256,7 @@ TEST_F(HttpServerTest, DroppingTheLastHandleStopsTheTransfer) {
 
 TEST(HttpTest, DestroyingTheClientAbortsPendingTransfers) {
   LocalServer server;
-  std::atomic<bool> never{false};
-  server.Route("/stall", [&](int fd, const auto& stopping) {
-    LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
-    LocalServer::WaitFor(never, stopping);
-  });
+  server.Route("/stall", Stall);
   std::shared_ptr<HttpRequest> request;
   {
     Http http;
