@@ -8,6 +8,7 @@
 namespace platform {
 
 enum class TextAlign { Left, Center, Right };
+enum class FontStyle { Regular, Bold };
 
 class Canvas {
  public:
@@ -21,6 +22,15 @@ class Canvas {
   virtual void DrawText(const std::string& utf8, Vec2 anchor, float size, Color color, TextAlign align,
                         float maxWidth = 0) = 0;
   virtual Vec2 MeasureText(const std::string& utf8, float size, float maxWidth = 0) = 0;
+
+  // Text in another face; a canvas without one draws the regular face.
+  virtual void DrawStyledText(const std::string& utf8, Vec2 anchor, float size, Color color, TextAlign align,
+                              float maxWidth, FontStyle /*style*/) {
+    DrawText(utf8, anchor, size, color, align, maxWidth);
+  }
+  virtual Vec2 MeasureStyledText(const std::string& utf8, float size, float maxWidth, FontStyle /*style*/) {
+    return MeasureText(utf8, size, maxWidth);
+  }
 };
 
 }  // namespace platform

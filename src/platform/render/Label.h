@@ -24,6 +24,8 @@ class Label : public Component {
   void SetAlign(TextAlign a) { align_ = a; }
   float maxWidth() const { return maxWidth_; }  // 0: no wrapping
   void SetMaxWidth(float w) { maxWidth_ = w; }
+  FontStyle fontStyle() const { return fontStyle_; }
+  void SetFontStyle(FontStyle s) { fontStyle_ = s; }
   int sortingOrder() const { return sortingOrder_; }
   void SetSortingOrder(int o) { sortingOrder_ = o; }
 
@@ -33,6 +35,7 @@ class Label : public Component {
   Color color_{};
   TextAlign align_ = TextAlign::Center;
   float maxWidth_ = 0;
+  FontStyle fontStyle_ = FontStyle::Regular;
   int sortingOrder_ = 10;
 };
 
