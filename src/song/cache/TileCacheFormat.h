@@ -1,0 +1,27 @@
+#pragma once
+// The tile cache's byte layout. Only this program reads it, so it is ours:
+//
+//   "KRTC"  u32 layout version  u32 payload length  payload  u32 FNV-1a of the payload
+//
+// all numbers little-endian, floats as their IEEE-754 bits. The payload holds the song record, the
+// timing, one table of every note, then the tiles and the sound table referring to notes by their
+// index in that table, so a note shared by several tiles is stored once and comes back shared.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "song/records/LevelRecords.h"
+
+namespace Vellora::KeyRush::TileCache {
+
+constexpr uint32_t kLayoutVersion = 1;
+
+// nullopt with the reason in `error` when the record cannot be stored (a duet table with entries).
+std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string* error = nullptr);
+// nullopt with the reason in `error` for anything but a whole, intact file of this layout version.
+// Never reads past the end of `bytes`.
+std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* error = nullptr);
+
+}  // namespace Vellora::KeyRush::TileCache

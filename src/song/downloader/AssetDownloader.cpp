@@ -1,0 +1,172 @@
+#include "song/downloader/AssetDownloader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/files/FileUtilities.h"
+#include "platform/files/SecretSettings.h"
+#include "platform/net/Http.h"
+
+namespace Vellora::Utils {
+namespace {
+
+uint32_t Hash32(const std::string& text) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+double Realtime() { return platform::Engine::Current().time().realtimeSinceStartup(); }
+
+}  // namespace
+
+AssetDownloader& AssetDownloader::Instance() {
+  auto& scene = platform::Engine::Current().scene();
+  if (auto* found = scene.FindComponent<AssetDownloader>()) return *found;
+  auto& node = scene.CreateNode(kObjectName);
+  node.SetDontDestroyOnLoad(true);
+  return node.AddComponent<AssetDownloader>();
+}
+
+std::string AssetDownloader::ExtractFileNameFromURL(const std::string& url) {
+  if (url.empty()) return {};
+  const size_t slash = url.rfind('/');
+  return slash == std::string::npos ? url : url.substr(slash);
+}
+
+std::string AssetDownloader::LocalNameFor(const std::string& source) {
+  std::string name = std::to_string(Hash32(source)) + std::to_string(Hash32(ExtractFileNameFromURL(source)));
+  name.erase(std::remove(name.begin(), name.end(), '%'), name.end());
+  return name;
+}
+
+void AssetDownloader::LoadDatabase() {
+  const auto& password = platform::Engine::Current().secrets().assetIndexPassword;
+  auto loaded = FileUtilities::DeserializeObjectFromFile<DownloadedAssetDatabase>(kIndexFileName, password, false);
+  database_ = loaded ? std::move(*loaded) : DownloadedAssetDatabase{};
+  isInitialized_ = true;
+}
+
+void AssetDownloader::SaveDatabase() {
+  const auto& password = platform::Engine::Current().secrets().assetIndexPassword;
+  if (!FileUtilities::SerializeObjectToFile(&database_, kIndexFileName, password, false))
+    platform::Log::Warning("Could not write the downloaded-asset index");
+}
+
+void AssetDownloader::DownloadAndCacheAsset(const std::string& url, int32_t version, ProgressCallback progress,
+                                            FailCallback fail, FinishedCallback finished, float timeout,
+                                            bool debugMode) {
+  StartRoutine(IEDownloadAndCacheAsset(url, version, std::move(progress), std::move(fail), std::move(finished),
+                                       timeout, debugMode));
+}
+
+void AssetDownloader::DownloadAsset(const std::string& url, ProgressCallback progress, FailCallback fail,
+                                    FinishedCallback finished, float timeout) {
+  StartRoutine(IEDownloadAsset(url, std::move(progress), std::move(fail), std::move(finished), timeout));
+}
+
+platform::Routine AssetDownloader::IEWaitForRequest(std::shared_ptr<platform::HttpRequest> request,
+                                                    ProgressCallback progress, FailCallback fail, float timeout,
+                                                    bool& completed) {
+  completed = false;
+  float highest = 0;
+  double stallStart = Realtime();
+  while (true) {
+    if (request->IsDone()) {
+      co_await platform::NextFrame{};
+      completed = true;
+      co_return;
+    }
+    const float p = request->Progress();
+    if (progress) progress(p);
+    if (p > highest) {
+      highest = p;
+      stallStart = Realtime();
+    }
+    if (Realtime() - stallStart < timeout) {
+      co_await platform::WaitRealtime{kPollInterval};
+      continue;
+    }
+    if (fail) fail("Request timed out");
+    request->Release();
+    co_return;
+  }
+}
+
+platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int32_t version,
+                                                           ProgressCallback progress, FailCallback fail,
+                                                           FinishedCallback finished, float timeout,
+                                                           bool debugMode) {
+  if (!isInitialized_) LoadDatabase();
+
+  std::string source = url;
+  bool fromDevice = false;
+  if (auto it = database_.assets.find(url); it != database_.assets.end()) {
+    if (it->second.version == version) {
+      if (FileUtilities::IsFileExist(it->second.localPath, true)) {
+        source = "file://" + it->second.localPath;
+        fromDevice = true;
+      } else {
+        database_.assets.erase(it);
+      }
+    } else {
+      FileUtilities::DeleteFile(it->second.localPath, true);
+      database_.assets.erase(it);
+    }
+  }
+  if (debugMode) platform::Log::Error(source);
+
+  auto request = platform::Engine::Current().http().Get(source);
+  bool completed = false;
+  co_await IEWaitForRequest(request, progress, fail, timeout, completed);
+  if (!completed) co_return;
+
+  if (!request->Error().empty()) {
+    platform::Log::Error("Download error: " + request->Error());
+    if (fail) fail(request->Error());
+  } else if (finished) {
+    if (!fromDevice) {
+      const auto& bytes = request->Bytes();
+      if (auto path = FileUtilities::SaveFile(bytes, LocalNameFor(source), false)) {
+        database_.assets[url] = DownloadedAssetItem{url, *path, version, UtcNow()};
+        SaveDatabase();
+      } else {
+        // The data is here all the same; only the copy for next time is missing.
+        platform::Log::Warning("Could not keep a local copy of " + url);
+      }
+    }
+    finished(request);
+  }
+  request->Release();
+}
+
+platform::Routine AssetDownloader::IEDownloadAsset(std::string url, ProgressCallback progress, FailCallback fail,
+                                                   FinishedCallback finished, float timeout) {
+  auto request = platform::Engine::Current().http().Get(url);
+  bool completed = false;
+  co_await IEWaitForRequest(request, progress, fail, timeout, completed);
+  if (!completed) co_return;
+  if (!request->Error().empty()) {
+    if (fail) fail(request->Error());
+  } else if (finished) {
+    finished(request);
+  }
+  request->Release();
+}
+
+}  // namespace Vellora::Utils

@@ -1,0 +1,77 @@
+#pragma once
+// Fetches files by address with progress and a stall time-out. Versioned downloads keep a local
+// copy listed in an encrypted index, so the same address and version is read from the device the
+// next time. Lives on its own persistent object, made on first use.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+
+namespace platform {
+class HttpRequest;
+}
+
+namespace Vellora::Utils {
+
+struct DownloadedAssetItem {
+  std::string url;
+  std::string localPath;
+  int32_t version = 0;
+  std::string dateCreated;  // UTC, ISO 8601 ("2025-03-01T12:00:00Z")
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DownloadedAssetItem, url, localPath, version, dateCreated)
+
+struct DownloadedAssetDatabase {
+  std::map<std::string, DownloadedAssetItem> assets;  // by address, exactly as the caller gave it
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DownloadedAssetDatabase, assets)
+
+class AssetDownloader : public platform::Component {
+ public:
+  static constexpr const char* kObjectName = "AssetDownloader";
+  static constexpr const char* kIndexFileName = "4823754324275785482736";
+  static constexpr float kPollInterval = 0.1f;
+
+  using ProgressCallback = std::function<void(float)>;
+  using FailCallback = std::function<void(const std::string&)>;
+  using FinishedCallback = std::function<void(const std::shared_ptr<platform::HttpRequest>&)>;
+
+  static AssetDownloader& Instance();
+
+  // Each starts its own routine on the downloader; `timeout` is the longest stall in seconds.
+  void DownloadAndCacheAsset(const std::string& url, int32_t version, ProgressCallback progress, FailCallback fail,
+                             FinishedCallback finished, float timeout, bool debugMode);
+  void DownloadAsset(const std::string& url, ProgressCallback progress, FailCallback fail, FinishedCallback finished,
+                     float timeout);
+
+  // From the last "/" on, that slash included; the whole address when it has no "/".
+  static std::string ExtractFileNameFromURL(const std::string& url);
+  // Name of a downloaded copy in the writable folder.
+  static std::string LocalNameFor(const std::string& source);
+
+  const DownloadedAssetDatabase& database() const { return database_; }
+  bool isInitialized() const { return isInitialized_; }
+
+ private:
+  platform::Routine IEDownloadAndCacheAsset(std::string url, int32_t version, ProgressCallback progress,
+                                            FailCallback fail, FinishedCallback finished, float timeout,
+                                            bool debugMode);
+  platform::Routine IEDownloadAsset(std::string url, ProgressCallback progress, FailCallback fail,
+                                    FinishedCallback finished, float timeout);
+  // Polls until the request is done (true) or stalls past the time-out (false, `fail` called).
+  platform::Routine IEWaitForRequest(std::shared_ptr<platform::HttpRequest> request, ProgressCallback progress,
+                                     FailCallback fail, float timeout, bool& completed);
+  void LoadDatabase();
+  void SaveDatabase();
+
+  DownloadedAssetDatabase database_;
+  bool isInitialized_ = false;
+};
+
+}  // namespace Vellora::Utils

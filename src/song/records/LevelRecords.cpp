@@ -1,0 +1,42 @@
+#include "song/records/LevelRecords.h"
+
+#include "platform/core/Engine.h"
+
+namespace Vellora::KeyRush {
+
+const char* TileTypeName(TileType type) {
+  switch (type) {
+    case TileType::Empty: return "Empty";
+    case TileType::Normal: return "Normal";
+    case TileType::Tapped: return "Tapped";
+    case TileType::Bonus: return "Bonus";
+    case TileType::Heart: return "Heart";
+    case TileType::Error: return "Error";
+    case TileType::LongNoteHead: return "LongNoteHead";
+    case TileType::LongNote: return "LongNote";
+    case TileType::LongNoteTapped: return "LongNoteTapped";
+    case TileType::Dual: return "Dual";
+    case TileType::Big: return "Big";
+  }
+  return "Unknown";
+}
+
+bool NoteData::SameValues(const NoteData& o) const {
+  return timeAppear == o.timeAppear && nodeID == o.nodeID && duration == o.duration &&
+         durationInTick == o.durationInTick && tickAppear == o.tickAppear && volume == o.volume &&
+         duetNode == o.duetNode && indexId == o.indexId && isEndLine == o.isEndLine;
+}
+
+NoteListPtr PTDuetNote::GetSuiableSoundPlay(double now) {
+  if (now - lastTimeCheck > 3.0) index = 0;
+  lastTimeCheck = static_cast<float>(now);
+  NoteListPtr result = index % 2 == 0 ? note1 : note2;
+  ++index;
+  return result;
+}
+
+NoteListPtr PTDuetNote::GetSuiableSoundPlay() {
+  return GetSuiableSoundPlay(platform::Engine::Current().time().realtimeSinceStartup());
+}
+
+}  // namespace Vellora::KeyRush

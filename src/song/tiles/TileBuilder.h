@@ -1,0 +1,66 @@
+#pragma once
+// Turns a level whose note lists are filled into its tile list, one group of notes that start
+// together at a time, so that the song loader's routine can spread the work over frames.
+#include <cstddef>
+#include <cstdint>
+
+#include "song/records/LevelRecords.h"
+
+namespace Vellora::KeyRush {
+
+constexpr float kTickTolerance = 0.125f;
+constexpr int32_t kNoteTrack = 1;
+constexpr int32_t kPlaybackTrack = 0;
+
+class TileBuilder {
+ public:
+  // Set-up: length classes from the song's ticks per tile, both note lists sorted by start time.
+  explicit TileBuilder(LevelPtr level);
+
+  bool Done() const;
+  // Opens the next group. True when this group is a frame boundary (every tenth group): the caller
+  // pauses, reports Progress(), then calls FinishGroup.
+  bool BeginGroup();
+  void FinishGroup();
+  // Index of the current group's first note over the number of notes.
+  float Progress() const;
+
+  const LevelPtr& level() const { return level_; }
+  TileList& tiles() { return tiles_; }
+  int32_t minTickPerTile() const { return minTickPerTile_; }
+  int32_t maxTickPerTile() const { return maxTickPerTile_; }
+
+  // Appends to the tile the playback notes that start in [tickAppear, tickEnd), walking from
+  // startSearchIndex. The index of the note that ended the walk, -1 at the end of the list.
+  static int32_t AddConcurrentMidiDataByTick(TileData& tile, const NoteListPtr& playbackData, int32_t tickAppear,
+                                             int32_t tickEnd, int32_t startSearchIndex);
+
+ private:
+  void MakeTile(size_t j);
+
+  LevelPtr level_;
+  NoteList& noteData_;
+  int32_t ticksPerTile_ = 0;
+  int32_t minTickPerTile_ = 0;
+  int32_t maxTickPerTile_ = 0;
+  TileList tiles_;
+  size_t i_ = 0;
+  size_t currentNoteIndex_ = 0;
+  NotePtr currentNote_;
+  NotePtr nextNote_;
+  size_t numConcurrentNotes_ = 0;
+  int64_t countLock_ = 0;
+  float noteDataCount_ = 0;
+};
+
+// The whole build at once, without frame pauses or caching (tools, benchmarks, fuzzing).
+TileList BuildTilesNow(const LevelPtr& level);
+
+// Float to int32 the way the build needs it: truncating or rounding, saturating at the int32
+// range so that no input makes the conversion undefined; NaN gives 0.
+int32_t TruncToInt32(double value);
+int32_t RoundHalfEvenToInt32(float value);
+// Two's-complement sum, as int32 arithmetic wraps.
+int32_t WrapAdd(int32_t a, int32_t b);
+
+}  // namespace Vellora::KeyRush

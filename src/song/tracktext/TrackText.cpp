@@ -1,0 +1,622 @@
+#include "song/tracktext/TrackText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "song/tiles/TileBuilder.h"
+
+namespace Vellora::KeyRush {
+namespace {
+
+std::vector<std::string> Split(std::string_view text, std::string_view separators, bool dropEmpty) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find_first_of(separators, start);
+    std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!piece.empty() || !dropEmpty) out.emplace_back(piece);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+bool Has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+void RemoveAll(std::string& text, char c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }
+
+// Numbers of the file as the records hold them, without undefined conversions for huge values.
+int32_t JsonInt(const nlohmann::json& j) {
+  if (j.is_number_float()) return TruncToInt32(j.get<double>());
+  if (j.is_number_unsigned()) return static_cast<int32_t>(j.get<uint64_t>());
+  if (j.is_number_integer()) return static_cast<int32_t>(j.get<int64_t>());
+  throw nlohmann::json::type_error::create(302, "type must be number, but is " + std::string(j.type_name()), &j);
+}
+
+double JsonNumber(const nlohmann::json& j) {
+  if (!j.is_number()) throw nlohmann::json::type_error::create(302, "type must be number, but is " + std::string(j.type_name()), &j);
+  return j.get<double>();
+}
+
+std::vector<double> JsonNumbers(const nlohmann::json& j) {
+  std::vector<double> out;
+  for (const auto& v : j) out.push_back(JsonNumber(v));
+  return out;
+}
+
+template <class F>
+void IfPresent(const nlohmann::json& j, const char* key, F&& read) {
+  if (auto it = j.find(key); it != j.end() && !it->is_null()) read(*it);
+}
+
+PTChapterData ReadChapter(const nlohmann::json& j) {
+  PTChapterData c;
+  IfPresent(j, "id", [&](const auto& v) { c.id = JsonInt(v); });
+  IfPresent(j, "baseBeats", [&](const auto& v) { c.baseBeats = JsonNumber(v); });
+  IfPresent(j, "scores", [&](const auto& v) { c.scores = v.template get<std::vector<std::string>>(); });
+  IfPresent(j, "instruments", [&](const auto& v) { c.instruments = v.template get<std::vector<std::string>>(); });
+  IfPresent(j, "alternatives", [&](const auto& v) { c.alternatives = v.template get<std::vector<std::string>>(); });
+  IfPresent(j, "bpm", [&](const auto& v) { c.bpm = JsonNumber(v); });
+  return c;
+}
+
+constexpr struct {
+  const char* a;
+  const char* b;
+  float height;
+} kRests[] = {
+    {"R", nullptr, 8},    {"UTS", "STU", 7}, {"ST", "TS", 6}, {"SU", "US", 5}, {"SV", nullptr, 4.5f},
+    {"S", nullptr, 4},    {"TUV", nullptr, 3.5f}, {"UT", "TU", 3}, {"TV", nullptr, 2.5f}, {"T", nullptr, 2},
+    {"UV", nullptr, 1.5f}, {"U", nullptr, 1},  {"V", nullptr, 0.5f}, {"W", nullptr, 0.25f},
+};
+
+constexpr struct {
+  const char* a;
+  const char* b;
+  float length;
+} kLengths[] = {
+    {"I", "JJ", 8},       {"JKL", "LKJ", 7}, {"JK", "KJ", 6},  {"JL", "LJ", 5},       {"JM", nullptr, 4.5f},
+    {"J", nullptr, 4},    {"KLM", nullptr, 3.5f}, {"KL", "LK", 3}, {"KM", nullptr, 2.5f}, {"K", nullptr, 2},
+    {"LM", nullptr, 1.5f}, {"L", nullptr, 1},  {"M", nullptr, 0.5f}, {"N", nullptr, 0.25f},
+};
+
+constexpr struct {
+  const char* name;
+  int32_t id;
+} kDrums[] = {
+    {"E-2", 3028},  {"F-2", 3029}, {"B-2", 3035}, {"C-1", 3036}, {"#C-1", 3037}, {"D-1", 3038}, {"F-1", 3041},
+    {"G-1", 3043},  {"#G-1", 3044}, {"A-1", 3045}, {"a", 3057},   {"b", 3059},    {"c1", 3060},  {"#c1", 3061},
+    {"d1", 3062},   {"#d1", 3063}, {"e1", 3064},  {"f", 3065},   {"g", 3067},    {"#a1", 3070},
+};
+
+// Pitch of a note name, or -1 when it is not one.
+int32_t PitchOf(const std::string& name) {
+  size_t p = 0;
+  bool sharp = false;
+  if (p < name.size() && name[p] == '#') {
+    sharp = true;
+    ++p;
+  }
+  if (p >= name.size()) return -1;
+  const char letter = name[p];
+  const std::string mark = name.substr(p + 1);
+  const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+  int32_t semitone;
+  switch (lower) {
+    case 'c': semitone = 0; break;
+    case 'd': semitone = 2; break;
+    case 'e': semitone = 4; break;
+    case 'f': semitone = 5; break;
+    case 'g': semitone = 7; break;
+    case 'a': semitone = 9; break;
+    case 'b': semitone = 11; break;
+    default: return -1;
+  }
+  int32_t octave;
+  if (letter >= 'A' && letter <= 'Z') {
+    if (mark == "-1") octave = -1;
+    else if (mark == "-2") octave = -2;
+    else if (mark == "-3") octave = -3;
+    else return -1;
+  } else if (mark.empty()) {
+    octave = 0;
+  } else if (mark.size() == 1 && mark[0] >= '1' && mark[0] <= '5') {
+    octave = mark[0] - '0';
+  } else {
+    return -1;
+  }
+  if (sharp && (lower == 'e' || lower == 'b')) return -1;
+  return 48 + 12 * octave + semitone + (sharp ? 1 : 0);
+}
+
+}  // namespace
+
+std::optional<PTJsonData> ReadTrackTextJson(std::string_view text, std::string* error) {
+  try {
+    const auto j = nlohmann::json::parse(text);
+    if (!j.is_object()) throw nlohmann::json::type_error::create(302, "type must be object, but is " + std::string(j.type_name()), &j);
+    PTJsonData data;
+    IfPresent(j, "baseBpm", [&](const auto& v) { data.baseBpm = JsonInt(v); });
+    IfPresent(j, "musics", [&](const auto& v) {
+      if (!v.is_array()) throw nlohmann::json::type_error::create(302, "musics must be an array", &v);
+      for (const auto& c : v) {
+        if (!c.is_object()) throw nlohmann::json::type_error::create(302, "a chapter must be an object", &c);
+        data.musics.push_back(ReadChapter(c));
+      }
+    });
+    IfPresent(j, "audition", [&](const auto& v) {
+      IfPresent(v, "start", [&](const auto& s) { data.audition.start = JsonNumbers(s); });
+      IfPresent(v, "end", [&](const auto& e) { data.audition.end = JsonNumbers(e); });
+    });
+    return data;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+// ---- FixString
+
+std::string FixString(const std::string& fixString) {
+  std::string s = fixString;
+  ReplaceAll(s, "[", ":");
+  RemoveAll(s, ']');
+  RemoveAll(s, '(');
+  RemoveAll(s, ')');
+  for (int round = 0; round < 101; ++round) {
+    const size_t a = s.find('<');
+    const size_t b = s.find('>');
+    if (a == std::string::npos || b == std::string::npos || a >= b) return s;
+    if (a == 0) break;  // a group needs the mark before its "<"
+    const std::string group = s.substr(a - 1, b - (a - 1) + 1);
+    std::string copy = group;
+    ReplaceAll(copy, "<", "=");
+    RemoveAll(copy, '>');
+    ReplaceAll(copy, ",", "$");
+    ReplaceAll(s, group, copy);
+  }
+  const size_t a = s.find('<');
+  const size_t b = s.find('>');
+  if (a != std::string::npos && b != std::string::npos && a < b) platform::Log::Error("error Fix String");
+  return s;
+}
+
+// ---- PTConvertData
+
+void PTConvertData::AddNote(const NotePtr& keyNode, const NotePtr& add) {
+  auto& list = (*dicNotePlay)[keyNode];
+  if (!list) list = std::make_shared<NoteList>();
+  if (add->nodeID != kNoteSilence) list->push_back(add);
+}
+
+NoteListPtr PTConvertData::SoundsOf(const NotePtr& viewNote) const {
+  auto it = dicNotePlay->find(viewNote);
+  return it == dicNotePlay->end() ? nullptr : it->second;
+}
+
+int64_t PTConvertData::FindViewNoteByScan(int32_t tick) const {
+  const size_t n = trackView.size();
+  for (size_t v = 0; v < n; ++v) {
+    const int32_t here = trackView[v]->tickAppear;
+    if (v + 1 < n) {
+      if (here == tick || (here < tick && trackView[v + 1]->tickAppear > tick)) return static_cast<int64_t>(v);
+    } else if (here <= tick) {
+      return static_cast<int64_t>(v);
+    }
+  }
+  return -1;
+}
+
+int64_t PTConvertData::FindViewNoteIndexed(int32_t tick) {
+  if (orderCheckedUpTo_ > trackView.size()) {
+    orderCheckedUpTo_ = 0;
+    inOrder_ = true;
+  }
+  for (; inOrder_ && orderCheckedUpTo_ < trackView.size(); ++orderCheckedUpTo_) {
+    const size_t k = orderCheckedUpTo_;
+    if (k > 0 && trackView[k]->tickAppear < trackView[k - 1]->tickAppear) inOrder_ = false;
+  }
+  if (!inOrder_) return FindViewNoteByScan(tick);
+  const size_t n = trackView.size();
+  if (n == 0) return -1;
+  // In a track in tick order the scan stops at the first note of that tick, else at the last note
+  // before it; the binary search lands on the same note.
+  auto first = std::lower_bound(trackView.begin(), trackView.end(), tick,
+                                [](const NotePtr& v, int32_t t) { return v->tickAppear < t; });
+  const size_t p = static_cast<size_t>(first - trackView.begin());
+  if (p < n && trackView[p]->tickAppear == tick) return static_cast<int64_t>(p);
+  if (p == 0) return -1;
+  return static_cast<int64_t>(p - 1);
+}
+
+void PTConvertData::AddSubForViewNote(const NotePtr& noteAdd) {
+  const int64_t v =
+      search == ViewNoteSearch::Scan ? FindViewNoteByScan(noteAdd->tickAppear) : FindViewNoteIndexed(noteAdd->tickAppear);
+  if (v < 0) {
+    platform::Log::Error("DDDDD:Super error");
+    return;
+  }
+  AddNote(trackView[static_cast<size_t>(v)], noteAdd);
+}
+
+void PTConvertData::AddNoteDuetCache(int32_t location, int32_t index, const NoteListPtr& note) {
+  auto [it, inserted] = dicDuetNote->try_emplace(location);
+  if (inserted) it->second.location = location;
+  if (index == 0)
+    it->second.note1 = note;
+  else
+    it->second.note2 = note;
+}
+
+// ---- PTInfoData
+
+PTTrackData& PTInfoData::AddTrackData(std::vector<std::string> _instrumentType, std::vector<std::string> content,
+                                      int32_t coff) {
+  PTTrackData track;
+  track.instrumentType = std::move(_instrumentType);
+  track.instumentContent = std::move(content);
+  track.coff = coff;
+  listTrack.push_back(std::move(track));
+  return listTrack.back();
+}
+
+// ---- PTTrackData
+
+int32_t PTTrackData::convertStringToNoteId(const std::string& instrucment, const std::string& note) {
+  if (Has(instrucment, "bass2")) {
+    const int32_t pitch = PitchOf(note);
+    if (pitch >= 35 && pitch <= 75) return 2000 + pitch;
+    platform::Log::Error("Super Error Bass2:" + note);
+    return kNoteUnknown;
+  }
+  if (Has(instrucment, "bass")) {
+    const int32_t pitch = PitchOf(note);
+    if (pitch >= 40 && pitch <= 75) return 1000 + pitch;
+    platform::Log::Error("Super Error Bass1:" + note);
+    return kNoteUnknown;
+  }
+  if (Has(instrucment, "drum")) {
+    for (const auto& d : kDrums)
+      if (note == d.name) return d.id;
+    platform::Log::Error("Super Error Note Drum:" + note);
+    return kNoteUnknown;
+  }
+  const int32_t pitch = PitchOf(note);
+  if (pitch >= 12 && pitch <= 108) return pitch;
+  platform::Log::Error("Super Error Note:" + note);
+  return kNoteUnknown;
+}
+
+void PTTrackData::ConvertToNote(std::vector<std::vector<int32_t>>& id, const std::string& text,
+                                const std::string& instrucment) {
+  for (const auto& name : Split(text, ".", true)) id.push_back({convertStringToNoteId(instrucment, name)});
+}
+
+std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment, const std::string& text,
+                                                  int32_t coff) {
+  const float c = static_cast<float>(coff);
+  for (const auto& rest : kRests) {
+    if (Has(text, rest.a) || (rest.b && Has(text, rest.b))) {
+      InfoANote info;
+      info.id = {{kNoteSilence}};
+      info.height = rest.height * c;
+      info.isMute = true;
+      return info;
+    }
+  }
+  const auto pieces = Split(text, ":", false);
+  if (!Has(text, ":") || pieces.size() != 2) {
+    platform::Log::Error("Error:" + text);
+    return std::nullopt;
+  }
+  const std::string& notes = pieces[0];
+  float b = 0;
+  for (const auto& row : kLengths) {
+    if (Has(text, row.a) || (row.b && Has(text, row.b))) {
+      b = row.length;
+      break;
+    }
+  }
+
+  InfoANote info;
+  info.height = b * c;
+  info.isMute = false;
+  info.isContinuous = true;
+  if (Has(notes, "^") || Has(notes, "&")) {
+    const auto parts = Split(notes, "^&", true);
+    const int32_t repeats = TruncToInt32(static_cast<double>(b) + 1);
+    for (int32_t r = 0; r < repeats; ++r)
+      for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
+    info.id.push_back({kNoteSilence});
+  } else if (Has(notes, "@")) {
+    const auto parts = Split(notes, "@", true);
+    const int32_t slots = TruncToInt32(static_cast<double>(b * c));
+    if (static_cast<int64_t>(parts.size()) < slots) {
+      for (int32_t k = 0; k < slots; ++k) {
+        if (static_cast<size_t>(k) < parts.size())
+          ConvertToNote(info.id, parts[static_cast<size_t>(k)], instrucment);
+        else
+          info.id.push_back({kNoteSilence});
+      }
+    } else {
+      for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
+    }
+  } else if (Has(notes, "~") || Has(notes, "%")) {
+    const auto parts = Split(notes, Has(notes, "~") ? "~" : "%", true);
+    for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
+    info.id.push_back({kNoteSilence});
+  } else {
+    ConvertToNote(info.id, notes, instrucment);
+    info.isContinuous = false;
+  }
+  return info;
+}
+
+float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
+                              bool isTrackView, bool isEndLine) {
+  const auto info = GetNoteInfo(instrument, text, coff);
+  if (!info) return x;  // logged; the next token takes the following step
+  const float h = info->height;
+  const float tpt = cd.timePerTiles;
+  const size_t n = info->id.size();
+  const int32_t t = TruncToInt32(std::trunc(static_cast<double>(x)) * 480.0);
+  for (size_t m = 0; m < n; ++m) {
+    for (const int32_t id : info->id[m]) {
+      auto note = MakeNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
+      if (m == 0 && isTrackView) {
+        note->isEndLine = isEndLine;
+        cd.trackView.push_back(note);
+        if (!info->isContinuous) cd.AddNote(note, note);
+      } else if (!info->isContinuous) {
+        if (id >= 3001) {  // drum sounds ring longer than they are written
+          note->duration *= 2.5f;
+          note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
+        }
+        cd.AddSubForViewNote(note);
+      }
+      cd.trackPlay.push_back(note);
+      if (info->isContinuous) {
+        const float fm = static_cast<float>(m);
+        const float fn = static_cast<float>(n);
+        auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
+                             0, 0, 1.0f);
+        step->tickAppear = step->indexId = TruncToInt32(static_cast<double>(t) + h * fm / fn * 480.0f);
+        cd.AddSubForViewNote(step);
+      }
+    }
+  }
+  return x + h;
+}
+
+float PTTrackData::DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+                             bool isTrackView, bool isEndLine) {
+  const float tpt = cd.timePerTiles;
+  const int32_t t = TruncToInt32(static_cast<double>(x) * 480.0);
+  const auto alternatives = Split(right, "$", true);
+  NotePtr firstView;
+  float lastHeight = 0;
+  for (size_t k = 0; k < alternatives.size(); ++k) {
+    const auto info = GetNoteInfo(instrument, alternatives[k], coff);
+    if (!info) continue;
+    const float h = info->height;
+    lastHeight = h;
+    for (size_t m = 0; m < info->id.size(); ++m) {
+      if (info->id[m].empty()) continue;
+      const float hp = h < 0.51f ? 1.0f : h;
+      auto play = MakeNote(x * tpt, info->id[m][0], hp * tpt, TruncToInt32(hp * tpt * 1000), t, t, 1.0f);
+      cd.trackPlay.push_back(play);
+      if (m != 0 || !isTrackView) continue;
+      const float hv = std::max(h, 1.0f);
+      auto view = MakeNote(x * tpt, info->id[0][0], hv * tpt, TruncToInt32(hv * tpt * 1000), t, t, 1.0f);
+      view->duetNode = 1;
+      view->nodeID = kNoteDuetView;
+      view->isEndLine = isEndLine;
+      cd.trackView.push_back(view);
+      if (k == 0) {
+        cd.AddNote(view, play);
+        firstView = view;
+      } else {
+        if (firstView) {
+          play->timeAppear += h * static_cast<float>(k) * tpt;
+          cd.AddNote(firstView, play);
+        }
+        cd.AddNote(view, view);
+      }
+      cd.AddNoteDuetCache(t, static_cast<int32_t>(k), cd.SoundsOf(view));
+    }
+  }
+  return isTrackView ? x + std::max(lastHeight, 1.0f) : x + 1;
+}
+
+float PTTrackData::VariantToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+                                bool isTrackView, bool isEndLine) {
+  const float tpt = cd.timePerTiles;
+  const int32_t t = TruncToInt32(static_cast<double>(x) * 480.0);
+  bool madeView = false;
+  float viewHeight = 0;
+  for (const auto& alternative : Split(right, "$", true)) {
+    platform::Log::Error("loai thu 6:" + alternative);
+    const auto info = GetNoteInfo(instrument, alternative, coff);
+    if (!info) continue;
+    const float h = info->height;
+    const size_t n = info->id.size();
+    for (size_t m = 0; m < n; ++m) {
+      for (const int32_t id : info->id[m]) {
+        auto note = MakeNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
+        if (m == 0 && isTrackView && !madeView) {
+          madeView = true;
+          viewHeight = h;
+          note->isEndLine = isEndLine;
+          cd.trackView.push_back(note);
+          if (!info->isContinuous) cd.AddNote(note, note);
+        } else if (!info->isContinuous) {
+          if (id >= 3001) {
+            note->duration *= 2.5f;
+            note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
+          }
+          cd.AddSubForViewNote(note);
+        }
+        cd.trackPlay.push_back(note);
+        if (info->isContinuous) {
+          const float fm = static_cast<float>(m);
+          const float fn = static_cast<float>(n);
+          auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
+                               0, 0, 1.0f);
+          step->tickAppear = step->indexId = TruncToInt32(static_cast<double>(t) + h * fm / fn * 480.0f);
+          cd.AddSubForViewNote(step);
+        }
+      }
+    }
+  }
+  return madeView ? x + viewHeight : x + 1;
+}
+
+float PTTrackData::AnalyticsOneNote(PTConvertData& convertData, const std::string& text, const std::string& instrument,
+                                    float nodeIndex, bool isTrackView, bool isEndLine) {
+  const float x = nodeIndex;
+  const auto pieces = Split(text, "=", true);
+  float next;
+  if (pieces.size() == 2) {
+    if (Has(pieces[0], "5"))
+      next = DuetToken(convertData, pieces[1], instrument, x, isTrackView, isEndLine);
+    else if (Has(pieces[0], "6"))
+      next = VariantToken(convertData, pieces[1], instrument, x, isTrackView, isEndLine);
+    else
+      next = x;
+  } else {
+    next = PlainToken(convertData, text, instrument, x, isTrackView, isEndLine);
+  }
+  return next == x ? x + 1 : next;
+}
+
+int32_t PTTrackData::ConvertTrackToNote(PTConvertData& convertData, int32_t startIndex, int32_t typePI) {
+  std::map<size_t, float> segmentStart;
+  int32_t result = startIndex;
+  const size_t parts = std::min(instumentContent.size(), instrumentType.size());
+  for (size_t k = 0; k < parts; ++k) {
+    const auto segments = Split(instumentContent[k], ";", true);
+    float x = static_cast<float>(startIndex);
+    for (size_t s = 0; s < segments.size(); ++s) {
+      auto it = segmentStart.find(s);
+      if (it == segmentStart.end())
+        segmentStart.emplace(s, std::ceil(x));
+      else if (typePI == 3 || typePI == 4)
+        x = std::ceil(x);
+      else
+        x = it->second;
+      const auto tokens = Split(segments[s], ",", true);
+      for (size_t j = 0; j < tokens.size(); ++j)
+        x = AnalyticsOneNote(convertData, tokens[j], instrumentType[k], x, k == 0, j == 0 || j + 1 == tokens.size());
+      if (k == 0) result = TruncToInt32(std::ceil(static_cast<double>(x)));
+    }
+  }
+  return result;
+}
+
+// ---- decoding
+
+namespace {
+
+bool Soundless(const PTConvertData& cd, const NotePtr& view) {
+  const auto list = cd.SoundsOf(view);
+  if (!list) return true;
+  return std::all_of(list->begin(), list->end(), [](const NotePtr& n) { return n->nodeID == kNoteSilence; });
+}
+
+void CloseGaps(PTConvertData& cd) {
+  auto& view = cd.trackView;
+  int32_t shift = 0;
+  size_t i = 0;
+  while (i + 1 < view.size()) {
+    const NotePtr& a = view[i];
+    size_t groupEnd = i + 2;
+    while (groupEnd < view.size() && view[groupEnd]->indexId == view[i + 1]->indexId) ++groupEnd;
+    const int64_t gap = static_cast<int64_t>(TruncToInt32(static_cast<double>(view[i + 1]->timeAppear) * 1000)) -
+                        a->durationInTick - TruncToInt32(static_cast<double>(a->timeAppear) * 1000);
+    if (gap >= 500) shift = TruncToInt32(static_cast<double>(gap));
+    const float seconds = static_cast<float>(shift) / 1000.0f;
+    const auto ticks = static_cast<int32_t>(static_cast<int64_t>(shift) * 960 / 1000);
+    for (size_t g = i + 1; g < groupEnd; ++g) {
+      const NotePtr& moved = view[g];
+      moved->timeAppear -= seconds;
+      moved->tickAppear = WrapAdd(moved->tickAppear, -ticks);
+      if (const auto sounds = cd.SoundsOf(moved)) {
+        for (const NotePtr& sound : *sounds) {
+          if (sound == moved) continue;
+          sound->timeAppear -= seconds;
+          sound->tickAppear = WrapAdd(sound->tickAppear, -ticks);
+        }
+      }
+    }
+    i += groupEnd - (i + 1);
+  }
+}
+
+}  // namespace
+
+LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, std::string* error,
+                         ViewNoteSearch search) {
+  auto fail = [error](std::string message) -> LevelPtr {
+    if (error) *error = std::move(message);
+    return nullptr;
+  };
+  if (json.baseBpm == 0) return fail("baseBpm is 0: the song has no tempo");
+
+  PTInfoData info;
+  for (size_t c = 0; c < json.musics.size(); ++c) {
+    const PTChapterData& chapter = json.musics[c];
+    std::vector<std::string> instruments =
+        chapter.instruments ? *chapter.instruments : std::vector<std::string>(chapter.scores.size(), "piano");
+    if (instruments.size() != chapter.scores.size())
+      return fail("chapter " + std::to_string(c) + " has " + std::to_string(chapter.scores.size()) + " scores but " +
+                  std::to_string(instruments.size()) + " instruments");
+    std::vector<std::string> content(instruments.size());
+    for (size_t k = 0; k < content.size(); ++k) {
+      if (!chapter.scores[k].empty() && chapter.scores[k].front() == '<')
+        return fail("chapter " + std::to_string(c) + " score " + std::to_string(k) +
+                    " begins with \"<\": a group needs a mark before it");
+      content[k] = FixString(chapter.scores[k]);
+    }
+    info.AddTrackData(std::move(instruments), std::move(content), chapter.baseBeats < 0.5 ? 2 : 1);
+  }
+
+  PTConvertData cd;
+  cd.timePerTiles = 0.5f;
+  cd.search = search;
+  int32_t startIndex = 0;
+  for (auto& track : info.listTrack) startIndex = track.ConvertTrackToNote(cd, startIndex, typePI);
+
+  const bool keepsEndLines = typePI == 1 || typePI == 3;
+  std::erase_if(cd.trackView, [&](const NotePtr& v) { return Soundless(cd, v) && (!keepsEndLines || !v->isEndLine); });
+  if (keepsEndLines) {
+    CloseGaps(cd);
+    std::erase_if(cd.trackView, [&](const NotePtr& v) { return Soundless(cd, v); });
+  }
+
+  auto level = std::make_shared<LevelDataModel>();
+  level->songData = std::move(song);
+  level->noteData = std::make_shared<NoteList>(std::move(cd.trackView));
+  level->playbackData = level->noteData;
+  level->dicNotePlay = cd.dicNotePlay;
+  level->dicDuetNote = cd.dicDuetNote;
+  level->BPM = static_cast<float>(json.baseBpm);
+  const int32_t msPerBeat = TruncToInt32(60.0f / static_cast<float>(json.baseBpm) * 1000.0f);
+  level->tickPerQuarterNote = static_cast<int32_t>(static_cast<int64_t>(msPerBeat) * 4 / 3);
+  level->denominator = 2;
+  return level;
+}
+
+}  // namespace Vellora::KeyRush

@@ -1,0 +1,113 @@
+#pragma once
+// Track-text songs: each instrument part is one score string of note names, length letters and a
+// few operators. The decoder turns the file into a level whose view track makes the tiles, with a
+// sound table saying what sounds with each view note and the duet passages' alternating sound sets.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "song/records/LevelRecords.h"
+
+namespace Vellora::KeyRush {
+
+// Special note ids.
+constexpr int32_t kNoteSilence = 200;
+constexpr int32_t kNoteUnknown = 201;
+constexpr int32_t kNoteDuetView = 202;
+
+struct PTAuditionData {
+  std::vector<double> start;
+  std::vector<double> end;
+};
+
+struct PTChapterData {
+  int32_t id = 0;
+  double baseBeats = 0;
+  std::vector<std::string> scores;
+  std::optional<std::vector<std::string>> instruments;  // absent: "piano" for every part
+  std::vector<std::string> alternatives;
+  double bpm = 0;
+};
+
+struct PTJsonData {
+  int32_t baseBpm = 0;
+  std::vector<PTChapterData> musics;
+  PTAuditionData audition;
+};
+
+// The file's text as records; nullopt with the reader's reason when it is not such a file.
+std::optional<PTJsonData> ReadTrackTextJson(std::string_view text, std::string* error = nullptr);
+
+// How AddSubForViewNote finds the view note a sound belongs to. Both give the same sound lists; the
+// scan walks the view track from its start every time and stays as the reference.
+enum class ViewNoteSearch { Indexed, Scan };
+
+struct PTConvertData {
+  NoteList trackView;
+  NoteList trackPlay;
+  std::shared_ptr<NotePlayMap> dicNotePlay = std::make_shared<NotePlayMap>();
+  std::shared_ptr<DuetMap> dicDuetNote = std::make_shared<DuetMap>();
+  float timePerTiles = 0.5f;
+  ViewNoteSearch search = ViewNoteSearch::Indexed;
+
+  void AddNote(const NotePtr& keyNode, const NotePtr& add);
+  void AddSubForViewNote(const NotePtr& noteAdd);
+  void AddNoteDuetCache(int32_t location, int32_t index, const NoteListPtr& note);
+  // The sound list of a view note, or null.
+  NoteListPtr SoundsOf(const NotePtr& viewNote) const;
+
+ private:
+  // Index of the view note that takes a sound starting at `tick`, or -1.
+  int64_t FindViewNoteByScan(int32_t tick) const;
+  int64_t FindViewNoteIndexed(int32_t tick);
+
+  // The view track is checked for ticks in order as it grows; while it is, a binary search gives
+  // the scan's answer.
+  size_t orderCheckedUpTo_ = 0;
+  bool inOrder_ = true;
+};
+
+struct PTTrackData {
+  std::vector<std::string> instumentContent;
+  std::vector<std::string> instrumentType;
+  int32_t coff = 1;
+
+  int32_t ConvertTrackToNote(PTConvertData& convertData, int32_t startIndex, int32_t typePI);
+  float AnalyticsOneNote(PTConvertData& convertData, const std::string& text, const std::string& instrument,
+                         float nodeIndex, bool isTrackView, bool isEndLine);
+
+  static std::optional<InfoANote> GetNoteInfo(const std::string& instrucment, const std::string& text, int32_t coff);
+  static void ConvertToNote(std::vector<std::vector<int32_t>>& id, const std::string& text,
+                            const std::string& instrucment);
+  static int32_t convertStringToNoteId(const std::string& instrucment, const std::string& note);
+
+ private:
+  float PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
+                   bool isTrackView, bool isEndLine);
+  float DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+                  bool isTrackView, bool isEndLine);
+  float VariantToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+                     bool isTrackView, bool isEndLine);
+};
+
+struct PTInfoData {
+  std::vector<PTTrackData> listTrack;
+
+  PTTrackData& AddTrackData(std::vector<std::string> _instrumentType, std::vector<std::string> content, int32_t coff);
+};
+
+// Normalises a score string: "[" becomes ":", "]" "(" ")" go, and each "x<a,b>" group becomes
+// "x=a$b". Past 101 groups, or at a "<" with nothing before it, it logs "error Fix String" and
+// leaves the remaining groups as written.
+std::string FixString(const std::string& fixString);
+
+// The whole decoding of a read file for one variant: the level ready for the tile builder, or
+// nullptr with the reason in `error`.
+LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, std::string* error = nullptr,
+                         ViewNoteSearch search = ViewNoteSearch::Indexed);
+
+}  // namespace Vellora::KeyRush
