@@ -1,0 +1,67 @@
+#pragma once
+// The front end for tests, demos and machines without a display: no window, no audio device, a
+// fixed 1/60 s step, and every frame drawn by SDL's software renderer into an image that can be
+// saved as PNG. SDL's video subsystem is never started, so no display is needed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/render/SceneRenderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace platform {
+
+class Engine;
+class SdlCanvas;
+
+struct HeadlessOptions {
+  int width = 540;
+  int height = 960;
+  // Off: frames are not drawn, and SavePng draws the scene as it is when called.
+  bool renderEveryFrame = true;
+};
+
+class HeadlessFrontend {
+ public:
+  static constexpr double kStep = 1.0 / 60;
+
+  explicit HeadlessFrontend(Engine& engine, HeadlessOptions options = {});
+  ~HeadlessFrontend();
+  HeadlessFrontend(const HeadlessFrontend&) = delete;
+  HeadlessFrontend& operator=(const HeadlessFrontend&) = delete;
+
+  // Makes the image and its renderer and installs the engine's renderer; false, with an error
+  // line, when SDL cannot make them.
+  bool Open();
+  bool isOpen() const { return renderer_ != nullptr; }
+
+  // One engine frame of the fixed step.
+  void Step();
+  // Up to `frames` frames; stops early when the game quits. Returns the frames run.
+  uint64_t Run(uint64_t frames);
+
+  // The last frame drawn (the scene as it is now if none was) as PNG.
+  bool SavePng(const std::string& path);
+  std::function<bool(const std::string&)> CaptureHook() {
+    return [this](const std::string& path) { return SavePng(path); };
+  }
+
+  SceneRenderer& sceneRenderer() { return sceneRenderer_; }
+  uint64_t framesDrawn() const { return framesDrawn_; }
+
+ private:
+  void Draw();
+
+  Engine& engine_;
+  HeadlessOptions options_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlCanvas> canvas_;
+  SceneRenderer sceneRenderer_;
+  uint64_t framesDrawn_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#include "frontend/sdl/SdlFrontend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "frontend/sdl/SdlCanvas.h"
+#include "frontend/sdl/SdlPng.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+
+namespace platform {
+
+SdlFrontend::SdlFrontend(Engine& engine, SdlFrontendOptions options) : engine_(engine), options_(std::move(options)) {}
+
+SdlFrontend::~SdlFrontend() {
+  if (renderer_) engine_.SetRenderer({});
+  canvas_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlFrontend::Open() {
+  if (renderer_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, options_.width), std::max(1, options_.height), flags);
+  if (!window_) {
+    Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // Without a GPU (a virtual display) the software renderer still draws the same picture.
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    Log::Error(std::string("Cannot create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+    Log::Info(std::string("Renderer: ") + info.name + (vsync_ ? ", vsync" : ", no vsync"));
+  }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  engine_.screen().SetSize(w, h);
+  std::string assets = engine_.options().assetsDir.empty() ? KEYRUSH_DEFAULT_ASSETS : engine_.options().assetsDir;
+  canvas_ = std::make_unique<SdlCanvas>(renderer_, assets);
+  engine_.SetRenderer([this] { Draw(); });
+  return true;
+}
+
+void SdlFrontend::Draw() {
+  canvas_->BeginFrame(engine_.screen());
+  sceneRenderer_.Render(engine_.scene(), *canvas_);
+}
+
+void SdlFrontend::Apply(const SdlEventEffects& fx) {
+  if (fx.quit) closed_ = true;
+  if (fx.paused) engine_.SetApplicationPaused(*fx.paused);
+  if (fx.newWidth && fx.newHeight) engine_.screen().SetSize(*fx.newWidth, *fx.newHeight);
+}
+
+bool SdlFrontend::Frame(double dt) {
+  if (!renderer_ || closed_) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    int w = engine_.screen().width(), h = engine_.screen().height();
+    Apply(translator_.Translate(e, w, h, engine_.input()));
+  }
+  if (closed_) return false;
+  engine_.Step(dt);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+uint64_t SdlFrontend::Run(uint64_t maxFrames) {
+  if (!renderer_) return 0;
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  double dt = 1.0 / 60;
+  uint64_t frames = 0;
+  while (!engine_.quitRequested() && (maxFrames == 0 || frames < maxFrames)) {
+    if (!Frame(dt)) break;
+    ++frames;
+    Uint32 windowFlags = SDL_GetWindowFlags(window_);
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+    // No vsync (or a hidden window, where vsync does not wait): hold about 60 frames a second.
+    if (!vsync_ || (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+      if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+    Uint64 now = SDL_GetPerformanceCounter();
+    dt = std::min(static_cast<double>(now - last) / frequency, options_.maxFrameSeconds);
+    last = now;
+  }
+  return frames;
+}
+
+bool SdlFrontend::SavePng(const std::string& path) {
+  if (!renderer_) {
+    Log::Error("Screenshot failed, no window: " + path);
+    return false;
+  }
+  // Drawing again is cheaper than reading back every frame; the next frame redraws anyway.
+  Draw();
+  return SaveRenderTargetPng(renderer_, path);
+}
+
+}  // namespace platform

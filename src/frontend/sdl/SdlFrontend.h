@@ -1,0 +1,81 @@
+#pragma once
+// The desktop front end: a resizable SDL window showing the portrait canvas letterboxed, a vsync
+// renderer, OS events fed to the engine, and the real frame time (capped) as the step.
+//
+//   Engine engine(options);
+//   SdlFrontend window(engine, {540, 960});
+//   if (!window.Open()) return 1;   // no display
+//   window.Run();                   // until the game quits or the window closes
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frontend/sdl/SdlInput.h"
+#include "platform/render/SceneRenderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace platform {
+
+class Engine;
+class SdlCanvas;
+
+struct SdlFrontendOptions {
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  std::string title = "Key Rush";
+  double maxFrameSeconds = 0.1;  // a longer frame (a stall, a drag of the window) counts as this
+};
+
+class SdlFrontend {
+ public:
+  explicit SdlFrontend(Engine& engine, SdlFrontendOptions options = {});
+  ~SdlFrontend();
+  SdlFrontend(const SdlFrontend&) = delete;
+  SdlFrontend& operator=(const SdlFrontend&) = delete;
+
+  // Starts SDL video, opens the window and its renderer and installs the engine's renderer.
+  // False, with an error line, when there is no display.
+  bool Open();
+  bool isOpen() const { return renderer_ != nullptr; }
+
+  // Frames until the game quits, the window closes, or `maxFrames` (when > 0) ran. Returns the
+  // number of frames run.
+  uint64_t Run(uint64_t maxFrames = 0);
+  // Handles pending OS events and runs one engine frame of `dt` seconds; false once the window closed.
+  bool Frame(double dt);
+
+  // Draws the scene as it is now and writes the picture as PNG.
+  bool SavePng(const std::string& path);
+  // For the device's screen capture.
+  std::function<bool(const std::string&)> CaptureHook() {
+    return [this](const std::string& path) { return SavePng(path); };
+  }
+
+  SceneRenderer& sceneRenderer() { return sceneRenderer_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  bool vsync() const { return vsync_; }
+  // The largest texture side the renderer takes (0 before Open).
+  int maxTextureSize() const { return maxTextureSize_; }
+
+ private:
+  void Draw();
+  void Apply(const SdlEventEffects& effects);
+
+  Engine& engine_;
+  SdlFrontendOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlCanvas> canvas_;
+  SceneRenderer sceneRenderer_;
+  SdlInputTranslator translator_;
+  bool videoStarted_ = false;
+  bool vsync_ = false;
+  bool closed_ = false;
+  int maxTextureSize_ = 0;
+};
+
+}  // namespace platform
