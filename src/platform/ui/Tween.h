@@ -3,6 +3,7 @@
 // unless told to use real time), after an optional delay, shaped by an easing curve.
 // Frame rate changes only how often the value is written, never when the tween ends.
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Node.h"
 #include "platform/ui/Easing.h"
 #include "platform/ui/Signal.h"
@@ -52,14 +53,10 @@ class Tween : public Component {
   virtual void Apply(float easedFactor) = 0;
   // Lerp that lands exactly on `b` at 1 and on `a` at 0.
   static float Mix(float a, float b, float f) { return f == 1 ? b : f == 0 ? a : a + (b - a) * f; }
+  static Vec2 Mix(Vec2 a, Vec2 b, float f) { return {Mix(a.x, b.x, f), Mix(a.y, b.y, f)}; }
+  static Vec3 Mix(Vec3 a, Vec3 b, float f) { return {Mix(a.x, b.x, f), Mix(a.y, b.y, f), Mix(a.z, b.z, f)}; }
   // Used by the Begin helpers: plain settings, no handlers, no delay.
   void ResetSettings(float duration);
-  // The node's tween of type T, added when it has none.
-  template <class T>
-  static T& On(Node& node) {
-    if (T* t = node.GetComponent<T>()) return *t;
-    return node.AddComponent<T>();
-  }
 
  private:
   void Finish();

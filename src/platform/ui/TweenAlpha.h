@@ -1,25 +1,18 @@
 #pragma once
 // Fades a node's group alpha from one value to another.
-#include "platform/ui/Tween.h"
+#include "platform/ui/ValueTween.h"
 
 namespace platform {
 
-class TweenAlpha : public Tween {
+class TweenAlpha : public ValueTween<float> {
  public:
-  float from() const { return from_; }
-  void SetFrom(float a) { from_ = a; }
-  float to() const { return to_; }
-  void SetTo(float a) { to_ = a; }
-
-  // Fades `node` from its current alpha to `to`, reusing its TweenAlpha; settings back to plain
-  // (no delay, linear, once, no finished handlers) so callers set what they need afterwards.
-  static TweenAlpha& Begin(Node& node, float duration, float to);
+  // From the node's current alpha to `to`; set delay, ease or handlers on the result.
+  static TweenAlpha& Begin(Node& node, float duration, float to) {
+    return Start<TweenAlpha>(node, duration, node.alpha(), to);
+  }
 
  protected:
-  void Apply(float easedFactor) override;
-
- private:
-  float from_ = 1, to_ = 1;
+  void Apply(float easedFactor) override { node().SetAlpha(Value(easedFactor)); }
 };
 
 }  // namespace platform

@@ -1,25 +1,18 @@
 #pragma once
 // Moves a node's local position from one point to another.
-#include "platform/core/Math.h"
-#include "platform/ui/Tween.h"
+#include "platform/ui/ValueTween.h"
 
 namespace platform {
 
-class TweenPosition : public Tween {
+class TweenPosition : public ValueTween<Vec3> {
  public:
-  Vec3 from() const { return from_; }
-  void SetFrom(Vec3 p) { from_ = p; }
-  Vec3 to() const { return to_; }
-  void SetTo(Vec3 p) { to_ = p; }
-
-  // Moves `node` from where it is to `to` (local), reusing its TweenPosition with plain settings.
-  static TweenPosition& Begin(Node& node, float duration, Vec3 to);
+  // From where the node is to `to` (local); set delay, ease or handlers on the result.
+  static TweenPosition& Begin(Node& node, float duration, Vec3 to) {
+    return Start<TweenPosition>(node, duration, node.localPosition(), to);
+  }
 
  protected:
-  void Apply(float easedFactor) override;
-
- private:
-  Vec3 from_{}, to_{};
+  void Apply(float easedFactor) override { node().SetLocalPosition(Value(easedFactor)); }
 };
 
 }  // namespace platform

@@ -1,25 +1,18 @@
 #pragma once
 // Scales a node's local scale from one value to another.
-#include "platform/core/Math.h"
-#include "platform/ui/Tween.h"
+#include "platform/ui/ValueTween.h"
 
 namespace platform {
 
-class TweenScale : public Tween {
+class TweenScale : public ValueTween<Vec2> {
  public:
-  Vec2 from() const { return from_; }
-  void SetFrom(Vec2 s) { from_ = s; }
-  Vec2 to() const { return to_; }
-  void SetTo(Vec2 s) { to_ = s; }
-
-  // Scales `node` from its current scale to `to`, reusing its TweenScale with plain settings.
-  static TweenScale& Begin(Node& node, float duration, Vec2 to);
+  // From the node's current scale to `to`; set delay, ease or handlers on the result.
+  static TweenScale& Begin(Node& node, float duration, Vec2 to) {
+    return Start<TweenScale>(node, duration, node.localScale(), to);
+  }
 
  protected:
-  void Apply(float easedFactor) override;
-
- private:
-  Vec2 from_{1, 1}, to_{1, 1};
+  void Apply(float easedFactor) override { node().SetLocalScale(Value(easedFactor)); }
 };
 
 }  // namespace platform

@@ -3,16 +3,12 @@
 // every value written, the last one exactly `to`, then onFinished is raised.
 #include <functional>
 
-#include "platform/ui/Tween.h"
+#include "platform/ui/ValueTween.h"
 
 namespace platform {
 
-class TweenValue : public Tween {
+class TweenValue : public ValueTween<float> {
  public:
-  float from() const { return from_; }
-  void SetFrom(float v) { from_ = v; }
-  float to() const { return to_; }
-  void SetTo(float v) { to_ = v; }
   // The value last written.
   float value() const { return value_; }
 
@@ -27,7 +23,7 @@ class TweenValue : public Tween {
   void Apply(float easedFactor) override;
 
  private:
-  float from_ = 0, to_ = 1, value_ = 0;
+  float value_ = 0;
 };
 
 }  // namespace platform
