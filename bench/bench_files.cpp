@@ -2,6 +2,8 @@
 // data file, next to the cost of the cipher alone (the rest is the atomic write and the read).
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,29 +33,10 @@ const std::string& Payload() {
   return json;
 }
 
-class TempEngine {
- public:
-  TempEngine() {
-    dir_ = std::filesystem::temp_directory_path() / ("keyrush-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    platform::EngineOptions options;
-    options.dataDir = dir_.string();
-    engine_ = std::make_unique<platform::Engine>(options);
-  }
-  ~TempEngine() {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<platform::Engine> engine_;
-};
 
 void BM_EncryptedFileRoundTrip(benchmark::State& state) {
   platform::Log::SetStderrLevel(platform::LogLevel::Warning);
-  TempEngine engine;
+  bench_support::BenchEngine engine("bench-files");
   const std::string& json = Payload();
   for (auto _ : state) {
     auto path = Vellora::Utils::FileUtilities::SaveFileWithPassword(json, "userdata", kPassword, false);

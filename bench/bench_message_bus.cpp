@@ -3,6 +3,8 @@
 // called in a loop is the floor both are measured against.
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,22 +31,6 @@ struct Counter {
 };
 
 // A headless engine over a throw-away data folder.
-struct BenchEngine {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("keyrush-bench-bus-" + std::to_string(::getpid()));
-  std::unique_ptr<platform::Engine> engine;
-  BenchEngine() {
-    std::filesystem::create_directories(dir);
-    platform::EngineOptions options;
-    options.dataDir = dir.string();
-    engine = std::make_unique<platform::Engine>(options);
-  }
-  ~BenchEngine() {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
 
 void MessagesPerSecond(benchmark::State& state, int64_t messages) {
   state.SetItemsProcessed(messages);
@@ -52,7 +38,7 @@ void MessagesPerSecond(benchmark::State& state, int64_t messages) {
 }
 
 void BM_DispatchMessage(benchmark::State& state) {
-  BenchEngine env;
+  bench_support::BenchEngine env("bench-bus");
   MessageBus& bus = MessageBus::Instance();
   std::vector<Counter> counters(kHandlers);
   for (auto& c : counters) bus.Subscribe(MessageBusType::DiamondChanged, &c, &Counter::OnMessage);
@@ -69,7 +55,7 @@ BENCHMARK(BM_DispatchMessage);
 // Announce a batch, then one frame delivers it (the budget clock is held still so the whole batch
 // fits one frame: this measures the bus, not the budget).
 void BM_AnnounceAndDeliver(benchmark::State& state) {
-  BenchEngine env;
+  bench_support::BenchEngine env("bench-bus");
   MessageBus& bus = MessageBus::Instance();
   bus.SetRealtimeClock([] { return 0.0; });
   bus.Initialize();
