@@ -59,14 +59,14 @@ void BM_AnnounceAndDeliver(benchmark::State& state) {
   MessageBus& bus = MessageBus::Instance();
   bus.SetRealtimeClock([] { return 0.0; });
   bus.Initialize();
-  env.engine->Step(1.0 / 60);
+  env.engine().Step(1.0 / 60);
   std::vector<Counter> counters(kHandlers);
   for (auto& c : counters) bus.Subscribe(MessageBusType::DiamondChanged, &c, &Counter::OnMessage);
   const int batch = static_cast<int>(state.range(0));
   auto message = std::make_shared<Message>(MessageBusType::DiamondChanged);
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i) MessageBus::Annouce(message);
-    env.engine->Step(1.0 / 60);
+    env.engine().Step(1.0 / 60);
   }
   if (counters[0].hits != static_cast<long>(state.iterations()) * batch) state.SkipWithError("handler missed");
   MessagesPerSecond(state, static_cast<int64_t>(state.iterations()) * batch);
