@@ -134,6 +134,7 @@ bool UIEventSystem::Process(Pointer& p, const Touch& touch, const std::vector<Ca
 
 void UIEventSystem::Update() {
   const std::vector<Touch> touches = Engine::Current().input().touches();
+  if (touches.empty() && pointers_.empty()) return;
   const std::vector<Camera*> cameras = CamerasFrontToBack();
   std::vector<Pointer> previous = std::move(pointers_);
   pointers_.clear();
