@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
+#include "platform/device/Device.h"
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
@@ -81,7 +83,7 @@ TEST_F(HeadlessFrontendTest, RedSpriteOnBlackLandsWhereTheCameraPutsIt) {
   AddCamera({0, 0, 0, 1});
   // The upper-right quarter of the view.
   AddSprite({270, 480, 0}, {540, 960}, kRed);
-  platform::HeadlessFrontend frontend(engine());
+  platform::HeadlessFrontend frontend(engine(), {540, 960, true});
   ASSERT_TRUE(frontend.Open());
   frontend.Run(2);
   ASSERT_TRUE(frontend.SavePng(Shot("red.png").string()));
@@ -136,6 +138,28 @@ TEST_F(HeadlessFrontendTest, RoundedCornersLeaveTheCornerPixelsUnpainted) {
   EXPECT_EQ(png.At(540, 765), (Rgb{255, 0, 0}));
   EXPECT_EQ(png.At(345, 960), (Rgb{255, 0, 0}));
   EXPECT_EQ(png.At(390, 810), (Rgb{255, 0, 0}));  // inside the arc
+}
+
+TEST_F(HeadlessFrontendTest, TranslucentRoundedShapesBlendEvenlyWithoutSeams) {
+  AddCamera({0, 0, 0, 1});
+  AddSprite({0, 0, 0}, {300, 200}, {1, 1, 1, 0.5f}).SetCornerRadius(60);
+  platform::HeadlessFrontend frontend(engine(), {1080, 1920});
+  ASSERT_TRUE(frontend.Open());
+  ASSERT_TRUE(frontend.SavePng(Shot("soft.png").string()));
+  Picture png(Shot("soft.png"));
+  ASSERT_TRUE(png.ok());
+  // The shape spans x 390..690, y 860..1060; every painted pixel got exactly one coat.
+  int painted = 0, uneven = 0;
+  for (int y = 855; y < 1065; ++y)
+    for (int x = 385; x < 695; ++x) {
+      int v = png.At(x, y).r;
+      if (v == 0) continue;
+      ++painted;
+      uneven += std::abs(v - 128) > 1;
+    }
+  EXPECT_EQ(uneven, 0);
+  EXPECT_NEAR(painted, 300 * 200 - (4 - 3.14159) * 60 * 60, 300);
+  EXPECT_EQ(png.At(392, 862).r, 0);  // a rounded-off corner
 }
 
 TEST_F(HeadlessFrontendTest, TextFromTheShippedFontAndTexturesFromAssets) {
@@ -212,7 +236,7 @@ TEST_F(HeadlessFrontendTest, MissingFontAndTextureAreLoggedOnceAndStillDrawSomet
 }
 
 TEST_F(HeadlessFrontendTest, FixedStepAndScreenshotFailures) {
-  platform::HeadlessFrontend frontend(engine());
+  platform::HeadlessFrontend frontend(engine(), {540, 960, true});
   EXPECT_FALSE(frontend.SavePng(Shot("closed.png").string()));
   ASSERT_TRUE(frontend.Open());
   EXPECT_EQ(frontend.Run(60), 60u);
@@ -226,9 +250,24 @@ TEST_F(HeadlessFrontendTest, FixedStepAndScreenshotFailures) {
   EXPECT_EQ(frontend.Run(10), 0u);
 }
 
-TEST_F(HeadlessFrontendTest, DrawsOnlyWhenAskedWhenNotEveryFrame) {
+TEST_F(HeadlessFrontendTest, IsTheDeviceScreenCaptureWhileItLives) {
   AddCamera(kBlue);
-  platform::HeadlessFrontend frontend(engine(), {54, 96, false});
+  {
+    platform::HeadlessFrontend frontend(engine(), {54, 96});
+    ASSERT_TRUE(frontend.Open());
+    frontend.Step();
+    ASSERT_TRUE(engine().device().CaptureScreenshot(Shot("device.png").string()));
+    Picture png(Shot("device.png"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.At(27, 48), (Rgb{0, 0, 255}));
+  }
+  EXPECT_FALSE(engine().device().CaptureScreenshot(Shot("gone.png").string()));
+  EXPECT_FALSE(fs::exists(Shot("gone.png")));
+}
+
+TEST_F(HeadlessFrontendTest, DrawsOnlyWhenAPictureIsAskedForByDefault) {
+  AddCamera(kBlue);
+  platform::HeadlessFrontend frontend(engine(), {54, 96});
   ASSERT_TRUE(frontend.Open());
   frontend.Run(30);
   EXPECT_EQ(frontend.framesDrawn(), 0u);

@@ -9,13 +9,17 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/device/Device.h"
 
 namespace platform {
 
 HeadlessFrontend::HeadlessFrontend(Engine& engine, HeadlessOptions options) : engine_(engine), options_(options) {}
 
 HeadlessFrontend::~HeadlessFrontend() {
-  if (renderer_) engine_.SetRenderer({});
+  if (renderer_) {
+    engine_.SetRenderer({});
+    engine_.device().SetScreenCapture({});
+  }
   canvas_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -31,9 +35,9 @@ bool HeadlessFrontend::Open() {
     return false;
   }
   engine_.screen().SetSize(w, h);
-  std::string assets = engine_.options().assetsDir.empty() ? KEYRUSH_DEFAULT_ASSETS : engine_.options().assetsDir;
-  canvas_ = std::make_unique<SdlCanvas>(renderer_, assets);
+  canvas_ = std::make_unique<SdlCanvas>(renderer_, engine_.options().assetsDir);
   if (options_.renderEveryFrame) engine_.SetRenderer([this] { Draw(); });
+  engine_.device().SetScreenCapture(CaptureHook());
   return true;
 }
 

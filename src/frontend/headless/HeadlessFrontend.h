@@ -1,7 +1,7 @@
 #pragma once
 // The front end for tests, demos and machines without a display: no window, no audio device, a
-// fixed 1/60 s step, and every frame drawn by SDL's software renderer into an image that can be
-// saved as PNG. SDL's video subsystem is never started, so no display is needed.
+// fixed 1/60 s step, and frames drawn by SDL's software renderer into an image that can be saved
+// as PNG. SDL's video subsystem is never started, so no display is needed.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +20,9 @@ class SdlCanvas;
 struct HeadlessOptions {
   int width = 540;
   int height = 960;
-  // Off: frames are not drawn, and SavePng draws the scene as it is when called.
-  bool renderEveryFrame = true;
+  // Software drawing costs a few milliseconds a frame, so by default only a picture that is
+  // asked for is drawn: SavePng draws the scene as the last frame left it. On: every frame.
+  bool renderEveryFrame = false;
 };
 
 class HeadlessFrontend {
@@ -33,8 +34,8 @@ class HeadlessFrontend {
   HeadlessFrontend(const HeadlessFrontend&) = delete;
   HeadlessFrontend& operator=(const HeadlessFrontend&) = delete;
 
-  // Makes the image and its renderer and installs the engine's renderer; false, with an error
-  // line, when SDL cannot make them.
+  // Makes the image and its renderer, and installs itself as the engine's renderer and the
+  // device's screen capture; false, with an error line, when SDL cannot make them.
   bool Open();
   bool isOpen() const { return renderer_ != nullptr; }
 

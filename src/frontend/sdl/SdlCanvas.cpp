@@ -109,38 +109,47 @@ void SdlCanvas::Clear(Color color) {
 void SdlCanvas::FillRect(const Rect& rect, Color color, float cornerRadius) {
   if (!renderer_ || color.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
   Rect px = ToPixels(rect);
-  float radius = std::clamp(cornerRadius * std::min(scaleX_, scaleY_), 0.f, std::min(px.width, px.height) / 2);
-  if (radius < 1) {
-    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    SDL_FRect r{px.x, px.y, px.width, px.height};
-    SDL_RenderFillRectF(renderer_, &r);
+  // Whole pixels, so the pieces of a rounded shape meet without seams or overlaps.
+  const float left = std::round(px.x), top = std::round(px.y);
+  const float right = std::max(std::round(px.xMax()), left + 1), bottom = std::max(std::round(px.yMax()), top + 1);
+  const float w = right - left, h = bottom - top;
+  const float r = std::floor(std::clamp(cornerRadius * std::min(scaleX_, scaleY_), 0.f, std::min(w, h) / 2));
+  // Opaque shapes need no blending, which the software renderer would do pixel by pixel.
+  const SDL_Color c = ToSdl(color);
+  SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  if (r < 1) {
+    SDL_FRect whole{left, top, w, h};
+    SDL_RenderFillRectF(renderer_, &whole);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     return;
   }
-  // A fan around the centre through the four corner arcs.
-  const int segments = std::clamp(static_cast<int>(radius / 3) + 2, 2, 12);
-  const SDL_Color c = ToSdl(color);
+  // Three bands that do not overlap (a translucent colour would show the overlap) and a quarter
+  // disc in each corner.
+  const SDL_FRect bands[3] = {{left, top + r, w, h - 2 * r}, {left + r, top, w - 2 * r, r}, {left + r, bottom - r, w - 2 * r, r}};
+  for (const SDL_FRect& band : bands)
+    if (band.w > 0 && band.h > 0) SDL_RenderFillRectF(renderer_, &band);
+
+  const int segments = std::clamp(static_cast<int>(r / 3) + 2, 2, 16);
+  const float cx[4] = {right - r, left + r, left + r, right - r};
+  const float cy[4] = {top + r, top + r, bottom - r, bottom - r};
   std::vector<SDL_Vertex> v;
-  v.reserve(4 * (segments + 1) + 1);
-  v.push_back({{px.x + px.width / 2, px.y + px.height / 2}, c, {0, 0}});
-  const float cx[4] = {px.xMax() - radius, px.x + radius, px.x + radius, px.xMax() - radius};
-  const float cy[4] = {px.y + radius, px.y + radius, px.yMax() - radius, px.yMax() - radius};
+  std::vector<int> indices;
+  v.reserve(4 * (segments + 2));
+  indices.reserve(4 * segments * 3);
   for (int corner = 0; corner < 4; ++corner) {
     // Pixel y grows downwards: corner 0 is the top-right one, then counter-clockwise on screen.
+    const int centre = static_cast<int>(v.size());
+    v.push_back({{cx[corner], cy[corner]}, c, {0, 0}});
     for (int i = 0; i <= segments; ++i) {
       float a = (static_cast<float>(corner) + static_cast<float>(i) / segments) * std::numbers::pi_v<float> / 2;
-      v.push_back({{cx[corner] + std::cos(a) * radius, cy[corner] - std::sin(a) * radius}, c, {0, 0}});
+      v.push_back({{cx[corner] + std::cos(a) * r, cy[corner] - std::sin(a) * r}, c, {0, 0}});
+      if (i > 0) indices.insert(indices.end(), {centre, centre + i, centre + i + 1});
     }
-  }
-  const int ring = static_cast<int>(v.size()) - 1;
-  std::vector<int> indices;
-  indices.reserve(static_cast<size_t>(ring) * 3);
-  for (int i = 0; i < ring; ++i) {
-    indices.push_back(0);
-    indices.push_back(1 + i);
-    indices.push_back(1 + (i + 1) % ring);
   }
   SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), indices.data(),
                      static_cast<int>(indices.size()));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 SDL_Texture* SdlCanvas::Texture(const std::string& name) {

@@ -10,13 +10,17 @@
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/device/Device.h"
 
 namespace platform {
 
 SdlFrontend::SdlFrontend(Engine& engine, SdlFrontendOptions options) : engine_(engine), options_(std::move(options)) {}
 
 SdlFrontend::~SdlFrontend() {
-  if (renderer_) engine_.SetRenderer({});
+  if (renderer_) {
+    engine_.SetRenderer({});
+    engine_.device().SetScreenCapture({});
+  }
   canvas_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -48,14 +52,15 @@ bool SdlFrontend::Open() {
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+    if (maxTextureSize_ > 0) engine_.device().SetMaxTextureSize(maxTextureSize_);
     Log::Info(std::string("Renderer: ") + info.name + (vsync_ ? ", vsync" : ", no vsync"));
   }
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   engine_.screen().SetSize(w, h);
-  std::string assets = engine_.options().assetsDir.empty() ? KEYRUSH_DEFAULT_ASSETS : engine_.options().assetsDir;
-  canvas_ = std::make_unique<SdlCanvas>(renderer_, assets);
+  canvas_ = std::make_unique<SdlCanvas>(renderer_, engine_.options().assetsDir);
   engine_.SetRenderer([this] { Draw(); });
+  engine_.device().SetScreenCapture(CaptureHook());
   return true;
 }
 

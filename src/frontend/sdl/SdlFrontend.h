@@ -37,8 +37,8 @@ class SdlFrontend {
   SdlFrontend(const SdlFrontend&) = delete;
   SdlFrontend& operator=(const SdlFrontend&) = delete;
 
-  // Starts SDL video, opens the window and its renderer and installs the engine's renderer.
-  // False, with an error line, when there is no display.
+  // Starts SDL video, opens the window and its renderer, and installs itself as the engine's
+  // renderer and the device's screen capture. False, with an error line, when there is no display.
   bool Open();
   bool isOpen() const { return renderer_ != nullptr; }
 
@@ -50,7 +50,7 @@ class SdlFrontend {
 
   // Draws the scene as it is now and writes the picture as PNG.
   bool SavePng(const std::string& path);
-  // For the device's screen capture.
+  // The device's screen capture while the window is open.
   std::function<bool(const std::string&)> CaptureHook() {
     return [this](const std::string& path) { return SavePng(path); };
   }
