@@ -1,2 +1,20 @@
-#include "platform/core/Log.h"
-int main() { platform::Log::Info("keyrush"); return 0; }
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Program.h"
+
+int main(int argc, char** argv) {
+  using namespace Vellora::KeyRush;
+  CommandLineResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) {
+    std::cerr << "keyrush: " << parsed.error << "\nTry 'keyrush --help'.\n";
+    return kExitUsage;
+  }
+  if (parsed.options->help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+  return RunProgram(*parsed.options, std::cout, std::cerr);
+}

@@ -1,0 +1,116 @@
+#include "CommandLine.h"
+
+#include <charconv>
+#include <limits>
+
+namespace Vellora::KeyRush {
+namespace {
+
+constexpr uint64_t kMaxFrames = 1'000'000'000;
+constexpr int kMaxWindowSide = 16384;
+
+std::optional<uint64_t> WholeNumber(const std::string& text, uint64_t max) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+  return value;
+}
+
+// "WxH" with both sides in 1..kMaxWindowSide.
+bool WindowSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto w = WholeNumber(text.substr(0, x), kMaxWindowSide);
+  auto h = WholeNumber(text.substr(x + 1), kMaxWindowSide);
+  if (!w || !h || *w == 0 || *h == 0) return false;
+  width = static_cast<int>(*w);
+  height = static_cast<int>(*h);
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: keyrush [options]\n"
+         "\n"
+         "  --help              show this text\n"
+         "  --headless          no window and no sound: fixed 1/60 s frames drawn off screen\n"
+         "  --demo              headless run of about five seconds that reports what it did\n"
+         "  --frames N          stop after N frames (headless default: 300)\n"
+         "  --screenshot PATH   write the last frame as a PNG file\n"
+         "  --window WxH        window (or headless image) size in pixels, default 540x960\n"
+         "  --fullscreen        fill the screen\n"
+         "  --data-dir DIR      writable data folder, default $XDG_DATA_HOME/keyrush\n"
+         "                      (or ~/.local/share/keyrush)\n"
+         "  --assets DIR        shipped content folder, default the build's assets folder\n"
+         "  --seed N            seed of the random source (headless default: 1)\n"
+         "  --log-file PATH     also write the log to this file\n";
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
+  ProgramOptions o;
+  auto fail = [](std::string message) { return CommandLineResult{std::nullopt, std::move(message)}; };
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    auto flag = [&](bool& target) {
+      if (inlineValue) return false;
+      target = true;
+      return true;
+    };
+    // The option's value: inline, or the next argument.
+    auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+
+    if (name == "--help" || name == "-h") {
+      if (!flag(o.help)) return fail(name + " takes no value");
+    } else if (name == "--headless") {
+      if (!flag(o.headless)) return fail(name + " takes no value");
+    } else if (name == "--demo") {
+      if (!flag(o.demo)) return fail(name + " takes no value");
+    } else if (name == "--fullscreen") {
+      if (!flag(o.fullscreen)) return fail(name + " takes no value");
+    } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file") {
+      auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a path");
+      std::string& target = name == "--data-dir" ? o.dataDir
+                            : name == "--assets" ? o.assetsDir
+                            : name == "--screenshot" ? o.screenshot
+                                                     : o.logFile;
+      target = *v;
+    } else if (name == "--frames") {
+      auto v = value();
+      if (!v) return fail("--frames needs a number of frames");
+      auto n = WholeNumber(*v, kMaxFrames);
+      if (!n || *n == 0) return fail("--frames: '" + *v + "' is not a whole number from 1 to 1000000000");
+      o.frames = *n;
+    } else if (name == "--seed") {
+      auto v = value();
+      if (!v) return fail("--seed needs a number");
+      auto n = WholeNumber(*v, std::numeric_limits<uint64_t>::max());
+      if (!n) return fail("--seed: '" + *v + "' is not a whole number from 0 to 18446744073709551615");
+      o.seed = *n;
+    } else if (name == "--window") {
+      auto v = value();
+      if (!v) return fail("--window needs a size such as 540x960");
+      if (!WindowSize(*v, o.windowWidth, o.windowHeight))
+        return fail("--window: '" + *v + "' is not a size such as 540x960 (each side 1 to 16384)");
+    } else if (name.rfind("-", 0) == 0) {
+      return fail("unknown option: " + name);
+    } else {
+      return fail("unexpected argument: " + name);
+    }
+  }
+  if (o.demo) o.headless = true;
+  return {o, ""};
+}
+
+}  // namespace Vellora::KeyRush

@@ -1,0 +1,34 @@
+#pragma once
+// The keyrush program's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vellora::KeyRush {
+
+struct ProgramOptions {
+  bool help = false;
+  bool headless = false;
+  bool demo = false;  // implies headless
+  bool fullscreen = false;
+  std::string dataDir;    // empty: the user's default data folder
+  std::string assetsDir;  // empty: the build's assets folder
+  std::string screenshot;
+  std::string logFile;
+  std::optional<uint64_t> frames;
+  std::optional<uint64_t> seed;
+  int windowWidth = 540;
+  int windowHeight = 960;
+};
+
+struct CommandLineResult {
+  std::optional<ProgramOptions> options;  // empty on an error
+  std::string error;
+};
+
+// `args` without the program name. Both "--frames 30" and "--frames=30" are taken.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace Vellora::KeyRush

@@ -1,0 +1,17 @@
+#pragma once
+// Runs the game with parsed options: the window, or headless frames; the placeholder screen until
+// the start-up screens exist. Returns the process exit code.
+#include <iosfwd>
+
+#include "CommandLine.h"
+
+namespace Vellora::KeyRush {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr uint64_t kDefaultHeadlessFrames = 300;
+
+int RunProgram(const ProgramOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace Vellora::KeyRush
