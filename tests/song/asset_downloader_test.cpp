@@ -1,0 +1,167 @@
+#include "song/downloader/AssetDownloader.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files/FileUtilities.h"
+#include "platform/net/Http.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using Vellora::Utils::AssetDownloader;
+using Vellora::Utils::DownloadedAssetDatabase;
+using Vellora::Utils::FileUtilities;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  std::string source;
+  std::string bytes;
+  std::string failure;
+  std::vector<float> progress;
+  bool finished = false;
+  bool Ended() const { return finished || !failure.empty(); }
+};
+
+class AssetDownloaderTest : public testing_support::EngineFixture {
+ protected:
+  std::string Serve(const std::string& name, const std::string& content) {
+    const fs::path path = served_.path() / name;
+    std::ofstream(path) << content;
+    return "file://" + path.string();
+  }
+  Outcome Download(const std::string& url, int version) {
+    Outcome out;
+    AssetDownloader::Instance().DownloadAndCacheAsset(
+        url, version, [&out](float p) { out.progress.push_back(p); }, [&out](const std::string& e) { out.failure = e; },
+        [&out](const std::shared_ptr<platform::HttpRequest>& r) {
+          out.finished = true;
+          out.source = r->Url();
+          out.bytes = r->Text();
+        },
+        15, false);
+    EXPECT_TRUE(StepUntil([&] { return out.Ended(); }));
+    return out;
+  }
+  std::optional<DownloadedAssetDatabase> StoredIndex() {
+    return FileUtilities::DeserializeObjectFromFile<DownloadedAssetDatabase>(AssetDownloader::kIndexFileName, "pqk5168",
+                                                                            false);
+  }
+  testing_support::TempDir served_;
+};
+
+TEST_F(AssetDownloaderTest, FileNameFromAddress) {
+  EXPECT_EQ(AssetDownloader::ExtractFileNameFromURL(""), "");
+  EXPECT_EQ(AssetDownloader::ExtractFileNameFromURL("https://host/a/b/song.mid"), "/song.mid");
+  EXPECT_EQ(AssetDownloader::ExtractFileNameFromURL("https://host/a/"), "/");
+  EXPECT_EQ(AssetDownloader::ExtractFileNameFromURL("song.mid"), "song.mid");
+  EXPECT_EQ(AssetDownloader::LocalNameFor("https://h/a%20b.mid").find('%'), std::string::npos);
+  EXPECT_EQ(AssetDownloader::Instance().node().name(), "AssetDownloader");
+  EXPECT_TRUE(AssetDownloader::Instance().node().dontDestroyOnLoad());
+  EXPECT_EQ(&AssetDownloader::Instance(), &AssetDownloader::Instance());
+}
+
+TEST_F(AssetDownloaderTest, SecondRequestOfTheSameVersionIsReadFromTheDevice) {
+  const std::string url = Serve("song.mid", "first bytes");
+  const Outcome first = Download(url, 1);
+  ASSERT_TRUE(first.finished) << first.failure;
+  EXPECT_EQ(first.source, url);
+  EXPECT_EQ(first.bytes, "first bytes");
+  auto index = StoredIndex();
+  ASSERT_TRUE(index);
+  const auto& item = index->assets.at(url);
+  EXPECT_EQ(item.url, url);
+  EXPECT_EQ(item.version, 1);
+  EXPECT_EQ(item.localPath, (dataDir() / AssetDownloader::LocalNameFor(url)).string());
+  EXPECT_EQ(item.dateCreated.size(), 20u);
+  EXPECT_EQ(item.dateCreated.back(), 'Z');
+
+  // Change the served file and drop the index file: the copy is used and the index not rewritten.
+  std::ofstream(served_.path() / "song.mid") << "changed";
+  fs::remove(dataDir() / AssetDownloader::kIndexFileName);
+  const Outcome second = Download(url, 1);
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.source, "file://" + item.localPath);
+  EXPECT_EQ(second.bytes, "first bytes");
+  EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::kIndexFileName));
+}
+
+TEST_F(AssetDownloaderTest, IndexSurvivesARestartAndANewVersionReplacesTheCopy) {
+  const std::string url = Serve("tune.mid", "v1");
+  ASSERT_TRUE(Download(url, 1).finished);
+  const std::string oldCopy = StoredIndex()->assets.at(url).localPath;
+  RestartEngine();
+  EXPECT_EQ(Download(url, 1).source, "file://" + oldCopy);
+
+  std::ofstream(served_.path() / "tune.mid") << "v2";
+  const Outcome raised = Download(url, 2);
+  EXPECT_EQ(raised.source, url);
+  EXPECT_EQ(raised.bytes, "v2");
+  EXPECT_EQ(StoredIndex()->assets.at(url).version, 2);
+  // Same address, so the new copy takes the same name; it holds the new bytes.
+  std::ifstream copy(StoredIndex()->assets.at(url).localPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "v2");
+
+  // A listed copy that has gone is dropped and fetched again.
+  fs::remove(StoredIndex()->assets.at(url).localPath);
+  const Outcome again = Download(url, 2);
+  EXPECT_EQ(again.source, url);
+  EXPECT_TRUE(fs::exists(StoredIndex()->assets.at(url).localPath));
+}
+
+TEST_F(AssetDownloaderTest, PlainDownloadStoresNothingAndErrorsLeaveTheIndexAlone) {
+  const std::string url = "file://" + (served_.path() / "missing.mid").string();
+  Outcome plain;
+  const std::string good = Serve("plain.txt", "plain");
+  AssetDownloader::Instance().DownloadAsset(
+      good, nullptr, nullptr, [&](const std::shared_ptr<platform::HttpRequest>& r) { plain.bytes = r->Text(); }, 15);
+  ASSERT_TRUE(StepUntil([&] { return !plain.bytes.empty(); }));
+  EXPECT_EQ(plain.bytes, "plain");
+  AssetDownloader::Instance().DownloadAsset(
+      url, nullptr, [&](const std::string& e) { plain.failure = e; }, nullptr, 15);
+  ASSERT_TRUE(StepUntil([&] { return !plain.failure.empty(); }));
+  EXPECT_TRUE(log().Entries().empty());  // the plain download logs nothing
+  EXPECT_FALSE(AssetDownloader::Instance().isInitialized());
+  EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::kIndexFileName));
+
+  const Outcome out = Download(url, 1);
+  EXPECT_FALSE(out.finished);
+  EXPECT_EQ(out.failure, plain.failure);
+  EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Download error: " + out.failure));
+  EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::kIndexFileName));
+}
+
+TEST_F(AssetDownloaderTest, AStalledRequestTimesOutAfterTheTimeout) {
+  // A listening socket that never accepts: the connection is made, nothing ever arrives.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/song.mid";
+
+  Outcome out;
+  const double start = engine().time().realtimeSinceStartup();
+  AssetDownloader::Instance().DownloadAndCacheAsset(
+      url, 1, [&](float p) { out.progress.push_back(p); }, [&](const std::string& e) { out.failure = e; }, nullptr, 15,
+      false);
+  ASSERT_TRUE(StepUntil([&] { return out.Ended(); }, 60 * 20));
+  const double elapsed = engine().time().realtimeSinceStartup() - start;
+  EXPECT_EQ(out.failure, "Request timed out");
+  EXPECT_GE(elapsed, 15.0);
+  EXPECT_LT(elapsed, 15.2);
+  EXPECT_GT(out.progress.size(), 100u);  // polled about every 0.1 s, not every frame
+  EXPECT_LT(out.progress.size(), 160u);
+  close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "song/tiles/TileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "song/cache/FileSystem.h"
+#include "song/loader/SongLoader.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using namespace Vellora::KeyRush;
+
+struct N {
+  int32_t tick;
+  int32_t duration;
+};
+
+NotePtr MidiNote(int32_t tick, int32_t duration, int32_t id = 60) {
+  // One tick is 1/960 s, so equal ticks mean equal start times.
+  return MakeNote(static_cast<float>(tick) / 960.0f, id, static_cast<float>(duration) / 960.0f, duration, tick, 0, 1.0f);
+}
+
+LevelPtr MidiLevel(int32_t ticksPerTile, const std::vector<N>& notes, const std::vector<N>& playback = {}) {
+  auto level = std::make_shared<LevelDataModel>();
+  auto song = std::make_shared<SongDataModel>();
+  song->storeID = "test_song";
+  song->ticksPerTile = ticksPerTile;
+  level->songData = song;
+  level->noteData = std::make_shared<NoteList>();
+  level->playbackData = std::make_shared<NoteList>();
+  for (const auto& n : notes) level->noteData->push_back(MidiNote(n.tick, n.duration));
+  for (const auto& n : playback) level->playbackData->push_back(MidiNote(n.tick, n.duration, 70));
+  return level;
+}
+
+std::vector<int32_t> Ticks(const NoteList& notes) {
+  std::vector<int32_t> out;
+  for (const auto& n : notes) out.push_back(n->tickAppear);
+  return out;
+}
+
+TEST(TileBuilder, LengthClassesAndScoresOfAMidiSong) {
+  struct Case {
+    int32_t duration;
+    bool makesTile;
+    TileType type;
+    int32_t score;
+  } cases[] = {
+      {419, false, TileType::Normal, 0},  {420, true, TileType::Normal, 1},    {540, true, TileType::Normal, 1},
+      {541, true, TileType::LongNote, 1}, {720, true, TileType::LongNote, 2},  // 1.5 rounds to 2
+      {1200, true, TileType::LongNote, 2},                                      // 2.5 rounds to 2 as well
+      {1680, true, TileType::LongNote, 4},                                      // 3.5 rounds to 4
+  };
+  for (const auto& c : cases) {
+    auto level = MidiLevel(480, {{0, c.duration}}, {{0, c.duration}});
+    TileBuilder builder(level);
+    EXPECT_EQ(builder.minTickPerTile(), 420);
+    EXPECT_EQ(builder.maxTickPerTile(), 540);
+    const TileList tiles = BuildTilesNow(level);
+    ASSERT_EQ(tiles.size(), c.makesTile ? 1u : 0u) << c.duration;
+    if (!c.makesTile) continue;
+    EXPECT_EQ(tiles[0].type, c.type) << c.duration;
+    EXPECT_EQ(tiles[0].score, c.score) << c.duration;
+    EXPECT_EQ(tiles[0].durationInTicks, c.duration);
+    EXPECT_EQ(tiles[0].subType, TileType::Normal);
+  }
+}
+
+TEST(TileBuilder, LengthClassesOfATrackTextSongAreFixed) {
+  struct Case {
+    int32_t duration;
+    bool makesTile;
+    TileType type;
+    int32_t score;
+  } cases[] = {{99, false, TileType::Normal, 0},   {100, true, TileType::Normal, 1},  {500, true, TileType::Normal, 1},
+               {501, true, TileType::LongNote, 1}, {999, true, TileType::LongNote, 1}, {1000, true, TileType::LongNote, 2}};
+  for (const auto& c : cases) {
+    auto level = MidiLevel(480, {{0, c.duration}});
+    level->playbackData = level->noteData;
+    level->dicNotePlay = std::make_shared<NotePlayMap>();
+    auto sound = MidiNote(0, 10, 72);
+    (*level->dicNotePlay)[level->noteData->front()] = std::make_shared<NoteList>(NoteList{sound});
+    const TileList tiles = BuildTilesNow(level);
+    ASSERT_EQ(tiles.size(), c.makesTile ? 1u : 0u) << c.duration;
+    if (!c.makesTile) continue;
+    EXPECT_EQ(tiles[0].type, c.type) << c.duration;
+    EXPECT_EQ(tiles[0].score, c.score) << c.duration;
+    ASSERT_EQ(tiles[0].notes.size(), 1u);
+    EXPECT_EQ(tiles[0].notes[0], sound);  // the table's own note object
+  }
+}
+
+TEST(TileBuilder, GroupsOfTwoThreeAndFour) {
+  // 0: a group of three before two tiles exist; 480, 960: singles; 1440: a pair; 1920: three; 2400: four.
+  auto level = MidiLevel(480, {{0, 480},
+                               {0, 480},
+                               {0, 480},
+                               {480, 480},
+                               {960, 480},
+                               {1440, 480},
+                               {1440, 480},
+                               {1920, 480},
+                               {1920, 480},
+                               {1920, 480},
+                               {2400, 480},
+                               {2400, 480},
+                               {2400, 480},
+                               {2400, 480}},
+                         {{0, 480}});
+  const TileList tiles = BuildTilesNow(level);
+  ASSERT_EQ(tiles.size(), 5u);
+  EXPECT_EQ(tiles[0].startTimeInTicks, 480);
+  EXPECT_EQ(tiles[1].startTimeInTicks, 960);
+  EXPECT_EQ(tiles[2].subType, TileType::Dual);
+  EXPECT_EQ(tiles[3].subType, TileType::Dual);
+  EXPECT_EQ(tiles[2].startTimeInTicks, 1440);
+  EXPECT_EQ(tiles[3].startTimeInTicks, 1440);
+  EXPECT_EQ(tiles[4].subType, TileType::Big);
+  EXPECT_EQ(tiles[4].startTimeInTicks, 1920);
+  for (const auto& t : tiles) EXPECT_EQ(t.type, TileType::Normal);
+}
+
+TEST(TileBuilder, MidiPairSplitsItsWindowAndDelaysTheSecondSound) {
+  auto level = MidiLevel(480, {{0, 480}, {480, 480}, {960, 480}, {960, 480}, {1440, 480}},
+                         {{0, 480}, {480, 480}, {960, 10}, {1000, 10}, {1199, 10}, {1200, 10}, {1300, 10}, {1440, 10}});
+  const TileList tiles = BuildTilesNow(level);
+  ASSERT_EQ(tiles.size(), 5u);
+  const TileData& even = tiles[2];
+  const TileData& odd = tiles[3];
+  EXPECT_EQ(Ticks(even.notes), (std::vector<int32_t>{960, 1000, 1199}));
+  EXPECT_EQ(even.soundDelay, 0.0f);
+  EXPECT_EQ(Ticks(odd.notes), (std::vector<int32_t>{1200, 1300}));
+  EXPECT_FLOAT_EQ(odd.soundDelay, 0.25f);  // half of 480 ticks at 1/960 s
+  EXPECT_EQ(odd.startTime, even.startTime);
+  // The single last note's window ends at its own end: 1440 + 480.
+  EXPECT_EQ(Ticks(tiles[4].notes), (std::vector<int32_t>{1440}));
+}
+
+TEST(TileBuilder, LastNoteWindowAndTheSearchStartingAtTheTilesIndex) {
+  auto last = MidiLevel(480, {{0, 480}, {480, 480}}, {{0, 1}, {480, 1}, {900, 1}, {959, 1}, {960, 1}});
+  EXPECT_EQ(Ticks(BuildTilesNow(last)[1].notes), (std::vector<int32_t>{480, 900, 959}));
+
+  // Fewer playback notes than tile notes before a tile: the walk starts past the tile's sound.
+  auto sparse = MidiLevel(480, {{0, 480}, {480, 480}, {960, 480}}, {{0, 1}, {960, 1}});
+  const TileList tiles = BuildTilesNow(sparse);
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(Ticks(tiles[0].notes), (std::vector<int32_t>{0}));
+  EXPECT_TRUE(tiles[2].notes.empty());  // its search starts at index 2, past the note at 960
+}
+
+class TileBuildRoutine : public testing_support::EngineFixture {};
+
+TEST_F(TileBuildRoutine, EmptyPlaybackLogsPerTileAndLeavesTilesSilent) {
+  auto level = MidiLevel(480, {{0, 480}, {480, 480}});
+  const TileList tiles = BuildTilesNow(level);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_TRUE(tiles[0].notes.empty());
+  int lines = 0;
+  for (const auto& e : log().Entries()) lines += e.message == "playbackData null super error";
+  EXPECT_EQ(lines, 2);
+}
+
+TEST_F(TileBuildRoutine, TenGroupsPerFrameWithProgressAtEachPause) {
+  std::vector<N> notes;
+  for (int k = 0; k < 25; ++k) notes.push_back({k * 480, 480});
+  auto level = MidiLevel(480, notes, notes);
+  std::vector<float> progress;
+  int completions = 0;
+  size_t tileCount = 0;
+  auto& loader = SongLoader::Instance();
+  loader.StartRoutine(SongLoader::Parse(
+      level, [&](float p) { progress.push_back(p); },
+      [&](const LevelPtr& l, const TileList& tiles) {
+        ++completions;
+        tileCount = tiles.size();
+        EXPECT_EQ(l, level);
+      },
+      nullptr, false));
+  EXPECT_TRUE(progress.empty());
+  StepFrames(1);
+  EXPECT_EQ(progress, (std::vector<float>{9.0f / 25}));
+  StepFrames(1);
+  EXPECT_EQ(progress, (std::vector<float>{9.0f / 25, 19.0f / 25}));
+  EXPECT_EQ(completions, 0);  // one frame passes after the last group
+  StepFrames(1);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(tileCount, 25u);
+  StepFrames(3);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(progress.size(), 2u);
+}
+
+TEST_F(TileBuildRoutine, StoresTheResultWhenCachingAndEndsSilentlyWhenStopped) {
+  auto level = MidiLevel(480, {{0, 480}, {480, 960}}, {{0, 480}, {480, 960}});
+  level->BPM = 96;
+  level->tickPerQuarterNote = 480;
+  level->denominator = 3;
+  bool done = false;
+  SongLoader::Instance().StartRoutine(
+      SongLoader::Parse(level, nullptr, [&](const LevelPtr&, const TileList&) { done = true; }, nullptr, true));
+  ASSERT_TRUE(StepUntil([&] { return done; }, 5));
+  auto stored = FileSystem::Load("test_song.deru");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->tileList.size(), 2u);
+  EXPECT_EQ(stored->BPM, 96);
+  EXPECT_EQ(stored->denominator, 3);
+  EXPECT_EQ(stored->songDataModel->storeID, "test_song");
+  EXPECT_NE(stored->songDataModel, level->songData);  // a copy, not the catalogue's object
+  EXPECT_FALSE(stored->dicNotePlay);
+
+  // An empty song still completes, and is still stored.
+  std::filesystem::remove(dataDir() / "test_song.deru");
+  auto empty = MidiLevel(480, {});
+  bool emptyDone = false;
+  SongLoader::Instance().StartRoutine(SongLoader::Parse(
+      empty, nullptr, [&](const LevelPtr&, const TileList& t) { emptyDone = t.empty(); }, nullptr, true));
+  ASSERT_TRUE(StepUntil([&] { return emptyDone; }, 3));
+  EXPECT_TRUE(std::filesystem::exists(dataDir() / "test_song.deru"));
+
+  std::vector<N> many(100, N{0, 480});
+  for (int k = 0; k < 100; ++k) many[k].tick = k * 480;
+  bool called = false;
+  auto& loader = SongLoader::Instance();
+  loader.StartRoutine(SongLoader::Parse(
+      MidiLevel(480, many, many), [&](float) { called = true; }, [&](const LevelPtr&, const TileList&) { called = true; },
+      nullptr, false));
+  loader.StopAllRoutines();
+  StepFrames(20);
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
