@@ -72,6 +72,22 @@ class HeadlessFrontendTest : public testing_support::EngineFixture {
     return n.AddComponent<platform::Sprite>(size, color);
   }
   fs::path Shot(const std::string& name) { return dataDir() / name; }
+  platform::EngineOptions OptionsWithAssets(const fs::path& assets) const {
+    platform::EngineOptions o = Options();
+    o.assetsDir = assets.string();
+    return o;
+  }
+  // On black: a textured square centred in the upper-left quarter, a line of text in the lower half.
+  static void AddArtAndText(platform::Engine& e, const std::string& texture, Color tint, const std::string& text,
+                            float size) {
+    e.scene().CreateNode("Camera").AddComponent<platform::Camera>().SetBackgroundColor({0, 0, 0, 1});
+    platform::Node& art = e.scene().CreateNode("Art");
+    art.SetLocalPosition({-270, 480, 0});
+    art.AddComponent<platform::Sprite>(platform::Vec2{200, 200}, tint).SetTexture(texture);
+    platform::Node& line = e.scene().CreateNode("Text");
+    line.SetLocalPosition({0, -480, 0});
+    line.AddComponent<platform::Label>(text, size, Color{1, 1, 1, 1});
+  }
   int Count(const std::string& text) {
     int n = 0;
     for (const platform::LogEntry& e : log().Entries()) n += e.message.find(text) != std::string::npos;
@@ -174,17 +190,8 @@ TEST_F(HeadlessFrontendTest, TextFromTheShippedFontAndTexturesFromAssets) {
   ASSERT_EQ(IMG_SavePNG(green, (assets.path() / "art" / "green.png").string().c_str()), 0);
   SDL_FreeSurface(green);
 
-  platform::EngineOptions options = Options();
-  options.assetsDir = assets.path().string();
-  platform::Engine engine(options);
-  platform::Node& cam = engine.scene().CreateNode("Camera");
-  cam.AddComponent<platform::Camera>().SetBackgroundColor({0, 0, 0, 1});
-  platform::Node& art = engine.scene().CreateNode("Art");
-  art.SetLocalPosition({-270, 480, 0});
-  art.AddComponent<platform::Sprite>(platform::Vec2{200, 200}, Color{1, 1, 1, 1}).SetTexture("art/green");
-  platform::Node& text = engine.scene().CreateNode("Text");
-  text.SetLocalPosition({0, -480, 0});
-  text.AddComponent<platform::Label>("WWWW", 200, Color{1, 1, 1, 1});
+  platform::Engine engine(OptionsWithAssets(assets.path()));
+  AddArtAndText(engine, "art/green", {1, 1, 1, 1}, "WWWW", 200);
 
   platform::HeadlessFrontend frontend(engine);
   ASSERT_TRUE(frontend.Open());
@@ -208,17 +215,8 @@ TEST_F(HeadlessFrontendTest, TextFromTheShippedFontAndTexturesFromAssets) {
 
 TEST_F(HeadlessFrontendTest, MissingFontAndTextureAreLoggedOnceAndStillDrawSomething) {
   testing_support::TempDir emptyAssets;
-  platform::EngineOptions options = Options();
-  options.assetsDir = emptyAssets.path().string();
-  platform::Engine engine(options);
-  platform::Node& cam = engine.scene().CreateNode("Camera");
-  cam.AddComponent<platform::Camera>().SetBackgroundColor({0, 0, 0, 1});
-  platform::Node& art = engine.scene().CreateNode("Art");
-  art.SetLocalPosition({-270, 480, 0});
-  art.AddComponent<platform::Sprite>(platform::Vec2{200, 200}, Color{0, 0, 1, 1}).SetTexture("art/nothing.png");
-  platform::Node& text = engine.scene().CreateNode("Text");
-  text.SetLocalPosition({0, -480, 0});
-  text.AddComponent<platform::Label>("Missing", 100, Color{1, 1, 1, 1});
+  platform::Engine engine(OptionsWithAssets(emptyAssets.path()));
+  AddArtAndText(engine, "art/nothing.png", {0, 0, 1, 1}, "Missing", 100);
   platform::Node& refused = engine.scene().CreateNode("Refused");
   refused.AddComponent<platform::Sprite>(platform::Vec2{10, 10}, Color{1, 1, 1, 1}).SetTexture("../outside.png");
 

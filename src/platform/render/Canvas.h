@@ -15,7 +15,7 @@ class Canvas {
   virtual ~Canvas() = default;
   virtual void Clear(Color color) = 0;
   virtual void FillRect(const Rect& rect, Color color, float cornerRadius = 0) = 0;
-  // `texture` is a resource name under the assets folder; a missing one draws nothing.
+  // `texture` is a resource name under the assets folder; a missing one fills the rect with the tint.
   virtual void DrawTexture(const std::string& texture, const Rect& rect, Color tint) = 0;
   // `anchor` is the text's baseline-independent centre line: the vertical middle of the line box,
   // at the left edge, centre or right edge per `align`. `maxWidth` > 0 wraps.
