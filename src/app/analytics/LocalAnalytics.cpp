@@ -1,0 +1,60 @@
+#include "app/analytics/LocalAnalytics.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/storage/Storage.h"
+
+namespace Vellora::Utils {
+
+std::string AnalyticsEventRecord::ToJsonLine() const {
+  nlohmann::ordered_json line;
+  line["name"] = name;
+  line["value"] = value ? nlohmann::ordered_json(static_cast<double>(*value)) : nlohmann::ordered_json();
+  if (parameters) {
+    nlohmann::ordered_json params = nlohmann::ordered_json::object();
+    for (const auto& [key, v] : parameters->Entries())
+      std::visit([&](const auto& x) { params[key] = x; }, v);
+    line["parameters"] = std::move(params);
+  } else {
+    line["parameters"] = nullptr;
+  }
+  // A name or value that is not UTF-8 must not cost the event.
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void JsonLinesEventLog::Append(AnalyticsEventRecord event) {
+  const std::string line = event.ToJsonLine();
+  events_.push_back(std::move(event));
+  if (!platform::Engine::HasCurrent()) return;
+  platform::Storage& storage = platform::Engine::Current().storage();
+  const auto path = storage.Resolve(fileName_);
+  if (!fileText_) fileText_ = storage.Exists(path) ? storage.ReadText(path).value_or("") : "";
+  if (!fileText_->empty() && fileText_->back() != '\n') *fileText_ += '\n';
+  *fileText_ += line;
+  *fileText_ += '\n';
+  storage.WriteText(path, *fileText_);  // a failed write is logged by the storage; the event stays in memory
+}
+
+LocalSocialAppEvents& LocalSocialAppEvents::Instance() {
+  return platform::Engine::Current().Service<LocalSocialAppEvents>();
+}
+
+void LocalSocialAppEvents::LogAppEvent(const std::string& name, std::optional<float> valueToSum,
+                                       const AnalyticsParameters* parameters) {
+  AnalyticsEventRecord event{name, valueToSum, std::nullopt};
+  if (parameters) event.parameters = *parameters;
+  log_.Append(std::move(event));
+}
+
+LocalEngineAnalytics& LocalEngineAnalytics::Instance() {
+  return platform::Engine::Current().Service<LocalEngineAnalytics>();
+}
+
+void LocalEngineAnalytics::CustomEvent(const std::string& name, const AnalyticsParameters* parameters) {
+  AnalyticsEventRecord event{name, std::nullopt, std::nullopt};
+  if (parameters) event.parameters = *parameters;
+  log_.Append(std::move(event));
+}
+
+}  // namespace Vellora::Utils

@@ -1,0 +1,70 @@
+#pragma once
+// Local stand-ins for the two analytics back ends. Each keeps the events of this run in memory and
+// writes one JSON line per event to its own file in the data folder:
+//   {"name":"Song end","value":1.0,"parameters":{"Song_name":"Ode to Joy","result":"2 star","mode":"Normal"}}
+// "value" and "parameters" are null when the event has none. Lines from earlier runs stay in the
+// file; the file is rewritten whole (atomically) for each event, which is fine at a few hundred lines.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/analytics/AnalyticsService.h"
+
+namespace Vellora::Utils {
+
+struct AnalyticsEventRecord {
+  std::string name;
+  std::optional<float> value;
+  std::optional<AnalyticsParameters> parameters;
+
+  std::string ToJsonLine() const;
+  bool operator==(const AnalyticsEventRecord&) const = default;
+};
+
+// The events of this run and the data-folder file they are appended to.
+class JsonLinesEventLog {
+ public:
+  explicit JsonLinesEventLog(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  void Append(AnalyticsEventRecord event);
+  const std::vector<AnalyticsEventRecord>& Events() const { return events_; }
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  std::string fileName_;
+  std::vector<AnalyticsEventRecord> events_;
+  std::optional<std::string> fileText_;  // what the file holds, read on the first event
+};
+
+class LocalSocialAppEvents : public SocialAppEventLogger {
+ public:
+  static constexpr const char* kFileName = "analytics_social.jsonl";
+  static LocalSocialAppEvents& Instance();
+
+  // The social-login manager reports here when its SDK has initialised.
+  void SetInitialized(bool initialized) { initialized_ = initialized; }
+  bool IsInitialized() const override { return initialized_; }
+  void LogAppEvent(const std::string& name, std::optional<float> valueToSum,
+                   const AnalyticsParameters* parameters) override;
+
+  const std::vector<AnalyticsEventRecord>& Events() const { return log_.Events(); }
+
+ private:
+  bool initialized_ = false;
+  JsonLinesEventLog log_{kFileName};
+};
+
+class LocalEngineAnalytics : public EngineAnalyticsService {
+ public:
+  static constexpr const char* kFileName = "analytics_engine.jsonl";
+  static LocalEngineAnalytics& Instance();
+
+  void CustomEvent(const std::string& name, const AnalyticsParameters* parameters) override;
+
+  const std::vector<AnalyticsEventRecord>& Events() const { return log_.Events(); }
+
+ private:
+  JsonLinesEventLog log_{kFileName};
+};
+
+}  // namespace Vellora::Utils
