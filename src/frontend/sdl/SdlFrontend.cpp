@@ -34,6 +34,13 @@ bool SdlFrontend::Open() {
     return false;
   }
   videoStarted_ = true;
+  // With no display SDL falls back to drivers that draw nowhere; a window nobody can see is no
+  // window, unless someone asked for such a driver on purpose (tests do).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+    Log::Error("Cannot open a window: no display (only the " + driver + " video driver is available)");
+    return false;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(1, options_.width), std::max(1, options_.height), flags);
