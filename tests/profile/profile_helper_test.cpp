@@ -401,3 +401,20 @@ TEST_F(ProfileHelperTest, MaxLifeFollowsTheLinkAndTheSocialAccountAnswersLogin) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileHelperTest, ARetriedStartUpKeepsOneSubscriptionAndOneDirtyCheck) {
+  SetSaveInterval(1.0f);
+  BootProfile();
+  StepFrames(30);
+  BootProfile();  // half an interval later: the dirty check now ticks from here
+  EXPECT_EQ(MessageBus::Instance().SubscriberCount(MessageBusType::FacebookLoggedIn), 1u);
+  profile().SetCurrentLife(10);
+  StepFrames(40);  // past where the first check would have ticked
+  EXPECT_FALSE(std::filesystem::exists(UserDataPath()));
+  StepFrames(25);
+  EXPECT_EQ(StoredUserData()["dataVersion"], 1);
+}
+
+}  // namespace
