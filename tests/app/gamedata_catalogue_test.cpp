@@ -178,7 +178,12 @@ TEST_F(BuiltinCatalogueTest, ShipsEveryKindOfSong) {
   for (const SongPtr& s : store.listAllSongs) {
     storeIds.insert(s->storeID);
     ids.insert(s->ID);
-    EXPECT_TRUE(s->songURL.ends_with("/" + s->storeID + ".mp3")) << s->storeID;
+    if (s->isZerizUdida <= 0) {
+      EXPECT_EQ(s->songURL, "midi/" + s->storeID + ".mid");
+    } else {
+      // Built-in track-text songs are found by their name.
+      EXPECT_TRUE(engine().resources().LoadText("json/" + s->name)) << s->name;
+    }
   }
   EXPECT_EQ(storeIds.size(), store.listAllSongs.size());
   EXPECT_EQ(ids.size(), store.listAllSongs.size());
