@@ -74,31 +74,42 @@ void SongLoader::DownloadAndParseSongs(const std::vector<SongPtr>& listAllSongs)
   for (const auto& song : listAllSongs) Load(song, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void SongLoader::ParseMidiLevel(const SongPtr& song, std::span<const uint8_t> bytes,
-                                DownloadCompleteCallback onDownloadComplete, ErrorCallback onParseError,
-                                ProgressCallback onParseProgress, ParseCompleteCallback onParseComplete) {
-  if (onDownloadComplete) onDownloadComplete();
-  auto level = std::make_shared<LevelDataModel>();
-  level->songData = song;
+LevelPtr SongLoader::MakeMidiLevel(const SongPtr& song, std::span<const uint8_t> bytes, std::string* error) {
+  const std::string storeID = song ? song->storeID : std::string();
   MidiData data;
-  std::string error;
-  if (!MidiParser::ParseNotesData(bytes, data, nullptr, &error)) {
-    Report(onParseError, "Could not read the MIDI file of " + song->storeID + ": " + error);
-    return;
+  std::string why;
+  if (!MidiParser::ParseNotesData(bytes, data, nullptr, &why)) {
+    if (error) *error = "Could not read the MIDI file of " + storeID + ": " + why;
+    return nullptr;
   }
   auto note = data.notesData.find(NoteTrack);
   auto playback = data.notesData.find(PlaybackTrack);
   if (note == data.notesData.end() || playback == data.notesData.end()) {
-    Report(onParseError, "The MIDI file of " + song->storeID + " needs track " + std::to_string(PlaybackTrack) +
-                             " (sounds) and track " + std::to_string(NoteTrack) + " (tiles); it has " +
-                             std::to_string(data.notesData.size()) + " track(s)");
-    return;
+    if (error)
+      *error = "The MIDI file of " + storeID + " needs track " + std::to_string(PlaybackTrack) + " (sounds) and track " +
+               std::to_string(NoteTrack) + " (tiles); it has " + std::to_string(data.notesData.size()) + " track(s)";
+    return nullptr;
   }
+  auto level = std::make_shared<LevelDataModel>();
+  level->songData = song;
   level->BPM = data.beatsPerMinute;
   level->denominator = data.denominator;
   level->tickPerQuarterNote = TruncToInt32(data.deltaTickPerQuarterNote);
   level->noteData = std::make_shared<NoteList>(std::move(note->second));
   level->playbackData = std::make_shared<NoteList>(std::move(playback->second));
+  return level;
+}
+
+void SongLoader::ParseMidiLevel(const SongPtr& song, std::span<const uint8_t> bytes,
+                                DownloadCompleteCallback onDownloadComplete, ErrorCallback onParseError,
+                                ProgressCallback onParseProgress, ParseCompleteCallback onParseComplete) {
+  if (onDownloadComplete) onDownloadComplete();
+  std::string error;
+  auto level = MakeMidiLevel(song, bytes, &error);
+  if (!level) {
+    Report(onParseError, error);
+    return;
+  }
   StartRoutine(Parse(level, std::move(onParseProgress), std::move(onParseComplete), nullptr, true));
 }
 

@@ -51,6 +51,10 @@ class SongLoader : public platform::SingletonMono<SongLoader> {
                       ErrorCallback onParseError, ProgressCallback onParseProgress,
                       ParseCompleteCallback onParseComplete);
 
+  // The level of a MIDI note file: tempo and timing of the file, track 1 as the tile notes and track 0
+  // as the sounds. Null, with the reason in `error`, for a file that cannot be read or lacks either.
+  static LevelPtr MakeMidiLevel(const SongPtr& song, std::span<const uint8_t> bytes, std::string* error);
+
   // Decodes the built-in track-text file "json/" + name and builds its tiles without caching.
   void PIDecodeData(const SongPtr& song, int32_t typePI, ProgressCallback onParseProgress,
                     ParseCompleteCallback onParseComplete, ErrorCallback onParseError);
