@@ -284,6 +284,17 @@ TEST_F(GameManagerTest, LanguageChoicePrefersTheRememberedLanguageThenTheDeviceO
   }
 }
 
+TEST_F(GameManagerTest, LanguageChoiceMatchesPartOfAnEntryEvenWithoutAFlag) {
+  ASSERT_TRUE(Localization::Instance().LoadTable(BuiltinText("MultiLangu")));
+  gm().configs.localizeConfig = {"Spanish"};  // no "#": still a language for the choice
+  engine().device().SetSystemLanguage("Spanish");
+  EXPECT_EQ(gm().ChooseLanguage(), "Spanish");
+  EXPECT_EQ(Localization::Instance().Get("btn_cancel"), "Cancelar");
+  engine().preferences().DeleteKey(GameManager::PREF_CACHE_LANGUAGE);
+  engine().device().SetSystemLanguage("French");  // a table language the configuration does not list
+  EXPECT_EQ(gm().ChooseLanguage(), "English");
+}
+
 TEST_F(GameManagerTest, DeviceIdentifierIsTheInstallIdAskedOnce) {
   engine().device().SetInstallId("install-1");
   EXPECT_FALSE(gm().deviceIDFetched);
