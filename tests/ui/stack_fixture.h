@@ -106,12 +106,12 @@ class StackFixture : public testing_support::EngineFixture {
   }
   Vellora::KeyRush::SSSceneManager& stack() { return *stack_; }
 
-  // Steps until nothing has been in progress for a few frames (transitions here are short).
+  // Steps until nothing has been in progress for a few frames, shield fades included.
   void Settle() {
     int quiet = 0;
     for (int i = 0; i < 600 && quiet < 6; ++i) {
       StepFrames(1);
-      quiet = (!stack().IsBusy() && stack().ShieldEmptyCount() == 0) ? quiet + 1 : 0;
+      quiet = (!stack().IsBusy() && stack().ShieldEmptyCount() == 0 && !stack().IsShieldFading()) ? quiet + 1 : 0;
     }
   }
   void StepSeconds(double seconds) { StepFrames(static_cast<int>(seconds / kFrame + 0.5)); }

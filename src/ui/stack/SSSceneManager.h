@@ -105,6 +105,7 @@ class SSSceneManager : public platform::SingletonMono<SSSceneManager>, public pl
   SSController* GetController(const std::string& sceneName) const;
   int LoadingCount() const { return m_LoadingCount; }
   int ShieldEmptyCount() const { return m_ShieldEmptyCount; }
+  bool IsShieldFading() const { return m_ShieldFading; }
   bool IsLoadingShown() const;
   platform::Node* DimmingShield(size_t index) const { return index < m_ListShield.size() ? m_ListShield[index] : nullptr; }
   platform::Node* ShieldEmpty() const { return m_ShieldEmpty; }
