@@ -339,8 +339,10 @@ TEST_F(GameManagerTest, StartAppliesTheStoredQualityOnlyAfterTheFirstDecision) {
   GameManager::Instance();
   StepFrames(1);  // Start runs, the new size lands at the end of the frame
   EXPECT_TRUE(log().Contains("ResolutionSD"));
-  EXPECT_EQ(engine().screen().width(), 720);
-  EXPECT_EQ(engine().screen().height(), 1280);
+  EXPECT_EQ(engine().screen().resolutionWidth(), 720);
+  EXPECT_EQ(engine().screen().resolutionHeight(), 1280);
+  // The window keeps its size, so touches still map through it.
+  EXPECT_EQ(engine().screen().width(), 1080);
 }
 
 TEST(CheckScreenAPITest, AdjustedSize) {

@@ -50,7 +50,7 @@ void CheckScreenAPI::AdjustScreen(int32_t maxWidth, int32_t defaultHeight) {
   if (!size) return;
   StartRoutine([](int32_t w, int32_t h) -> platform::Routine {
     co_await platform::EndOfFrame{};
-    platform::Engine::Current().screen().SetSize(w, h);
+    platform::Engine::Current().screen().SetResolution(w, h);
   }(size->first, size->second));
 }
 

@@ -11,7 +11,17 @@ class Screen {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The window's size, set by the front end; touches and cameras map through it.
   void SetSize(int width, int height);
+
+  // The render resolution the game asks for (a phone's quality setting). A desktop window keeps
+  // its own size, so this is a request the front end may honour; it never moves touch mapping.
+  int resolutionWidth() const { return resolutionWidth_ ? resolutionWidth_ : width_; }
+  int resolutionHeight() const { return resolutionHeight_ ? resolutionHeight_ : height_; }
+  void SetResolution(int width, int height) {
+    resolutionWidth_ = width > 0 ? width : 0;
+    resolutionHeight_ = height > 0 ? height : 0;
+  }
 
   // The canvas area in screen pixels (origin bottom-left), centred with bars on two sides.
   Rect canvasRect() const { return canvas_; }
@@ -21,6 +31,7 @@ class Screen {
 
  private:
   int width_ = 540, height_ = 960;
+  int resolutionWidth_ = 0, resolutionHeight_ = 0;
   Rect canvas_{0, 0, 540, 960};
 };
 
