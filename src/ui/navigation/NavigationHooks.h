@@ -1,0 +1,26 @@
+#pragma once
+// Calls the navigation makes into services that arrive with later work: the ad front's
+// interstitial, the button click sound and the daily-reward check. Each defaults to doing nothing;
+// start-up sets the real ones.
+#include <functional>
+
+#include "platform/core/Engine.h"
+
+namespace Vellora::KeyRush {
+
+struct NavigationHooks {
+  // Whenever the result screen is requested.
+  std::function<void()> showInterstitial;
+  // A home-panel switch by button.
+  std::function<void()> playButtonSound;
+  // When the home screen first starts.
+  std::function<void()> checkDailyReward;
+
+  static NavigationHooks& Instance() { return platform::Engine::Current().Service<NavigationHooks>(); }
+
+  static void Call(const std::function<void()>& hook) {
+    if (hook) hook();
+  }
+};
+
+}  // namespace Vellora::KeyRush
