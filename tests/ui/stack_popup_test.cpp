@@ -189,3 +189,17 @@ TEST_F(StackPopupTest, TransitionsRunOnRealTimeWhileTheGameClockStands) {
   EXPECT_NE(IndexOf("P:OnShow"), -1);
   EXPECT_TRUE(stack().DimmingShield(0)->activeSelf());
 }
+
+TEST_F(StackPopupTest, ACloseRequestedBeforeTheRepeatTookTheFlagStillGoesThrough) {
+  AddScreen("P", {.show = 0.2f, .hide = 0.2f});
+  stack().PopUp("P", 1);
+  stack().PopUp("P", 2);
+  stack().Close();
+  Settle();
+  // Opened, closed by the waiting close, opened again.
+  EXPECT_LT(IndexOf("P:OnShow"), IndexOf("P:OnHide"));
+  EXPECT_LT(IndexOf("P:OnHide"), IndexOf("P:OnSet(2)"));
+  EXPECT_TRUE(stack().IsShown("P"));
+  EXPECT_EQ(stack().PopUpStack(), (Strings{"P"}));
+  EXPECT_FALSE(stack().IsBusy());
+}

@@ -229,3 +229,40 @@ TEST_F(StackScreenTest, SSApplicationLoadsANameOnlyOnceUntilItIsUnloaded) {
   EXPECT_EQ(loaded, 1);
   EXPECT_EQ(builds["A"], 1);
 }
+
+TEST_F(StackScreenTest, TheMenuOverlayOpensBesideAScreenChangeWithoutReleasingItsFlag) {
+  MakeStack();
+  AddScreen("A");
+  AddScreen("Menu");
+  stack().Screen("A");
+  Settle();
+  stack().LoadMenu("Menu", 99);
+  stack().Screen("B");
+  AddScreen("B");
+  ASSERT_TRUE(StepUntil([&] { return stack().Menu() != nullptr && IndexOf("Menu:OnShow") >= 0; }));
+  EXPECT_TRUE(stack().IsBusy()) << "the screen change still holds the flag";
+  EXPECT_FALSE(stack().IsShown("B"));
+  Settle();
+  EXPECT_TRUE(stack().IsShown("B"));
+  EXPECT_TRUE(stack().IsShown("Menu"));
+  EXPECT_NE(IndexOf("Menu:OnSet(none)"), -1) << "its data is ignored";
+  EXPECT_EQ(CameraOf("Menu")->depth(), 9);
+  EXPECT_EQ(stack().GetScene("Menu")->localPosition().x, -10 * Vellora::KeyRush::SSSceneManager::kWorldUnitsPerStackUnit);
+  EXPECT_EQ(stack().CurrentScreen(), "B") << "the menu is not a screen of the stack";
+}
+
+TEST_F(StackScreenTest, GoHomeOpensTheHomeScreenAndQuitsFromIt) {
+  SSSceneSettings s;
+  s.m_HomeSceneName = "Home";
+  MakeStack(s);
+  AddScreen("Home");
+  AddScreen("B");
+  stack().Screen("B");
+  Settle();
+  stack().GoHome();
+  Settle();
+  EXPECT_EQ(stack().CurrentScreen(), "Home");
+  EXPECT_FALSE(log().Contains("Quit: Please override this"));
+  stack().GoHome();
+  EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "Quit: Please override this"));
+}
