@@ -266,3 +266,24 @@ TEST_F(StackScreenTest, GoHomeOpensTheHomeScreenAndQuitsFromIt) {
   stack().GoHome();
   EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "Quit: Please override this"));
 }
+
+TEST_F(StackScreenTest, ActivationCallbacksRunOnceEach) {
+  MakeStack();
+  AddScreen("A");
+  AddScreen("B");
+  int activated = 0, deactivated = 0;
+  stack().Screen("A", {}, [&](Vellora::KeyRush::SSController&) { ++activated; },
+                 [&](Vellora::KeyRush::SSController&) { ++deactivated; });
+  Settle();
+  EXPECT_EQ(activated, 1);
+  EXPECT_EQ(deactivated, 0);
+  stack().Screen("B");
+  Settle();
+  EXPECT_EQ(deactivated, 1);
+  stack().Screen("A");
+  Settle();
+  stack().Screen("B");
+  Settle();
+  EXPECT_EQ(activated, 1);
+  EXPECT_EQ(deactivated, 1);
+}

@@ -327,7 +327,7 @@ void SSSceneManager::LoadOrActive(const std::string& sceneName, ControllerCallba
       c->OnActive = std::move(onActive);
       c->OnDeactive = std::move(onDeactive);
     }
-    Activate(sceneName);
+    SetShown(sceneName, true);
     next(true);
     return;
   }
@@ -342,7 +342,7 @@ void SSSceneManager::LoadOrActive(const std::string& sceneName, ControllerCallba
       c->OnActive = onActive;
       c->OnDeactive = onDeactive;
     }
-    Activate(sceneName);
+    SetShown(sceneName, true);
     OnSceneLoad(root);
     next(true);
   });
@@ -355,26 +355,18 @@ void SSSceneManager::PrepareLoaded(platform::Node& root) {
   if (!root.GetComponent<SSController>()) root.AddComponent<SSController>();
 }
 
-void SSSceneManager::Activate(const std::string& sceneName) {
+void SSSceneManager::SetShown(const std::string& sceneName, bool shown) {
   platform::Node* root = GetScene(sceneName);
   if (!root) return;
-  if (SSController* c = GetController(sceneName); c && c->OnActive) {
-    ControllerCallback once = std::move(c->OnActive);
-    c->OnActive = nullptr;
-    once(*c);
+  if (SSController* c = GetController(sceneName)) {
+    ControllerCallback& slot = shown ? c->OnActive : c->OnDeactive;
+    if (slot) {
+      ControllerCallback once = std::move(slot);
+      slot = nullptr;
+      once(*c);
+    }
   }
-  root->SetActive(true);
-}
-
-void SSSceneManager::Deactivate(const std::string& sceneName) {
-  platform::Node* root = GetScene(sceneName);
-  if (!root) return;
-  if (SSController* c = GetController(sceneName); c && c->OnDeactive) {
-    ControllerCallback once = std::move(c->OnDeactive);
-    c->OnDeactive = nullptr;
-    once(*c);
-  }
-  root->SetActive(false);
+  root->SetActive(shown);
 }
 
 // ---- closing ----
@@ -392,7 +384,7 @@ void SSSceneManager::CmClose(const std::string& sceneName, bool imme, Callback o
   c->OnHide();
   PlayAnimation(sceneName, imme ? AnimType::NO_ANIM : AnimType::HIDE,
                 [this, sceneName, onAnimEnded = std::move(onAnimEnded), forceDontDestroy, ownsBusy] {
-                  Deactivate(sceneName);
+                  SetShown(sceneName, false);
                   if (!forceDontDestroy && ShouldDestroy(sceneName)) DestroyScene(sceneName);
                   ShieldEmptyOff();
                   if (onAnimEnded) onAnimEnded();

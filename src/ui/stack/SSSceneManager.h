@@ -167,8 +167,8 @@ class SSSceneManager : public platform::SingletonMono<SSSceneManager>, public pl
   void CmClose(const std::string& sceneName, bool imme, Callback onAnimEnded, bool forceDontDestroy, bool ownsBusy);
   void CloseAny(bool imme, Callback callback, bool ownsBusy);
   void ClosePopUp(bool imme, Callback callback, bool ownsBusy);
-  void Activate(const std::string& sceneName);
-  void Deactivate(const std::string& sceneName);
+  // Makes the root visible or not, after the controller's one-shot OnActive / OnDeactive.
+  void SetShown(const std::string& sceneName, bool shown);
   bool ShouldDestroy(const std::string& sceneName) const;
   bool IsNotAdditive(const std::string& sceneName) const;
   void DestroyScene(const std::string& sceneName);
