@@ -70,7 +70,7 @@ class RecordingStack : public Vellora::KeyRush::SSSceneManager {
   void OnSceneUnload(platform::Node& root) override { hooks.push_back("unload:" + root.name()); }
 };
 
-struct ScreenSpec {
+struct ScreenSetup {
   float show = 0, hide = 0;     // transition lengths; both 0: no motion
   bool cache = true;
   bool baseKeyBack = true;
@@ -81,17 +81,17 @@ struct ScreenSpec {
 
 class StackFixture : public testing_support::EngineFixture {
  protected:
-  void AddScreen(const std::string& name, ScreenSpec spec = {}) {
-    engine().scene().RegisterScreen(name, [this, name, spec](platform::Node& root) {
+  void AddScreen(const std::string& name, ScreenSetup setup = {}) {
+    engine().scene().RegisterScreen(name, [this, name, setup](platform::Node& root) {
       ++builds[name];
-      auto& c = root.AddComponent<RecordingController>(calls, spec.baseKeyBack);
-      c.IsCache = spec.cache;
-      c.BgmType = spec.bgm;
-      c.BgmName = spec.bgmName;
-      if (spec.show > 0 || spec.hide > 0) root.AddChild("Motion").AddComponent<TimedMotion>(spec.show, spec.hide);
-      if (spec.button.x >= 0) {
+      auto& c = root.AddComponent<RecordingController>(calls, setup.baseKeyBack);
+      c.IsCache = setup.cache;
+      c.BgmType = setup.bgm;
+      c.BgmName = setup.bgmName;
+      if (setup.show > 0 || setup.hide > 0) root.AddChild("Motion").AddComponent<TimedMotion>(setup.show, setup.hide);
+      if (setup.button.x >= 0) {
         platform::Node& b = root.AddChild("Button");
-        b.SetLocalPosition({spec.button.x, spec.button.y, 0});
+        b.SetLocalPosition({setup.button.x, setup.button.y, 0});
         b.AddComponent<platform::BoxCollider2D>().SetSize({300, 200});
         b.AddComponent<platform::Button>().onClick.Add([this, name] { ++clicks[name]; });
       }
