@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "song/cache/FileSystem.h"
 #include "song/loader/SongLoader.h"
@@ -148,6 +150,40 @@ TEST(TileBuilder, LastNoteWindowAndTheSearchStartingAtTheTilesIndex) {
   ASSERT_EQ(tiles.size(), 3u);
   EXPECT_EQ(Ticks(tiles[0].notes), (std::vector<int32_t>{0}));
   EXPECT_TRUE(tiles[2].notes.empty());  // its search starts at index 2, past the note at 960
+}
+
+TEST(TileBuilder, IndexedPlaybackSearchGivesTheWalksSounds) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    // Random groups of one to four notes and a playback list of another size, sometimes with a
+    // tick out of order, so that both the shortcut and the fallback run.
+    std::vector<N> notes, playback;
+    int32_t tick = static_cast<int32_t>(rng() % 3) * 240;
+    const int groups = 1 + static_cast<int>(rng() % 60);
+    for (int g = 0; g < groups; ++g) {
+      const int size = 1 + static_cast<int>(rng() % 4 == 0 ? rng() % 4 : 0);
+      const int32_t d = 300 + static_cast<int32_t>(rng() % 1200);
+      for (int k = 0; k < size; ++k) notes.push_back({tick, d});
+      tick += 120 * (1 + static_cast<int32_t>(rng() % 8));
+    }
+    const int sounds = static_cast<int>(rng() % (3 * notes.size() + 1));
+    for (int k = 0; k < sounds; ++k) playback.push_back({static_cast<int32_t>(rng() % (tick + 480)), 10});
+    std::sort(playback.begin(), playback.end(), [](const N& a, const N& b) { return a.tick < b.tick; });
+    const bool disorder = rng() % 5 == 0 && playback.size() > 2;
+    auto make = [&] {
+      auto level = MidiLevel(480, notes, playback);
+      if (disorder) (*level->playbackData)[1]->tickAppear += 100000;  // same time, tick out of order
+      return level;
+    };
+    const TileList walk = BuildTilesNow(make(), PlaybackSearch::Walk);
+    const TileList indexed = BuildTilesNow(make(), PlaybackSearch::Indexed);
+    ASSERT_EQ(walk.size(), indexed.size()) << round;
+    for (size_t t = 0; t < walk.size(); ++t) {
+      ASSERT_EQ(walk[t].notes.size(), indexed[t].notes.size()) << round << " tile " << t;
+      for (size_t n = 0; n < walk[t].notes.size(); ++n)
+        ASSERT_TRUE(walk[t].notes[n]->SameValues(*indexed[t].notes[n])) << round << " tile " << t;
+    }
+  }
 }
 
 class TileBuildRoutine : public testing_support::EngineFixture {};

@@ -13,15 +13,6 @@ constexpr uint32_t kNullRef = 0xFFFFFFFFu;
 constexpr size_t kNoteBytes = 4 * 8 + 1;
 constexpr size_t kTileFixedBytes = 4 + 4 * 9;
 
-uint32_t Fnv1a(std::span<const uint8_t> bytes) {
-  uint32_t h = 2166136261u;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= 16777619u;
-  }
-  return h;
-}
-
 class Writer {
  public:
   std::vector<uint8_t> bytes;
@@ -185,6 +176,15 @@ bool Fail(std::string* error, const char* message) {
 
 }  // namespace
 
+uint32_t Checksum(std::span<const uint8_t> payload) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : payload) {
+    h ^= b;
+    h *= 16777619u;
+  }
+  return h;
+}
+
 std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string* error) {
   if (data.dicDuetNote && !data.dicDuetNote->empty()) {
     Fail(error, "a tile list with duet passages cannot be stored");
@@ -255,7 +255,7 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
   out.U32(kLayoutVersion);
   out.U32(static_cast<uint32_t>(p.bytes.size()));
   out.bytes.insert(out.bytes.end(), p.bytes.begin(), p.bytes.end());
-  out.U32(Fnv1a(p.bytes));
+  out.U32(Checksum(p.bytes));
   return std::move(out.bytes);
 }
 
@@ -277,7 +277,7 @@ std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* 
   }
   const auto payload = bytes.subspan(12, length);
   Reader tail(bytes.subspan(12 + length, 4));
-  if (tail.U32() != Fnv1a(payload)) {
+  if (tail.U32() != Checksum(payload)) {
     Fail(error, "tile cache checksum does not match: the file is corrupt");
     return std::nullopt;
   }

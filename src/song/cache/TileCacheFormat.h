@@ -18,6 +18,9 @@ namespace Vellora::KeyRush::TileCache {
 
 constexpr uint32_t kLayoutVersion = 1;
 
+// The payload checksum of the layout (FNV-1a, 32 bits).
+uint32_t Checksum(std::span<const uint8_t> payload);
+
 // nullopt with the reason in `error` when the record cannot be stored (a duet table with entries).
 std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string* error = nullptr);
 // nullopt with the reason in `error` for anything but a whole, intact file of this layout version.

@@ -33,7 +33,8 @@ int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-TileBuilder::TileBuilder(LevelPtr level) : level_(std::move(level)), noteData_(EnsureList(level_->noteData)) {
+TileBuilder::TileBuilder(LevelPtr level, PlaybackSearch search)
+    : level_(std::move(level)), search_(search), noteData_(EnsureList(level_->noteData)) {
   EnsureList(level_->playbackData);
   ticksPerTile_ = level_->songData ? level_->songData->ticksPerTile : 0;
   minTickPerTile_ = TruncToInt32(std::floor((1.0f - kTickTolerance) * static_cast<float>(ticksPerTile_)));
@@ -41,6 +42,10 @@ TileBuilder::TileBuilder(LevelPtr level) : level_(std::move(level)), noteData_(E
   // For a track-text level both names hold the one decoded list; sorting it twice is harmless.
   SortByTime(*level_->playbackData);
   SortByTime(noteData_);
+  const NoteList& playback = *level_->playbackData;
+  playbackInTickOrder_ = std::is_sorted(playback.begin(), playback.end(), [](const NotePtr& a, const NotePtr& b) {
+    return a->tickAppear < b->tickAppear;
+  });
   tiles_.reserve(1000);
   noteDataCount_ = static_cast<float>(noteData_.size());
 }
@@ -123,7 +128,7 @@ void TileBuilder::MakeTile(size_t j) {
     if (it != level_->dicNotePlay->end() && it->second)
       tile.notes.insert(tile.notes.end(), it->second->begin(), it->second->end());
   } else {
-    AddConcurrentMidiDataByTick(tile, level_->playbackData, start, end, static_cast<int32_t>(j));
+    CollectSounds(tile, start, end, j);
   }
 
   tile.durationInTicks = d;
@@ -137,6 +142,18 @@ void TileBuilder::MakeTile(size_t j) {
     tile.score = 1;
   }
   tiles_.push_back(std::move(tile));
+}
+
+void TileBuilder::CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j) const {
+  const NoteListPtr& playback = level_->playbackData;
+  size_t from = j;
+  if (search_ == PlaybackSearch::Indexed && playbackInTickOrder_ && j < playback->size()) {
+    // The notes the walk would pass over (ticks below the window) all come before this one.
+    from = static_cast<size_t>(std::lower_bound(playback->begin() + static_cast<std::ptrdiff_t>(j), playback->end(),
+                                                start, [](const NotePtr& n, int32_t t) { return n->tickAppear < t; }) -
+                               playback->begin());
+  }
+  AddConcurrentMidiDataByTick(tile, playback, start, end, TruncToInt32(static_cast<double>(from)));
 }
 
 int32_t TileBuilder::AddConcurrentMidiDataByTick(TileData& tile, const NoteListPtr& playbackData, int32_t tickAppear,
@@ -158,8 +175,8 @@ int32_t TileBuilder::AddConcurrentMidiDataByTick(TileData& tile, const NoteListP
   return -1;
 }
 
-TileList BuildTilesNow(const LevelPtr& level) {
-  TileBuilder builder(level);
+TileList BuildTilesNow(const LevelPtr& level, PlaybackSearch search) {
+  TileBuilder builder(level, search);
   while (!builder.Done()) {
     builder.BeginGroup();
     builder.FinishGroup();

@@ -12,10 +12,15 @@ constexpr float kTickTolerance = 0.125f;
 constexpr int32_t kNoteTrack = 1;
 constexpr int32_t kPlaybackTrack = 0;
 
+// How a MIDI tile's sounds are found. The walk passes over every playback note below the window
+// from the tile's index on; with the playback ticks in order, Indexed jumps over those notes by
+// binary search instead. Both give the same sounds; the walk stays as the reference.
+enum class PlaybackSearch { Indexed, Walk };
+
 class TileBuilder {
  public:
   // Set-up: length classes from the song's ticks per tile, both note lists sorted by start time.
-  explicit TileBuilder(LevelPtr level);
+  explicit TileBuilder(LevelPtr level, PlaybackSearch search = PlaybackSearch::Indexed);
 
   bool Done() const;
   // Opens the next group. True when this group is a frame boundary (every tenth group): the caller
@@ -37,8 +42,11 @@ class TileBuilder {
 
  private:
   void MakeTile(size_t j);
+  void CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j) const;
 
   LevelPtr level_;
+  PlaybackSearch search_;
+  bool playbackInTickOrder_ = false;
   NoteList& noteData_;
   int32_t ticksPerTile_ = 0;
   int32_t minTickPerTile_ = 0;
@@ -54,7 +62,7 @@ class TileBuilder {
 };
 
 // The whole build at once, without frame pauses or caching (tools, benchmarks, fuzzing).
-TileList BuildTilesNow(const LevelPtr& level);
+TileList BuildTilesNow(const LevelPtr& level, PlaybackSearch search = PlaybackSearch::Indexed);
 
 // Float to int32 the way the build needs it: truncating or rounding, saturating at the int32
 // range so that no input makes the conversion undefined; NaN gives 0.

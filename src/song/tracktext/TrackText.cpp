@@ -29,11 +29,15 @@ bool Has(std::string_view text, std::string_view part) { return text.find(part) 
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t pos; (pos = text.find(from, start)) != std::string::npos; start = pos + from.size()) {
+    out.append(text, start, pos - start);
+    out.append(to);
   }
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
 }
 
 void RemoveAll(std::string& text, char c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }

@@ -1,0 +1,250 @@
+// The song pipeline at song sizes far past the shipped ones: MIDI read plus tile build (the build
+// routine driven to its end with no frame pacing), the tile cache, and track-text decoding with the
+// indexed view-note search against the scan it replaces.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "song/cache/TileCacheFormat.h"
+#include "song/loader/SongLoader.h"
+#include "song/midi/MidiParser.h"
+#include "song/tiles/TileBuilder.h"
+#include "song/tracktext/TrackText.h"
+
+namespace {
+
+using namespace Vellora::KeyRush;
+namespace fs = std::filesystem;
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t buf[5];
+  int n = 0;
+  buf[n++] = v & 0x7F;
+  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
+  while (n) out.push_back(buf[--n]);
+}
+
+// A two-track song of `notes` tile notes: every eighth group a pair, the sounds a copy of the tune
+// plus a bass note on every beat.
+std::vector<uint8_t> SongMidi(int notes) {
+  struct Ev {
+    uint32_t tick;
+    uint8_t status, a, b;
+  };
+  std::vector<Ev> tune, sounds;
+  uint32_t tick = 0;
+  for (int k = 0; k < notes;) {
+    const int group = (k % 8 == 7 && k + 1 < notes) ? 2 : 1;
+    for (int g = 0; g < group; ++g, ++k) {
+      const uint8_t pitch = static_cast<uint8_t>(60 + (k * 7) % 24 + g * 4);
+      for (auto* list : {&tune, &sounds}) {
+        list->push_back({tick, 0x90, pitch, 100});
+        list->push_back({tick + 480, 0x80, pitch, 0});
+      }
+    }
+    sounds.push_back({tick, 0x91, static_cast<uint8_t>(36 + k % 12), 80});
+    sounds.push_back({tick + 480, 0x81, static_cast<uint8_t>(36 + k % 12), 0});
+    tick += 480;
+  }
+  auto chunk = [](std::vector<Ev> events, bool meta) {
+    std::stable_sort(events.begin(), events.end(), [](const Ev& x, const Ev& y) {
+      return x.tick != y.tick ? x.tick < y.tick : (x.status & 0xF0) < (y.status & 0xF0);
+    });
+    std::vector<uint8_t> body;
+    if (meta) body.insert(body.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+    uint32_t last = 0;
+    for (const auto& e : events) {
+      PutVarLen(body, e.tick - last);
+      last = e.tick;
+      body.insert(body.end(), {e.status, e.a, e.b});
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> out = {'M', 'T', 'r', 'k'};
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
+  for (auto& c : {chunk(sounds, true), chunk(tune, false)}) file.insert(file.end(), c.begin(), c.end());
+  return file;
+}
+
+struct HeadlessEngine {
+  fs::path dir = fs::temp_directory_path() / ("keyrush-bench-" + std::to_string(std::random_device{}()));
+  std::unique_ptr<platform::Engine> engine;
+  HeadlessEngine() {
+    platform::Log::SetStderrEnabled(false);
+    fs::create_directories(dir);
+    platform::EngineOptions o;
+    o.dataDir = dir.string();
+    engine = std::make_unique<platform::Engine>(o);
+  }
+  ~HeadlessEngine() {
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+SongPtr BenchSong() {
+  auto song = std::make_shared<SongDataModel>();
+  song->storeID = "bench";
+  song->ticksPerTile = 480;
+  return song;
+}
+
+void BM_MidiReadAndTileBuild(benchmark::State& state) {
+  HeadlessEngine h;
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  size_t tiles = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    std::string error;
+    auto level = SongLoader::MakeMidiLevel(BenchSong(), bytes, &error);
+    bool done = false;
+    SongLoader::Instance().StartRoutine(SongLoader::Parse(
+        level, nullptr, [&](const LevelPtr&, const TileList& t) { done = true, tiles = t.size(); }, nullptr, false));
+    while (!done) {
+      h.engine->Step(0);
+      ++frames;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["tiles"] = static_cast<double>(tiles);
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["file_KiB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_MidiReadAndTileBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_MidiReadOnly(benchmark::State& state) {
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    MidiData data;
+    benchmark::DoNotOptimize(MidiParser::ParseNotesData(bytes, data, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MidiReadOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TileBuildOnly(benchmark::State& state, PlaybackSearch search) {
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto level = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(BuildTilesNow(level, search));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_TileBuildOnly, Indexed, PlaybackSearch::Indexed)
+    ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TileBuildOnly, Walk, PlaybackSearch::Walk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Both playback searches on the same song in one run; the counter is how many times longer the walk takes.
+void BM_TileBuildWalkOverIndexed(benchmark::State& state) {
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  double walk = 0, indexed = 0;
+  for (auto _ : state) {
+    auto a = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+    auto b = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(BuildTilesNow(a, PlaybackSearch::Walk));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(BuildTilesNow(b, PlaybackSearch::Indexed));
+    const auto t2 = std::chrono::steady_clock::now();
+    walk += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    indexed += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["walk_ms"] = walk / n;
+  state.counters["indexed_ms"] = indexed / n;
+  state.counters["walk/indexed"] = walk / indexed;
+}
+BENCHMARK(BM_TileBuildWalkOverIndexed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TileCacheStoreAndRead(benchmark::State& state) {
+  auto level = SongLoader::MakeMidiLevel(BenchSong(), SongMidi(static_cast<int>(state.range(0))), nullptr);
+  SongTileData data;
+  data.songDataModel = level->songData;
+  data.tileList = BuildTilesNow(level);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto encoded = TileCache::Encode(data);
+    bytes = encoded->size();
+    benchmark::DoNotOptimize(TileCache::Decode(*encoded));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(data.tileList.size()));
+  state.counters["file_KiB"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_TileCacheStoreAndRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A long two-part score: the tune in bars of mixed tokens (notes, chords, runs, rests, duets) and
+// a bass part of chords, so that every bass note goes through AddSubForViewNote.
+PTJsonData LongScore(int bars) {
+  const char* tune[] = {"c1[L],e1[L],g1[M],f1[M],e1[L]", "d1.f1[K],5<c1[L],e1[L]>,U", "c1^e1[L],g1~a1[L],b1[K]",
+                        "e1[M],e1[M],d1[L],c1[K]"};
+  const char* bass[] = {"c.e[K],G-1[K]", "f.a[K],c[K]", "g.b[L],g[L],g[K]", "c[J]"};
+  std::string a, b;
+  for (int k = 0; k < bars; ++k) {
+    a += std::string(tune[k % 4]) + ";";
+    b += std::string(bass[k % 4]) + ";";
+  }
+  PTJsonData json;
+  json.baseBpm = 120;
+  PTChapterData chapter;
+  chapter.baseBeats = 1;
+  chapter.scores = {a, b};
+  chapter.instruments = std::vector<std::string>{"piano", "bass"};
+  json.musics.push_back(chapter);
+  return json;
+}
+
+size_t ViewNotes(const PTJsonData& json) {
+  auto level = DecodeTrackText(json, BenchSong(), 1);
+  return level ? level->noteData->size() : 0;
+}
+
+void BM_TrackTextDecode(benchmark::State& state, ViewNoteSearch search) {
+  platform::Log::SetStderrEnabled(false);
+  const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, search));
+  state.counters["view_notes"] = static_cast<double>(ViewNotes(json));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_TrackTextDecode, Indexed, ViewNoteSearch::Indexed)
+    ->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TrackTextDecode, Scan, ViewNoteSearch::Scan)
+    ->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Both searches on the same score in one run; the counter is how many times longer the scan takes.
+void BM_TrackTextScanOverIndexed(benchmark::State& state) {
+  platform::Log::SetStderrEnabled(false);
+  const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
+  double scan = 0, indexed = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan));
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed));
+    const auto t2 = std::chrono::steady_clock::now();
+    scan += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    indexed += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = scan / n;
+  state.counters["indexed_ms"] = indexed / n;
+  state.counters["scan/indexed"] = scan / indexed;
+}
+BENCHMARK(BM_TrackTextScanOverIndexed)->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
