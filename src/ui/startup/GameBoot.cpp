@@ -1,0 +1,83 @@
+#include "ui/startup/GameBoot.h"
+
+#include "app/analytics/LocalAnalytics.h"
+#include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Device.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/UIEventSystem.h"
+#include "profile/profile/ProfileHelper.h"
+#include "ui/navigation/KeyRushSceneManager.h"
+#include "ui/navigation/ProjectConstants.h"
+#include "ui/navigation/SceneManager.h"
+#include "ui/screens/GameScreens.h"
+#include "ui/startup/GameInitializer.h"
+
+namespace Vellora::KeyRush {
+namespace {
+
+// The splash screen speaks before the localisation stage has run (its failures, its captions), so
+// the texts shipped with the game are in force from the start; the stage replaces them.
+void LoadShippedTexts(platform::Engine& engine) {
+  Utils::Localization& texts = Utils::Localization::Instance();
+  if (texts.IsLoaded()) return;
+  auto bytes = GameManager::Instance().LoadLocalizationResource();
+  if (!bytes || !texts.LoadTable(*bytes)) return;
+  std::string language = engine.preferences().GetString(GameManager::PREF_CACHE_LANGUAGE);
+  if (language.empty()) language = engine.device().SystemLanguage();
+  if (!texts.HasLanguage(language)) language = Utils::Localization::kFallbackLanguage;
+  texts.SelectLanguage(language);
+}
+
+nlohmann::ordered_json EventsJson(const std::vector<Utils::AnalyticsEventRecord>& events) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Utils::AnalyticsEventRecord& e : events)
+    list.push_back(nlohmann::ordered_json::parse(e.ToJsonLine(), nullptr, false));
+  return list;
+}
+
+}  // namespace
+
+void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
+  if (options.offline) engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
+  LoadShippedTexts(engine);
+  RegisterGameScreens(engine.scene());
+  platform::UIEventSystem::Instance();
+  // The profile holds back its saves while start-up or a run is on screen.
+  Utils::ProfileHelper::Instance().SetCurrentSceneQuery(
+      [] { return ProjectConstants::ExtentionHelpers::GetName(SceneManager::Instance().CurrentScene()); });
+  GameInitializer::Instance();
+  // Opens "FirstLoad" through the navigation; the splash screen starts the rest.
+  SSSceneManager::Create<KeyRushSceneManager>();
+}
+
+void GameQuit(platform::Engine& engine) { engine.preferences().Save(); }
+
+nlohmann::ordered_json GameState(platform::Engine& engine) {
+  const platform::Scene& scene = engine.scene();
+  nlohmann::ordered_json state;
+  std::string screen;
+  if (const SSSceneManager* stack = scene.FindComponent<SSSceneManager>())
+    screen = stack->PopUpStack().empty() ? stack->CurrentScreen() : stack->PopUpStack().back();
+  state["screen"] = screen;
+  nlohmann::ordered_json stages = nlohmann::ordered_json::object();
+  const GameInitializer* init = scene.FindComponent<GameInitializer>();
+  for (int i = 0; i < NUM_INITIALIZE_STEP; ++i) {
+    const auto step = static_cast<InitializeState>(i);
+    stages[InitializeStateName(step)] = init && init->IsStepDone(step);
+  }
+  state["stages"] = std::move(stages);
+  const Utils::ProfileHelper* profile = scene.FindComponent<Utils::ProfileHelper>();
+  state["diamonds"] = profile ? profile->CurrentDiamond() : 0;
+  state["lives"] = profile ? profile->CurrentLife() : 0;
+  state["analytics"] = {{"engine", EventsJson(engine.Service<Utils::LocalEngineAnalytics>().Events())},
+                        {"social", EventsJson(engine.Service<Utils::LocalSocialAppEvents>().Events())}};
+  return state;
+}
+
+std::string GameStateReport(platform::Engine& engine) {
+  return GameState(engine).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace Vellora::KeyRush
