@@ -13,8 +13,10 @@ std::string AnalyticsEventRecord::ToJsonLine() const {
   line["value"] = value ? nlohmann::ordered_json(static_cast<double>(*value)) : nlohmann::ordered_json();
   if (parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
-    for (const auto& [key, v] : parameters->Entries())
-      std::visit([&](const auto& x) { params[key] = x; }, v);
+    for (const auto& entry : parameters->Entries()) {
+      const auto& key = entry.first;
+      std::visit([&](const auto& x) { params[key] = x; }, entry.second);
+    }
     line["parameters"] = std::move(params);
   } else {
     line["parameters"] = nullptr;
