@@ -3,6 +3,7 @@
 // start-up, read the screens a player would see and touch their buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,19 @@ class StartupFixture : public testing_support::EngineFixture {
     EngineFixture::TearDown();
   }
 
-  void Boot(bool offline = true) { Vellora::KeyRush::GameBoot(engine(), {.offline = offline}); }
+  // The engine the game runs on: the fixture's, or one the test made with other options.
+  platform::Engine& game() { return platform::Engine::Current(); }
+  void Boot(bool offline = true) { Vellora::KeyRush::GameBoot(game(), {.offline = offline}); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) game().Step(kFrame);
+  }
+  bool Until(const std::function<bool()>& done, int maxFrames = 600) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      game().Step(kFrame);
+    }
+    return done();
+  }
   void Reboot(bool offline = true) {
     RestartEngine();
     times_.clear();
@@ -58,7 +71,7 @@ class StartupFixture : public testing_support::EngineFixture {
 
   // Through the splash screen into the home screen with its panel shown and the menu focused.
   bool BootToHome(int maxFrames = 900) {
-    return StepUntil([this] { return AtHome(); }, maxFrames);
+    return Until([this] { return AtHome(); }, maxFrames);
   }
   bool AtHome() {
     return SSSceneManager::HasInstance() && stack().CurrentScreen() == "Music_" && stack().IsShown("Music_") &&
@@ -89,10 +102,10 @@ class StartupFixture : public testing_support::EngineFixture {
     platform::Camera* camera = stack().GetScene(screen)->GetComponentInChildren<platform::Camera>(true);
     platform::Vec3 at = node.position();
     platform::Vec3 p = camera->WorldToScreenPoint({at.x, at.y, 0});
-    engine().input().PushTouch(7, p.xy(), platform::TouchPhase::Began);
-    StepFrames(1);
-    engine().input().PushTouch(7, p.xy(), platform::TouchPhase::Ended);
-    StepFrames(1);
+    game().input().PushTouch(7, p.xy(), platform::TouchPhase::Began);
+    Frames(1);
+    game().input().PushTouch(7, p.xy(), platform::TouchPhase::Ended);
+    Frames(1);
   }
 
   static std::string Text(const char* key) { return Vellora::Utils::Localization::Instance().Get(key); }

@@ -66,6 +66,9 @@ void BuildFirstLoadScreen(Node& root) {
   UiKit::Text(loading, "Caption", {0, -80, 0}, texts.Get("splash_loading"), 42, UiPalette::kTextDim);
   loading.SetActive(false);
 
+  // Both wait for a failure to report.
+  message.node().SetActive(false);
+  retry.node->SetActive(false);
   root.AddComponent<SplashScreenController>(&message, retry.button, &loading);
 }
 
