@@ -30,12 +30,20 @@ test: build
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true; done
+	@for b in build/release/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; fi; \
+	done
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@for f in build/fuzz/fuzz/*; do [ -x "$$f" ] && "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=1 || exit 1; done
+	@mkdir -p build/fuzz/corpus
+	@for f in build/fuzz/fuzz/*; do \
+	  if [ -f "$$f" ] && [ -x "$$f" ]; then \
+	    name=$$(basename "$$f"); mkdir -p "build/fuzz/corpus/$$name"; \
+	    echo "== $$name"; "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=1 "build/fuzz/corpus/$$name" || exit 1; \
+	  fi; \
+	done
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
