@@ -254,8 +254,8 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
 void SongListView::Refresh() {
   songs_ = CollectSongs();
   if (emptyMessage) emptyMessage->SetActive(songs_.empty());
+  // Binds every row in view again.
   list->SetItemCount(static_cast<int>(songs_.size()));
-  list->Refresh();
 }
 
 SongItemView* SongListView::RowView(int index) const {

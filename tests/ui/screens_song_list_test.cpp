@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/analytics/LocalAnalytics.h"
+#include "app/data/StoreDataModel.h"
+#include "platform/render/Label.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/ScrollList.h"
+#include "platform/ui/Toggle.h"
+#include "profile/highscore/HighScoreManager.h"
+#include "profile/profile/ProfileHelper.h"
+#include "startup_fixture.h"
+#include "ui/screens/SongListView.h"
+#include "ui/screens/UiKit.h"
+
+namespace {
+
+using namespace Vellora::KeyRush;
+using startup_test::StartupFixture;
+using Vellora::Utils::ProfileHelper;
+
+constexpr const char* kHeader =
+    "ID,name,author,songURL,fileVersion,storeID,price,starsToUnlock,LvToUnlock,maxBPM,tickPerTile,speedModifier,"
+    "speedPerStar,type,isZerizUdida,BattleSpeedChange\n";
+
+std::string Row(int id, const std::string& storeId, int price, int level, int type) {
+  return std::to_string(id) + ",Song " + std::to_string(id) + ",Author " + std::to_string(id) + ",,1," + storeId +
+         "," + std::to_string(price) + ",0," + std::to_string(level) + ",120,480,1,,"+ std::to_string(type) + ",0,1\n";
+}
+
+class ScreensSongListTest : public StartupFixture {
+ protected:
+  void SetUp() override {
+    StartupFixture::SetUp();
+    Boot();
+    ASSERT_TRUE(BootToHome());
+  }
+  // Puts a catalogue of our own in place of the shipped one and shows the lists again.
+  void UseCatalogue(const std::string& rows) {
+    std::string error;
+    auto parsed = StoreDataModel::Parse(kHeader + rows, &error);
+    ASSERT_TRUE(parsed) << error;
+    GameManager::Instance().storeData = std::make_shared<StoreDataModel>(std::move(*parsed));
+    Panel().RefreshAll();
+  }
+  SongListSceneController& Panel() {
+    return *stack().GetScene("Music_")->GetComponentInChildren<SongListSceneController>(true);
+  }
+  SongListView& List(SongListType type) { return *Panel().lists[static_cast<size_t>(type)]; }
+  SongItemView& RowOf(SongListType type, int index) {
+    SongItemView* row = List(type).RowView(index);
+    EXPECT_NE(row, nullptr) << index;
+    return *row;
+  }
+  static bool Shown(const platform::Node* n) { return n && n->activeSelf(); }
+  void ShowTabByTouch(SongListType type) {
+    Tap("Music_", Panel().tabs[static_cast<size_t>(type)]->node());
+  }
+  int OpenSceneEvents(const std::string& name) const {
+    int n = 0;
+    for (const auto& e : Vellora::Utils::LocalEngineAnalytics::Instance().Events())
+      if (e.name == "Open Scene" && e.parameters)
+        for (const auto& [key, value] : e.parameters->Entries())
+          n += key == "Scene name" && value == Vellora::Utils::AnalyticsValue(name);
+    return n;
+  }
+};
+
+// What a row shows for each kind of song (the player is at level 100).
+TEST_F(ScreensSongListTest, RowsShowWhetherASongIsFreeLevelLockedPricedBoughtOrPlayedAfterAVideo) {
+  UseCatalogue(Row(1, "free", 0, 0, 1) + Row(2, "locked", 0, 101, 0) + Row(3, "promo", -2, 0, 2) +
+               Row(4, "premium", 200, 0, 0) + Row(5, "bought", 150, 0, 0));
+  ProfileHelper::Instance().ListBoughtSongs()->push_back("bought");
+  Panel().RefreshAll();
+
+  struct Expect {
+    SongListType tab;
+    int index;
+    const char* storeId;
+    bool free, levelLock, premium, play, lockBackground, records, levelLabel, price, video;
+    const char* priceText;
+  };
+  const Expect table[] = {
+      {SongListType::Normal, 0, "free", true, false, false, true, false, true, false, false, false, ""},
+      {SongListType::Normal, 1, "locked", false, true, false, false, true, false, true, false, false, ""},
+      {SongListType::Normal, 2, "promo", false, false, true, false, false, true, false, true, true, "x 2"},
+      {SongListType::Premium, 0, "premium", false, false, true, false, true, false, false, true, false, "x 200"},
+      {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "x 150"},
+  };
+  for (const Expect& e : table) {
+    Panel().ShowTab(e.tab);
+    SongItemView& row = RowOf(e.tab, e.index);
+    SCOPED_TRACE(e.storeId);
+    ASSERT_TRUE(row.Song());
+    EXPECT_EQ(row.Song()->storeID, e.storeId);
+    EXPECT_EQ(Shown(row.freeIcon), e.free);
+    EXPECT_EQ(Shown(row.levelLockIcon), e.levelLock);
+    EXPECT_EQ(Shown(row.premiumIcon), e.premium);
+    EXPECT_EQ(Shown(row.playButton), e.play);
+    EXPECT_EQ(Shown(row.lockBackground), e.lockBackground);
+    EXPECT_EQ(Shown(row.records), e.records);
+    EXPECT_EQ(Shown(&row.lbLevelRequirement->node()), e.levelLabel);
+    EXPECT_EQ(Shown(row.priceTag), e.price);
+    EXPECT_EQ(Shown(row.watchVideoButton), e.video);
+    if (e.price) {
+      EXPECT_EQ(row.lbPrice->text(), e.priceText);
+    }
+    EXPECT_EQ(row.lbNumber->text(), std::to_string(e.index + 1));
+  }
+  Panel().ShowTab(SongListType::Normal);
+  EXPECT_EQ(RowOf(SongListType::Normal, 1).lbLevelRequirement->text(), "Reach level 101 to unlock");
+  EXPECT_TRUE(Shown(RowOf(SongListType::Normal, 0).hotBanner));
+  EXPECT_FALSE(Shown(RowOf(SongListType::Normal, 0).newBanner));
+  EXPECT_TRUE(Shown(RowOf(SongListType::Normal, 2).newBanner));
+  EXPECT_FALSE(Shown(RowOf(SongListType::Normal, 1).hotBanner) || Shown(RowOf(SongListType::Normal, 1).newBanner));
+}
+
+TEST_F(ScreensSongListTest, RecordsShowStarsOrCrownsAndHideOnLockedRows) {
+  UseCatalogue(Row(1, "a", 0, 0, 0) + Row(2, "b", 0, 0, 0) + Row(3, "c", 0, 101, 0));
+  auto& scores = Vellora::Utils::HighScoreManager::Instance();
+  scores.UpdateHighScore("a", 2, Vellora::Utils::ScoreType::Star);
+  scores.UpdateHighScore("b", 3, Vellora::Utils::ScoreType::Star);
+  scores.UpdateHighScore("b", 1, Vellora::Utils::ScoreType::Crown);
+  scores.UpdateHighScore("c", 3, Vellora::Utils::ScoreType::Star);
+  Panel().RefreshAll();
+
+  SongItemView& a = RowOf(SongListType::Normal, 0);
+  EXPECT_TRUE(Shown(a.starGroup));
+  EXPECT_FALSE(Shown(a.crownGroup));
+  EXPECT_EQ(Shown(a.starsOn[0]) + Shown(a.starsOn[1]) + Shown(a.starsOn[2]), 2);
+  EXPECT_TRUE(Shown(a.starsOff[2]));
+  SongItemView& b = RowOf(SongListType::Normal, 1);
+  EXPECT_TRUE(Shown(b.crownGroup));
+  EXPECT_FALSE(Shown(b.starGroup));
+  EXPECT_TRUE(Shown(b.crownsOn[0]) && !Shown(b.crownsOn[1]));
+  SongItemView& c = RowOf(SongListType::Normal, 2);
+  EXPECT_FALSE(Shown(c.starGroup) || Shown(c.crownGroup));
+}
+
+TEST_F(ScreensSongListTest, ALongListRecyclesItsRowsAndScrollsByDrag) {
+  std::string rows;
+  for (int i = 1; i <= 40; ++i) rows += Row(i, "s" + std::to_string(i), 0, 0, 0);
+  UseCatalogue(rows);
+  SongListView& view = List(SongListType::Normal);
+  platform::ScrollList& list = *view.list;
+  ASSERT_EQ(list.itemCount(), 40);
+  EXPECT_LT(list.rowNodeCount(), 12);
+  view.list->SetInertia(false);
+
+  // Drag upwards through the screen's camera: later songs come into view.
+  platform::Camera* camera = stack().GetScene("Music_")->GetComponentInChildren<platform::Camera>(true);
+  const platform::Vec3 centre = view.node().position();
+  auto screen = [&](float dy) { return camera->WorldToScreenPoint({centre.x - 200, centre.y - 300 + dy, 0}).xy(); };
+  game().input().PushTouch(3, screen(0), platform::TouchPhase::Began);
+  Frames(1);
+  for (int i = 1; i <= 10; ++i) {
+    game().input().PushTouch(3, screen(90.f * static_cast<float>(i)), platform::TouchPhase::Moved);
+    Frames(1);
+  }
+  game().input().PushTouch(3, screen(900), platform::TouchPhase::Ended);
+  Frames(2);
+  EXPECT_NEAR(list.scrollPosition(), 900, 20);
+  EXPECT_EQ(view.RowView(0), nullptr);
+  // 900 units at 192 a row: the sixth song is the first whole row in view.
+  SongItemView* lead = view.RowView(5);
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(lead->lbName->text(), "Song 6");
+  EXPECT_EQ(lead->lbNumber->text(), "6");
+}
+
+TEST_F(ScreensSongListTest, TabsSwitchByTouchAndFavouritesListTheNewestFirst) {
+  UseCatalogue(Row(1, "a", 0, 0, 0) + Row(2, "b", 0, 0, 0) + Row(3, "c", 300, 0, 0));
+  const int premiumOpens = OpenSceneEvents("SongList Premium");
+  ShowTabByTouch(SongListType::Premium);
+  EXPECT_EQ(Panel().CurrentTab(), SongListType::Premium);
+  EXPECT_TRUE(List(SongListType::Premium).node().activeInHierarchy());
+  EXPECT_FALSE(List(SongListType::Normal).node().activeInHierarchy());
+  EXPECT_EQ(OpenSceneEvents("SongList Premium"), premiumOpens + 1);
+  EXPECT_EQ(Panel().tabTitles[1]->color(), UiPalette::kSelectedTab);
+  EXPECT_EQ(Panel().tabTitles[0]->color(), UiPalette::kText);
+
+  ShowTabByTouch(SongListType::Favorite);
+  SongListView& favourites = List(SongListType::Favorite);
+  EXPECT_TRUE(favourites.Songs().empty());
+  EXPECT_TRUE(Shown(favourites.emptyMessage));
+
+  auto* list = ProfileHelper::Instance().ListFavoriteSongs();
+  list->push_back("a");
+  list->push_back("c");
+  ShowTabByTouch(SongListType::Normal);
+  ShowTabByTouch(SongListType::Favorite);
+  ASSERT_EQ(favourites.Songs().size(), 2u);
+  EXPECT_EQ(favourites.Songs()[0]->storeID, "c");
+  EXPECT_EQ(favourites.Songs()[1]->storeID, "a");
+  EXPECT_FALSE(Shown(favourites.emptyMessage));
+}
+
+TEST_F(ScreensSongListTest, TheLastPlayedSongComesFromThePreferenceElseTheFirstSong) {
+  UseCatalogue(Row(7, "a", 0, 0, 0) + Row(8, "b", 0, 0, 0));
+  EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 7);
+  game().preferences().SetInt("LastSongIDPlayed", 8);
+  EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 8);
+  game().preferences().SetInt("LastSongIDPlayed", 99);  // no longer in the catalogue
+  EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 7);
+}
+
+}  // namespace
