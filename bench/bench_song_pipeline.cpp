@@ -4,11 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "song/cache/TileCacheFormat.h"
@@ -20,7 +19,6 @@
 namespace {
 
 using namespace Vellora::KeyRush;
-namespace fs = std::filesystem;
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
@@ -79,22 +77,26 @@ std::vector<uint8_t> SongMidi(int notes) {
   return file;
 }
 
-struct HeadlessEngine {
-  fs::path dir = fs::temp_directory_path() / ("keyrush-bench-" + std::to_string(std::random_device{}()));
-  std::unique_ptr<platform::Engine> engine;
-  HeadlessEngine() {
-    platform::Log::SetStderrEnabled(false);
-    fs::create_directories(dir);
-    platform::EngineOptions o;
-    o.dataDir = dir.string();
-    engine = std::make_unique<platform::Engine>(o);
+// Times `slow` and `fast` on the same input each iteration, after an untimed `prepare`, and
+// reports both and their ratio.
+template <class Prepare, class Slow, class Fast>
+void Ratio(benchmark::State& state, const char* slowName, Prepare prepare, Slow slow, Fast fast) {
+  double slowMs = 0, fastMs = 0;
+  for (auto _ : state) {
+    prepare();
+    const auto t0 = std::chrono::steady_clock::now();
+    slow();
+    const auto t1 = std::chrono::steady_clock::now();
+    fast();
+    const auto t2 = std::chrono::steady_clock::now();
+    slowMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    fastMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
-  ~HeadlessEngine() {
-    engine.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+  const double n = static_cast<double>(state.iterations());
+  state.counters[std::string(slowName) + "_ms"] = slowMs / n;
+  state.counters["indexed_ms"] = fastMs / n;
+  state.counters[std::string(slowName) + "/indexed"] = slowMs / fastMs;
+}
 
 SongPtr BenchSong() {
   auto song = std::make_shared<SongDataModel>();
@@ -104,7 +106,8 @@ SongPtr BenchSong() {
 }
 
 void BM_MidiReadAndTileBuild(benchmark::State& state) {
-  HeadlessEngine h;
+  platform::Log::SetStderrEnabled(false);
+  bench_support::BenchEngine h("song-pipeline");
   const auto bytes = SongMidi(static_cast<int>(state.range(0)));
   size_t tiles = 0;
   int64_t frames = 0;
@@ -115,7 +118,7 @@ void BM_MidiReadAndTileBuild(benchmark::State& state) {
     SongLoader::Instance().StartRoutine(SongLoader::Parse(
         level, nullptr, [&](const LevelPtr&, const TileList& t) { done = true, tiles = t.size(); }, nullptr, false));
     while (!done) {
-      h.engine->Step(0);
+      h.engine().Step(0);
       ++frames;
     }
   }
@@ -153,22 +156,15 @@ BENCHMARK_CAPTURE(BM_TileBuildOnly, Walk, PlaybackSearch::Walk)->Arg(10000)->Arg
 // Both playback searches on the same song in one run; the counter is how many times longer the walk takes.
 void BM_TileBuildWalkOverIndexed(benchmark::State& state) {
   const auto bytes = SongMidi(static_cast<int>(state.range(0)));
-  double walk = 0, indexed = 0;
-  for (auto _ : state) {
-    auto a = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
-    auto b = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(BuildTilesNow(a, PlaybackSearch::Walk));
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(BuildTilesNow(b, PlaybackSearch::Indexed));
-    const auto t2 = std::chrono::steady_clock::now();
-    walk += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    indexed += std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["walk_ms"] = walk / n;
-  state.counters["indexed_ms"] = indexed / n;
-  state.counters["walk/indexed"] = walk / indexed;
+  LevelPtr a, b;
+  Ratio(
+      state, "walk",
+      [&] {
+        a = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+        b = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+      },
+      [&] { benchmark::DoNotOptimize(BuildTilesNow(a, PlaybackSearch::Walk)); },
+      [&] { benchmark::DoNotOptimize(BuildTilesNow(b, PlaybackSearch::Indexed)); });
 }
 BENCHMARK(BM_TileBuildWalkOverIndexed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -230,20 +226,10 @@ BENCHMARK_CAPTURE(BM_TrackTextDecode, Scan, ViewNoteSearch::Scan)
 void BM_TrackTextScanOverIndexed(benchmark::State& state) {
   platform::Log::SetStderrEnabled(false);
   const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
-  double scan = 0, indexed = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan));
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed));
-    const auto t2 = std::chrono::steady_clock::now();
-    scan += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    indexed += std::chrono::duration<double, std::milli>(t2 - t1).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["scan_ms"] = scan / n;
-  state.counters["indexed_ms"] = indexed / n;
-  state.counters["scan/indexed"] = scan / indexed;
+  Ratio(
+      state, "scan", [] {},
+      [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan)); },
+      [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed)); });
 }
 BENCHMARK(BM_TrackTextScanOverIndexed)->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -6,8 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/files/FileUtilities.h"
 #include "platform/net/Http.h"
@@ -162,6 +165,69 @@ TEST_F(AssetDownloaderTest, AStalledRequestTimesOutAfterTheTimeout) {
   EXPECT_GT(out.progress.size(), 100u);  // polled about every 0.1 s, not every frame
   EXPECT_LT(out.progress.size(), 160u);
   close(fd);
+}
+
+// One connection: announces `total` bytes, then sends one every `gap` of real time.
+class TrickleServer {
+ public:
+  TrickleServer(int total, std::chrono::milliseconds gap) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listen_, 1);
+    socklen_t length = sizeof address;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, total, gap] {
+      const int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) return;
+      char request[1024];
+      (void)recv(fd, request, sizeof request, 0);
+      const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n";
+      send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+      for (int k = 0; k < total && !stop_; ++k) {
+        std::this_thread::sleep_for(gap);
+        send(fd, "x", 1, MSG_NOSIGNAL);
+      }
+      close(fd);
+    });
+  }
+  ~TrickleServer() {
+    stop_ = true;
+    shutdown(listen_, SHUT_RDWR);
+    thread_.join();
+    close(listen_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow.mid"; }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(AssetDownloaderTest, ASlowButSteadyDownloadNeverTimesOut) {
+  TrickleServer server(40, std::chrono::milliseconds(15));
+  Outcome out;
+  const double start = engine().time().realtimeSinceStartup();
+  AssetDownloader::Instance().DownloadAndCacheAsset(
+      server.Url(), 1, nullptr, [&](const std::string& e) { out.failure = e; },
+      [&](const std::shared_ptr<platform::HttpRequest>& r) {
+        out.finished = true;
+        out.bytes = r->Text();
+      },
+      15, false);
+  // Each frame is a whole second of engine time, so the transfer spans far more than the time-out.
+  for (int frame = 0; frame < 400 && !out.Ended(); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine().Step(1.0);
+  }
+  EXPECT_TRUE(out.finished) << out.failure;
+  EXPECT_EQ(out.bytes, std::string(40, 'x'));
+  EXPECT_GT(engine().time().realtimeSinceStartup() - start, 15.0);
 }
 
 }  // namespace

@@ -369,22 +369,20 @@ std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment
   return info;
 }
 
-float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
-                              bool isTrackView, bool isEndLine) {
-  const auto info = GetNoteInfo(instrument, text, coff);
-  if (!info) return x;  // logged; the next token takes the following step
-  const float h = info->height;
+void PTTrackData::AddTokenNotes(PTConvertData& cd, const InfoANote& info, float x, int32_t t, bool isTrackView,
+                                bool isEndLine, bool oneViewNote, bool& viewMade) {
+  const float h = info.height;
   const float tpt = cd.timePerTiles;
-  const size_t n = info->id.size();
-  const int32_t t = TruncToInt32(std::trunc(static_cast<double>(x)) * 480.0);
+  const size_t n = info.id.size();
   for (size_t m = 0; m < n; ++m) {
-    for (const int32_t id : info->id[m]) {
+    for (const int32_t id : info.id[m]) {
       auto note = MakeNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
-      if (m == 0 && isTrackView) {
+      if (m == 0 && isTrackView && !(oneViewNote && viewMade)) {
+        viewMade = true;
         note->isEndLine = isEndLine;
         cd.trackView.push_back(note);
-        if (!info->isContinuous) cd.AddNote(note, note);
-      } else if (!info->isContinuous) {
+        if (!info.isContinuous) cd.AddNote(note, note);
+      } else if (!info.isContinuous) {
         if (id >= 3001) {  // drum sounds ring longer than they are written
           note->duration *= 2.5f;
           note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
@@ -392,7 +390,7 @@ float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const 
         cd.AddSubForViewNote(note);
       }
       cd.trackPlay.push_back(note);
-      if (info->isContinuous) {
+      if (info.isContinuous) {
         const float fm = static_cast<float>(m);
         const float fn = static_cast<float>(n);
         auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
@@ -402,7 +400,16 @@ float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const 
       }
     }
   }
-  return x + h;
+}
+
+float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
+                              bool isTrackView, bool isEndLine) {
+  const auto info = GetNoteInfo(instrument, text, coff);
+  if (!info) return x;  // logged; the next token takes the following step
+  const int32_t t = TruncToInt32(std::trunc(static_cast<double>(x)) * 480.0);
+  bool viewMade = false;
+  AddTokenNotes(cd, *info, x, t, isTrackView, isEndLine, false, viewMade);
+  return x + info->height;
 }
 
 float PTTrackData::DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
@@ -447,45 +454,18 @@ float PTTrackData::DuetToken(PTConvertData& cd, const std::string& right, const 
 
 float PTTrackData::VariantToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
                                 bool isTrackView, bool isEndLine) {
-  const float tpt = cd.timePerTiles;
   const int32_t t = TruncToInt32(static_cast<double>(x) * 480.0);
-  bool madeView = false;
+  bool viewMade = false;
   float viewHeight = 0;
   for (const auto& alternative : Split(right, "$", true)) {
     platform::Log::Error("loai thu 6:" + alternative);
     const auto info = GetNoteInfo(instrument, alternative, coff);
     if (!info) continue;
-    const float h = info->height;
-    const size_t n = info->id.size();
-    for (size_t m = 0; m < n; ++m) {
-      for (const int32_t id : info->id[m]) {
-        auto note = MakeNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
-        if (m == 0 && isTrackView && !madeView) {
-          madeView = true;
-          viewHeight = h;
-          note->isEndLine = isEndLine;
-          cd.trackView.push_back(note);
-          if (!info->isContinuous) cd.AddNote(note, note);
-        } else if (!info->isContinuous) {
-          if (id >= 3001) {
-            note->duration *= 2.5f;
-            note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
-          }
-          cd.AddSubForViewNote(note);
-        }
-        cd.trackPlay.push_back(note);
-        if (info->isContinuous) {
-          const float fm = static_cast<float>(m);
-          const float fn = static_cast<float>(n);
-          auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
-                               0, 0, 1.0f);
-          step->tickAppear = step->indexId = TruncToInt32(static_cast<double>(t) + h * fm / fn * 480.0f);
-          cd.AddSubForViewNote(step);
-        }
-      }
-    }
+    const bool before = viewMade;
+    AddTokenNotes(cd, *info, x, t, isTrackView, isEndLine, true, viewMade);
+    if (viewMade && !before) viewHeight = info->height;
   }
-  return madeView ? x + viewHeight : x + 1;
+  return viewMade ? x + viewHeight : x + 1;
 }
 
 float PTTrackData::AnalyticsOneNote(PTConvertData& convertData, const std::string& text, const std::string& instrument,

@@ -86,6 +86,10 @@ struct PTTrackData {
   static int32_t convertStringToNoteId(const std::string& instrucment, const std::string& note);
 
  private:
+  // The notes of one decoded token at position x and tick t (a plain token's steps). A view note is
+  // made at the first step on the view part; with `oneViewNote`, only while `viewMade` is false.
+  void AddTokenNotes(PTConvertData& cd, const InfoANote& info, float x, int32_t t, bool isTrackView, bool isEndLine,
+                     bool oneViewNote, bool& viewMade);
   float PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
                    bool isTrackView, bool isEndLine);
   float DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
