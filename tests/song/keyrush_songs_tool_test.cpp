@@ -20,9 +20,14 @@ struct ToolRun {
   std::string out;
 };
 
+// Every run gets a writable folder of its own unless the arguments name one, so that no run
+// touches the user's data folder.
 ToolRun Songs(const std::string& arguments) {
   ToolRun run;
-  const std::string command = std::string(KEYRUSH_SONGS_PROGRAM) + " " + arguments + " 2>/dev/null";
+  testing_support::TempDir data;
+  std::string command = std::string(KEYRUSH_SONGS_PROGRAM) + " " + arguments;
+  if (arguments.find("--data-dir") == std::string::npos) command += " --data-dir " + data.path().string();
+  command += " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer;
