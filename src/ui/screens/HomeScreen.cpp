@@ -46,6 +46,13 @@ Node& HeaderPlate(Node& panel, float bottom) {
   return plate.node();
 }
 
+// The header of a panel that shows a picture beside its title.
+void TitledHeader(Node& panel, const std::string& title, Node& (*icon)(Node&, Vec3, float, Color)) {
+  HeaderPlate(panel, 600);
+  icon(panel, {-250, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
+  UiKit::Text(panel, "Title", {30, 680, UiDepth::kCoverPart}, title, 72, UiPalette::kText, true);
+}
+
 void BuildSongListPanel(Node& panel) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto& controller = panel.AddComponent<SongListSceneController>();
@@ -85,9 +92,7 @@ void BuildSongListPanel(Node& panel) {
 void BuildBattlePanel(Node& panel) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto& controller = panel.AddComponent<BattleHomeController>();
-  HeaderPlate(panel, 600);
-  UiKit::SwordsIcon(panel, {-250, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
-  UiKit::Text(panel, "Title", {30, 680, UiDepth::kCoverPart}, texts.Get("menu_battle"), 72, UiPalette::kText, true);
+  TitledHeader(panel, texts.Get("menu_battle"), &UiKit::SwordsIcon);
 
   Node& last = UiKit::Card(panel, "LastSong", {0, 250, UiDepth::kCard}, {960, 520});
   UiKit::NoteIcon(last, {0, 150, -1}, 110, UiPalette::kAccent);
@@ -96,9 +101,9 @@ void BuildBattlePanel(Node& panel) {
   controller.lbLastSongName->SetMaxWidth(880);
   controller.lbLastSongAuthor = &UiKit::Text(last, "lbLastSongAuthor", {0, -78, -1}, "", 38, UiPalette::kTextDim);
   controller.btnPlayFree =
-      UiKit::MakeButton(last, "btnPlayFree", {0, -180, -1}, {440, 130}, Color::Rgb(0x1fa9dc), texts.Get("battle_play"), 56)
+      UiKit::MakeButton(last, "btnPlayFree", {0, -165, -1}, {440, 130}, Color::Rgb(0x1fa9dc), texts.Get("battle_play"), 56)
           .node;
-  controller.btnPlayAds = UiKit::MakeButton(last, "btnPlayAds", {0, -180, -1}, {640, 130}, UiPalette::kOrange,
+  controller.btnPlayAds = UiKit::MakeButton(last, "btnPlayAds", {0, -165, -1}, {640, 130}, UiPalette::kOrange,
                                             texts.Get("battle_play_video"), 46)
                               .node;
 
@@ -119,9 +124,7 @@ Node& SettingRow(Node& panel, const char* name, float y, const std::string& capt
 void BuildSettingsPanel(Node& panel) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto& controller = panel.AddComponent<SettingSceneController>();
-  HeaderPlate(panel, 600);
-  UiKit::GearIcon(panel, {-230, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
-  UiKit::Text(panel, "Title", {40, 680, UiDepth::kCoverPart}, texts.Get("set_title"), 72, UiPalette::kText, true);
+  TitledHeader(panel, texts.Get("set_title"), &UiKit::GearIcon);
 
   Node& hd = SettingRow(panel, "HD", 420, texts.Get("set_hd"));
   // The switch: a pill whose knob sits right and lights up when on.

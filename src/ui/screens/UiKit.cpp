@@ -80,6 +80,8 @@ Contour Bar(Vec2 a, Vec2 b, float width) {
   return {a + n, b + n, b - n, a - n};
 }
 
+constexpr float kBackdropOpacity = 0.84f;
+
 int RowsFor(float size) { return std::clamp(static_cast<int>(size / 3.5f), 8, 40); }
 
 }  // namespace
@@ -112,18 +114,21 @@ platform::Label& UiKit::Text(Node& parent, const std::string& name, Vec3 positio
 Node& UiKit::Backdrop(Node& parent, Vec3 position, Vec2 size, Color top, Color bottom, int bands) {
   Node& n = parent.AddChild("Backdrop");
   n.SetLocalPosition(position);
+  // Solid lights under a slightly see-through gradient: the lights glow through it. Drawn the
+  // other way round, a translucent disc would show the seams between the pieces it is drawn in.
+  Box(n, "GlowViolet", {-size.x * 0.34f, size.y * 0.28f, 1}, {size.x * 0.9f, size.x * 0.9f}, UiPalette::kGlowViolet,
+      size.x * 0.45f);
+  Box(n, "GlowCyan", {size.x * 0.38f, -size.y * 0.22f, 1}, {size.x * 0.8f, size.x * 0.8f}, UiPalette::kGlowCyan,
+      size.x * 0.4f);
   const float h = size.y / static_cast<float>(bands);
   for (int i = 0; i < bands; ++i) {
     // Eased so the light gathers at the top, as under stage lights.
     float t = static_cast<float>(i) / static_cast<float>(bands - 1);
     Color c = Mix(top, bottom, std::sqrt(t));
-    Box(n, "Band", {0, size.y / 2 - h * (static_cast<float>(i) + 0.5f), 0}, {size.x, h + 1}, c);
+    c.a = kBackdropOpacity;
+    // Strips meet exactly: an overlap of translucent strips would show as a line.
+    Box(n, "Band", {0, size.y / 2 - h * (static_cast<float>(i) + 0.5f), 0}, {size.x, h}, c);
   }
-  // Taller than wide: a translucent disc drawn in pieces would double up along its middle row.
-  Box(n, "GlowViolet", {-size.x * 0.34f, size.y * 0.28f, -1}, {size.x * 0.9f, size.x * 1.05f}, UiPalette::kGlowViolet,
-      size.x * 0.45f);
-  Box(n, "GlowCyan", {size.x * 0.38f, -size.y * 0.22f, -1}, {size.x * 0.8f, size.x * 0.95f}, UiPalette::kGlowCyan,
-      size.x * 0.4f);
   return n;
 }
 

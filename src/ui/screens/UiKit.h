@@ -23,8 +23,9 @@ struct UiPalette {
   using Color = platform::Color;
   static constexpr Color kBackdropTop = Color::Rgb(0x3b1f6e);
   static constexpr Color kBackdropBottom = Color::Rgb(0x0b0f26);
-  static constexpr Color kGlowViolet = Color::Rgb(0x9b5cff, 0.16f);
-  static constexpr Color kGlowCyan = Color::Rgb(0x37d6ff, 0.12f);
+  // Solid: the backdrop's gradient lies over them and lets a little of them through.
+  static constexpr Color kGlowViolet = Color::Rgb(0x9b5cff);
+  static constexpr Color kGlowCyan = Color::Rgb(0x37d6ff);
   static constexpr Color kCard = Color::Rgb(0x1c1a3d, 0.92f);
   static constexpr Color kCardRaised = Color::Rgb(0x2a2656);
   static constexpr Color kBar = Color::Rgb(0x141230, 0.96f);
@@ -83,7 +84,8 @@ class UiKit {
                                float fontSize, Color color, bool bold = false,
                                platform::TextAlign align = platform::TextAlign::Center);
 
-  // A vertical gradient of `bands` strips over `size`, centred at `position`, with two soft glows.
+  // A vertical gradient of `bands` strips over `size`, centred at `position`, with two soft lights
+  // behind it. Only the screen's camera colour lies behind a backdrop.
   static platform::Node& Backdrop(platform::Node& parent, Vec3 position, Vec2 size, Color top, Color bottom,
                                   int bands = 24);
   // Rounded card with a faint outline.
