@@ -22,6 +22,17 @@ class StartupStageFailureTest : public StartupFixture {
     return n;
   }
   bool ErrorShown() { return splash() && splash()->IsMessageShown() && splash()->IsRetryButtonShown(); }
+  // A copy of the shipped resources for the game to run on; returns the path of one of them.
+  std::filesystem::path CopyResources(const std::filesystem::path& to, const char* shippedName) {
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(KEYRUSH_TEST_ASSETS) / "resources", to / "resources", fs::copy_options::recursive);
+    return to / "resources" / GameManager::BuiltinResourceName(shippedName);
+  }
+  std::unique_ptr<platform::Engine> EngineOn(const std::filesystem::path& assets) {
+    platform::EngineOptions options = Options();
+    options.assetsDir = assets.string();
+    return std::make_unique<platform::Engine>(options);
+  }
   void PressRetry() { Tap("FirstLoad", splash()->retryButton->node()); }
 };
 
@@ -68,17 +79,13 @@ TEST_F(StartupStageFailureTest, AProfileThatDoesNotLoadShowsItsTextAndRetryResum
 TEST_F(StartupStageFailureTest, ACatalogueThatDoesNotReadShowsItsTextAndRetryResumesAtTheCatalogueStage) {
   namespace fs = std::filesystem;
   testing_support::TempDir assets;
-  fs::copy(fs::path(KEYRUSH_TEST_ASSETS) / "resources", assets.path() / "resources", fs::copy_options::recursive);
-  const fs::path catalogue =
-      assets.path() / "resources" / (GameManager::BuiltinResourceName(GameManager::BUILTIN_STORE_DATA) + ".csv");
+  const fs::path catalogue = CopyResources(assets.path(), GameManager::BUILTIN_STORE_DATA).string() + ".csv";
   ASSERT_TRUE(fs::exists(catalogue));
   const fs::path good = assets.path() / "MusData.good";
   fs::copy_file(catalogue, good);
   std::ofstream(catalogue, std::ios::trunc) << "ID,name\n1,Only a name\n";
 
-  platform::EngineOptions options = Options();
-  options.assetsDir = assets.path().string();
-  auto own = std::make_unique<platform::Engine>(options);
+  auto own = EngineOn(assets.path());
   Boot();
   ASSERT_TRUE(Until([this] { return ErrorShown(); }));
   EXPECT_EQ(splash()->lbMessage->text(), Text("er_download_storedata_failed"));
@@ -97,6 +104,22 @@ TEST_F(StartupStageFailureTest, ACatalogueThatDoesNotReadShowsItsTextAndRetryRes
   EXPECT_EQ(LineCount("Initializing user data..."), 1);
   EXPECT_EQ(LineCount("Initializing game localization..."), 1);
   EXPECT_FALSE(GameManager::Instance().StoreData()->listAllSongs.empty());
+  own.reset();
+}
+
+// The level table has no flag: its failure only says so, and the game still goes on.
+TEST_F(StartupStageFailureTest, ALevelTableThatDoesNotLoadShowsItsTextButTheGameStillEnters) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir assets;
+  const fs::path table = CopyResources(assets.path(), GameManager::BUILTIN_LEVEL_TABLE).string() + ".txt";
+  ASSERT_TRUE(fs::remove(table));
+  auto own = EngineOn(assets.path());
+  Boot();
+  ASSERT_TRUE(Until([this] { return ErrorShown(); }));
+  EXPECT_EQ(splash()->lbMessage->text(), GameInitializer::kLevelConfigError);
+  ASSERT_TRUE(BootToHome());
+  EXPECT_EQ(init().CompletedStepCount(), NUM_INITIALIZE_STEP);
+  EXPECT_EQ(init().StepRunCount(), 1);
   own.reset();
 }
 
