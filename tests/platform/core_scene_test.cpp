@@ -175,3 +175,21 @@ TEST(InputTest, KeyPressAndReleaseBetweenFramesAreBothSeen) {
   EXPECT_TRUE(in.GetKeyUp(Key::Escape));
   EXPECT_FALSE(in.GetKey(Key::Escape));
 }
+
+TEST(WallClockTest, ShiftedClockReadsTheGivenLocalTimeAndKeepsRunning) {
+  WallClock clock;
+  auto when = WallClock::ParseLocal("2027-01-05 08:30:00");
+  ASSERT_TRUE(when);
+  clock.SetNow(*when);
+  EXPECT_EQ(WallClock::FormatLocal(clock.Now()).substr(0, 16), "2027-01-05 08:30");
+  EXPECT_EQ(clock.LocalNow().tm_mday, 5);
+  clock.Advance(std::chrono::hours(24));
+  EXPECT_EQ(clock.LocalNow().tm_mday, 6);
+  EXPECT_NEAR(clock.UnixSeconds(), std::chrono::duration<double>((*when + std::chrono::hours(24)).time_since_epoch()).count(), 5);
+}
+
+TEST(WallClockTest, ParseRefusesWhatIsNotALocalTime) {
+  for (const char* bad : {"", "2027-01-05", "2027-13-01 00:00:00", "2027-02-31 10:00:00", "2027-01-05 08:30:00x",
+                          "tomorrow"})
+    EXPECT_FALSE(WallClock::ParseLocal(bad)) << bad;
+}

@@ -14,6 +14,7 @@
 #include "platform/core/RoutineScheduler.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/core/WallClock.h"
 
 namespace platform {
 
@@ -54,6 +55,7 @@ class Engine {
   Scene& scene() { return *scene_; }
   RoutineScheduler& routines() { return *routines_; }
   Random& random() { return random_; }
+  WallClock& clock() { return clock_; }
   MainThreadQueue& mainThread() { return mainThread_; }
   Input& input() { return *input_; }
   Screen& screen() { return *screen_; }
@@ -94,6 +96,7 @@ class Engine {
   EngineOptions options_;
   Time time_;
   Random random_;
+  WallClock clock_;
   MainThreadQueue mainThread_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Input> input_;
