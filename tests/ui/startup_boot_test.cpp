@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -149,6 +153,29 @@ TEST_F(StartupBootTest, ASecondBootReadsTheProfileTheFirstOneWroteAndCountsTheLa
   EXPECT_EQ(LaunchEvents(2), 1);
   // The A/B assignment drawn by the first launch is kept.
   EXPECT_GE(engine().preferences().GetInt(Vellora::Utils::ABTestManager::SONG_CONFIG_OPTION, -1), 0);
+}
+
+TEST_F(StartupBootTest, QuittingWritesThePreferencesAndPrintsTheStateWhenAsked) {
+  const auto noon = platform::WallClock::ParseLocal("2027-03-14 12:00:00");
+  ASSERT_TRUE(noon);
+  GameBootOptions options{.offline = true, .printState = true, .now = noon};
+  GameBoot(game(), options);
+  EXPECT_LT(std::abs(std::chrono::duration<double>(game().clock().Now() - *noon).count()), 60);
+  ASSERT_TRUE(BootToHome());
+  std::filesystem::remove(dataDir() / platform::Preferences::kDefaultFileName);
+
+  std::ostringstream out;
+  GameQuit(game(), options, out);
+  EXPECT_TRUE(std::filesystem::exists(dataDir() / platform::Preferences::kDefaultFileName));
+  const std::string text = out.str();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1);  // one line
+  EXPECT_EQ(nlohmann::json::parse(text)["screen"], "Music_");
+
+  std::ostringstream quiet;
+  GameQuit(game(), {.offline = true}, quiet);
+  EXPECT_TRUE(quiet.str().empty());
 }
 
 TEST_F(StartupBootTest, TheMenuFollowsDiamondMessagesFromTheBus) {

@@ -1,5 +1,7 @@
 #include "ui/startup/GameBoot.h"
 
+#include <ostream>
+
 #include "app/analytics/LocalAnalytics.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
@@ -40,6 +42,7 @@ nlohmann::ordered_json EventsJson(const std::vector<Utils::AnalyticsEventRecord>
 }  // namespace
 
 void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
+  if (options.now) engine.clock().SetNow(*options.now);
   if (options.offline) engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
   LoadShippedTexts(engine);
   RegisterGameScreens(engine.scene());
@@ -53,6 +56,11 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
 }
 
 void GameQuit(platform::Engine& engine) { engine.preferences().Save(); }
+
+void GameQuit(platform::Engine& engine, const GameBootOptions& options, std::ostream& out) {
+  GameQuit(engine);
+  if (options.printState) out << GameStateReport(engine) << "\n";
+}
 
 nlohmann::ordered_json GameState(platform::Engine& engine) {
   const platform::Scene& scene = engine.scene();

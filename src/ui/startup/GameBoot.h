@@ -3,13 +3,17 @@
 // splash screen opened. Start-up then runs frame by frame as the engine steps.
 //
 //   platform::Engine engine(engineOptions);
-//   Vellora::KeyRush::GameBoot(engine, {.offline = offline});
+//   Vellora::KeyRush::GameBootOptions boot{.offline = offline, .printState = printState, .now = now};
+//   Vellora::KeyRush::GameBoot(engine, boot);
 //   ... step frames ...
-//   Vellora::KeyRush::GameQuit(engine);
-//   if (printState) std::cout << Vellora::KeyRush::GameStateReport(engine) << "\n";
+//   Vellora::KeyRush::GameQuit(engine, boot, std::cout);
+#include <iosfwd>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/core/WallClock.h"
 
 namespace platform {
 class Engine;
@@ -20,12 +24,18 @@ namespace Vellora::KeyRush {
 struct GameBootOptions {
   // The device reports no network: nothing waits for a download or the country lookup.
   bool offline = false;
+  // GameQuit prints GameStateReport.
+  bool printState = false;
+  // The calendar time the game starts at (the clock runs on from there); empty: the system's.
+  std::optional<platform::WallClock::TimePoint> now = std::nullopt;
 };
 
 // Once, on an engine that has not run the game yet, before its first frame.
 void GameBoot(platform::Engine& engine, const GameBootOptions& options = {});
 
-// When the program quits: the preferences are written.
+// When the program quits: the preferences are written, and with printState the report goes to
+// `out` as one line.
+void GameQuit(platform::Engine& engine, const GameBootOptions& options, std::ostream& out);
 void GameQuit(platform::Engine& engine);
 
 // What a run ended with, for checks from outside:
