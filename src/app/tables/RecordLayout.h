@@ -114,6 +114,12 @@ bool ReadDelimitedRecords(std::string_view text, const RecordLayout<Record>& lay
 
     Record record{};
     std::size_t column = 0;
+// GCC 12 at -O2 checks the text-member branch against records that have no text member and warns
+// about bounds it can never reach; the member pointer always belongs to Record.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
     for (const auto& f : layout.fields) {
       if (!f.fromText) continue;
       const std::string_view cell = cells[column++];
@@ -128,6 +134,9 @@ bool ReadDelimitedRecords(std::string_view text, const RecordLayout<Record>& lay
           f.member);
       if (!ok) return false;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     add(std::move(record));
   }
   return true;
