@@ -3,6 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/core/WallClock.h"
+#include "platform/services/ads/VideoAdNetwork.h"
+
 namespace Vellora::KeyRush {
 namespace {
 
@@ -45,7 +48,13 @@ std::string UsageText() {
          "                      (or ~/.local/share/keyrush)\n"
          "  --assets DIR        shipped content folder, default the build's assets folder\n"
          "  --seed N            seed of the random source (headless default: 1)\n"
-         "  --log-file PATH     also write the log to this file\n";
+         "  --log-file PATH     also write the log to this file\n"
+         "  --offline           the device reports no network\n"
+         "  --print-state       at exit, print the screen, start-up stages, diamonds, lives\n"
+         "                      and analytics events as one line of JSON\n"
+         "  --now \"YYYY-MM-DD HH:MM:SS\"\n"
+         "                      start the game's calendar clock at this local time\n"
+         "  --ads always|never  whether the stand-in ad network fills requests (default always)\n";
 }
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -78,6 +87,19 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!flag(o.demo)) return fail(name + " takes no value");
     } else if (name == "--fullscreen") {
       if (!flag(o.fullscreen)) return fail(name + " takes no value");
+    } else if (name == "--offline") {
+      if (!flag(o.offline)) return fail(name + " takes no value");
+    } else if (name == "--print-state") {
+      if (!flag(o.printState)) return fail(name + " takes no value");
+    } else if (name == "--now") {
+      auto v = value();
+      if (!v || !platform::WallClock::ParseLocal(*v))
+        return fail("--now needs a local time such as \"2027-01-05 08:30:00\"");
+      o.now = *v;
+    } else if (name == "--ads") {
+      auto v = value();
+      if (!v || !platform::ParseAdFill(*v)) return fail("--ads needs always or never");
+      o.ads = *v;
     } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file") {
       auto v = value();
       if (!v || v->empty()) return fail(name + " needs a path");

@@ -12,6 +12,10 @@ struct ProgramOptions {
   bool headless = false;
   bool demo = false;  // implies headless
   bool fullscreen = false;
+  bool offline = false;     // the device reports no network
+  bool printState = false;  // print the game's state as JSON at exit
+  std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at
+  std::optional<std::string> ads;  // "always" or "never": the local ad network's fill
   std::string dataDir;    // empty: the user's default data folder
   std::string assetsDir;  // empty: the build's assets folder
   std::string screenshot;

@@ -7,28 +7,17 @@
 #include <random>
 #include <system_error>
 
-#include "PlaceholderScreen.h"
 #include "frontend/headless/HeadlessFrontend.h"
 #include "frontend/sdl/audio/SdlAudioOutput.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
 #include "frontend/sdl/SdlFrontend.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Input.h"
 #include "platform/core/Log.h"
-#include "platform/core/Node.h"
-#include "platform/scene/Camera.h"
 #include "platform/storage/Storage.h"
+#include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
 namespace {
-
-struct DemoTap {
-  uint64_t frame;
-  int lane;
-};
-// One tap per lane; the last lands shortly before the end so the screenshot shows its flash.
-constexpr DemoTap kDemoTaps[] = {{60, 0}, {130, 1}, {200, 2}, {290, 3}};
-constexpr uint64_t kDemoTapFrames = 4;
 
 bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   if (saved) return true;
@@ -36,38 +25,28 @@ bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   return false;
 }
 
-int RunHeadless(platform::Engine& engine, const ProgramOptions& o, PlaceholderController* placeholder,
-                std::ostream& out, std::ostream& err) {
+int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
     return kExitFailure;
   }
   const uint64_t frames = o.frames.value_or(kDefaultHeadlessFrames);
-  uint64_t ran = 0, scripted = 0;
-  for (; ran < frames && !engine.quitRequested(); ++ran) {
-    if (o.demo && placeholder) {
-      for (const DemoTap& tap : kDemoTaps) {
-        platform::Camera& camera = *placeholder->parts().camera;
-        platform::Vec3 p = camera.WorldToScreenPoint({LaneCenterX(tap.lane), kTouchLineY, 0});
-        if (ran == tap.frame) {
-          engine.input().PushTouch(1, p.xy(), platform::TouchPhase::Began);
-          ++scripted;
-        }
-        if (ran == tap.frame + kDemoTapFrames) engine.input().PushTouch(1, p.xy(), platform::TouchPhase::Ended);
-      }
-    }
-    frontend.Step();
-  }
+  uint64_t ran = 0;
+  for (; ran < frames && !engine.quitRequested(); ++ran) frontend.Step();
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
   if (o.demo) {
+    nlohmann::ordered_json state = GameState(engine);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", engine.time().time());
+    int stagesDone = 0;
+    for (const auto& [name, done] : state["stages"].items()) stagesDone += done.get<bool>() ? 1 : 0;
     out << "Key Rush demo: " << ran << " frames headless at " << o.windowWidth << "x" << o.windowHeight << ", "
         << seconds << " simulated seconds.\n";
-    if (placeholder)
-      out << "  Placeholder screen: " << scripted << " scripted taps (one per lane), " << placeholder->taps()
-          << " lane flashes, " << placeholder->tilesPassed() << " tiles scrolled past.\n";
+    out << "  Start-up stages done: " << stagesDone << " of " << state["stages"].size()
+        << "; screen in focus: " << state["screen"].get<std::string>() << ".\n";
+    out << "  Player: " << state["diamonds"] << " diamonds, " << state["lives"] << " lives; "
+        << state["analytics"]["engine"].size() << " analytics events sent.\n";
     if (!o.screenshot.empty() && shot) out << "  Screenshot of the last frame: " << o.screenshot << "\n";
   }
   return shot ? kExitOk : kExitFailure;
@@ -122,11 +101,18 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   eo.seed = o.seed ? *o.seed : o.headless ? 1 : std::random_device{}();
   platform::Engine engine(eo);
 
-  RegisterPlaceholderScreen(engine.scene());
-  platform::Node* screen = engine.scene().BuildScreen(kPlaceholderScreen);
-  PlaceholderController* placeholder = screen ? screen->GetComponent<PlaceholderController>() : nullptr;
+  GameBootOptions boot;
+  boot.offline = o.offline;
+  boot.printState = o.printState;
+  if (o.now) boot.now = platform::WallClock::ParseLocal(*o.now);
+  if (o.ads) boot.services.adFill = platform::ParseAdFill(*o.ads);
+  // Nobody is there to close an ad in a headless run.
+  boot.services.autoCloseAds = o.headless;
+  GameBoot(engine, boot);
 
-  int code = o.headless ? RunHeadless(engine, o, placeholder, out, err) : RunWindow(engine, o, err);
+  int code = o.headless ? RunHeadless(engine, o, out, err) : RunWindow(engine, o, err);
+  // Preferences are written when the program quits, whatever ended the run.
+  GameQuit(engine, boot, out);
   platform::Log::SetFile("");
   return code;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Runs the game with parsed options: the window, or headless frames; the placeholder screen until
-// the start-up screens exist. Returns the process exit code.
+// Runs the game with parsed options: the window, or headless frames. Returns the exit code.
 #include <iosfwd>
 
 #include "CommandLine.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "PlaceholderScreen.h"
 #include "Program.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -84,81 +83,6 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
   EXPECT_NE(UsageText().find("--screenshot PATH"), std::string::npos);
 }
 
-class PlaceholderScreenTest : public testing_support::EngineFixture {
- protected:
-  void SetUp() override {
-    EngineFixture::SetUp();
-    RegisterPlaceholderScreen(engine().scene());
-    platform::Node* root = engine().scene().BuildScreen(kPlaceholderScreen);
-    ASSERT_NE(root, nullptr);
-    controller = root->GetComponent<PlaceholderController>();
-    ASSERT_NE(controller, nullptr);
-    StepFrames(1);
-  }
-  platform::Vec2 ScreenPointOfLane(int lane) {
-    return controller->parts().camera->WorldToScreenPoint({LaneCenterX(lane), kTouchLineY, 0}).xy();
-  }
-  float FlashAlpha(int lane) { return controller->parts().flashes[static_cast<size_t>(lane)]->node().alpha(); }
-  PlaceholderController* controller = nullptr;
-};
-
-TEST_F(PlaceholderScreenTest, LanesAreWhereTheGeometrySaysAndTilesScroll) {
-  EXPECT_EQ(LaneAt(-540), 0);
-  EXPECT_EQ(LaneAt(-271), 0);
-  EXPECT_EQ(LaneAt(-270), 1);
-  EXPECT_EQ(LaneAt(0), 2);
-  EXPECT_EQ(LaneAt(539), 3);
-  EXPECT_EQ(LaneAt(540), -1);
-  EXPECT_EQ(LaneAt(-541), -1);
-  for (int k = 0; k < kLaneCount; ++k) EXPECT_EQ(LaneAt(LaneCenterX(k)), k);
-
-  platform::Node* tile = controller->parts().tiles[0];
-  float y0 = tile->localPosition().y;
-  StepFrames(6);
-  EXPECT_NEAR(tile->localPosition().y, y0 - PlaceholderController::kScrollSpeed * 0.1f, 0.5f);
-  StepFrames(600);
-  EXPECT_GT(controller->tilesPassed(), 10);
-  // Rows stack without gaps and no row repeats the lane of the row below it.
-  std::vector<std::pair<float, int>> rows;
-  for (size_t i = 0; i < controller->parts().tiles.size(); ++i)
-    rows.push_back({controller->parts().tiles[i]->localPosition().y, controller->tileLane(i)});
-  std::sort(rows.begin(), rows.end());
-  for (size_t i = 1; i < rows.size(); ++i) {
-    EXPECT_NEAR(rows[i].first - rows[i - 1].first, kTapTileHeight, 0.01f);
-    EXPECT_NE(rows[i].second, rows[i - 1].second);
-  }
-}
-
-TEST_F(PlaceholderScreenTest, TouchesAndKeysFlashTheirLane) {
-  engine().input().PushTouch(3, ScreenPointOfLane(2), platform::TouchPhase::Began);
-  StepFrames(1);
-  EXPECT_EQ(controller->taps(), 1);
-  EXPECT_GT(FlashAlpha(2), 0.4f);
-  EXPECT_EQ(FlashAlpha(1), 0);
-
-  engine().input().PushTouch(3, ScreenPointOfLane(2), platform::TouchPhase::Ended);
-  engine().input().PushKey(platform::Key::D, true);
-  engine().input().PushKey(platform::Key::Right, true);
-  StepFrames(1);
-  EXPECT_EQ(controller->taps(), 3);
-  EXPECT_GT(FlashAlpha(0), 0.4f);
-  EXPECT_GT(FlashAlpha(3), 0.4f);
-  StepFrames(30);  // the flash fades out
-  EXPECT_EQ(FlashAlpha(0), 0);
-  EXPECT_FALSE(engine().quitRequested());
-
-  engine().input().PushKey(platform::Key::Escape, true);
-  StepFrames(1);
-  EXPECT_TRUE(engine().quitRequested());
-}
-
-TEST_F(PlaceholderScreenTest, TapsOnTheLetterboxBarsHitNoLane) {
-  engine().screen().SetSize(1000, 960);  // wide: bars left and right
-  engine().input().PushTouch(1, {20, 480}, platform::TouchPhase::Began);
-  StepFrames(1);
-  EXPECT_EQ(controller->taps(), 0);
-}
-
 TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   testing_support::TempDir dir;
   std::ostringstream out, err;
@@ -171,6 +95,7 @@ TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   EXPECT_EQ(RunProgram(o, out, err), kExitOk) << err.str();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "demo.png"));
   EXPECT_NE(out.str().find("20 frames"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Start-up stages done"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find(o.screenshot), std::string::npos) << out.str();
 
   ProgramOptions badAssets = o;

@@ -46,6 +46,7 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   if (options.offline) engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
   LoadShippedTexts(engine);
   RegisterGameScreens(engine.scene());
+  WireGameServices(engine, options.services);
   platform::UIEventSystem::Instance();
   // The profile holds back its saves while start-up or a run is on screen.
   Utils::ProfileHelper::Instance().SetCurrentSceneQuery(

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/WallClock.h"
+#include "ui/startup/ServiceWiring.h"
 
 namespace platform {
 class Engine;
@@ -28,6 +29,8 @@ struct GameBootOptions {
   bool printState = false;
   // The calendar time the game starts at (the clock runs on from there); empty: the system's.
   std::optional<platform::WallClock::TimePoint> now = std::nullopt;
+  // The ad network's fill and whether its ads close by themselves (headless runs).
+  ServiceWiringOptions services{};
 };
 
 // Once, on an engine that has not run the game yet, before its first frame.

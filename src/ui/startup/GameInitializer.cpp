@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ads/AdHelper.h"
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/bus/MessageBus.h"
 #include "app/config/ABTestManager.h"
@@ -236,7 +237,10 @@ void GameInitializer::ShowErrorDownload(const std::string& message) {
 
 // ---- services ----
 
-void GameInitializer::LoadGameInit() { InitializeAnalyticService(); }
+void GameInitializer::LoadGameInit() {
+  if (Utils::AdHelper* ads = Utils::AdHelper::Instance()) ads->Initialize();
+  InitializeAnalyticService();
+}
 
 void GameInitializer::InitializeAnalyticService() {
   Utils::AnalyticsHelper& analytics = Utils::AnalyticsHelper::Instance();
