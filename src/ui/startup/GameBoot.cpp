@@ -56,7 +56,12 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   SSSceneManager::Create<KeyRushSceneManager>();
 }
 
-void GameQuit(platform::Engine& engine) { engine.preferences().Save(); }
+void GameQuit(platform::Engine& engine) {
+  // Closing the program is the desktop's going to the background: everything that saves on pause
+  // (the profile) saves now.
+  engine.SetApplicationPaused(true);
+  engine.preferences().Save();
+}
 
 void GameQuit(platform::Engine& engine, const GameBootOptions& options, std::ostream& out) {
   GameQuit(engine);
