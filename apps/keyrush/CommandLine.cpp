@@ -48,7 +48,8 @@ std::string UsageText() {
          "                      (or ~/.local/share/keyrush)\n"
          "  --assets DIR        shipped content folder, default the build's assets folder\n"
          "  --seed N            seed of the random source (headless default: 1)\n"
-         "  --log-file PATH     also write the log to this file\n"
+         "  --log-file PATH     also write the log to this file (every line)\n"
+         "  --verbose           informational log lines on stderr too (default: warnings and errors)\n"
          "  --offline           the device reports no network\n"
          "  --print-state       at exit, print the screen, start-up stages, diamonds, lives\n"
          "                      and analytics events as one line of JSON\n"
@@ -89,6 +90,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!flag(o.fullscreen)) return fail(name + " takes no value");
     } else if (name == "--offline") {
       if (!flag(o.offline)) return fail(name + " takes no value");
+    } else if (name == "--verbose") {
+      if (!flag(o.verbose)) return fail(name + " takes no value");
     } else if (name == "--print-state") {
       if (!flag(o.printState)) return fail(name + " takes no value");
     } else if (name == "--now") {

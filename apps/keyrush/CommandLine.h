@@ -14,6 +14,7 @@ struct ProgramOptions {
   bool fullscreen = false;
   bool offline = false;     // the device reports no network
   bool printState = false;  // print the game's state as JSON at exit
+  bool verbose = false;     // informational log lines on stderr too
   std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at
   std::optional<std::string> ads;  // "always" or "never": the local ad network's fill
   std::string dataDir;    // empty: the user's default data folder

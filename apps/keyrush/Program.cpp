@@ -76,6 +76,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
 }  // namespace
 
 int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+  platform::Log::SetStderrLevel(o.verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
   if (!o.logFile.empty() && !platform::Log::SetFile(o.logFile)) {
     err << "keyrush: --log-file: cannot write " << o.logFile << "\n";
     return kExitUsage;
