@@ -1,0 +1,27 @@
+#include "gameplay/play/OnControl.h"
+
+#include <memory>
+
+#include "gameplay/play/OnManager.h"
+#include "song/catalog/SongDataModel.h"
+
+namespace Uni {
+
+void OnControl::OnSet(const Vellora::KeyRush::SceneData& data) {
+  if (!gameplay || !data.has_value()) return;
+  using Vellora::KeyRush::SongDataModel;
+  using Vellora::KeyRush::SongPtr;
+  if (const auto* song = std::any_cast<SongPtr>(&data)) {
+    gameplay->StartSong(*song);
+  } else if (const auto* copy = std::any_cast<SongDataModel>(&data)) {
+    gameplay->StartSong(std::make_shared<SongDataModel>(*copy));
+  } else {
+    gameplay->StartSong(nullptr);
+  }
+}
+
+void OnControl::OnKeyBack() {
+  if (gameplay) gameplay->BackHome();
+}
+
+}  // namespace Uni

@@ -1,0 +1,20 @@
+#pragma once
+// The gameplay screen's controller: hands the song it is opened with to the run.
+#include "ui/stack/SSController.h"
+
+namespace Uni {
+
+class OnManager;
+
+class OnControl : public Vellora::KeyRush::SSController {
+ public:
+  OnManager* gameplay = nullptr;
+
+  // A song (SongPtr or SongDataModel) starts a run; anything else starts none and says so; no
+  // data does nothing.
+  void OnSet(const Vellora::KeyRush::SceneData& data) override;
+  // Back to the song list, from a run or from its loading screen.
+  void OnKeyBack() override;
+};
+
+}  // namespace Uni

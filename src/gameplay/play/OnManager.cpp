@@ -1,0 +1,609 @@
+#include "gameplay/play/OnManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/analytics/AnalyticsHelper.h"
+#include "app/data/Localization.h"
+#include "gameplay/play/OnSNote.h"
+#include "gameplay/play/PlayAudio.h"
+#include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/TileArt.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Node.h"
+#include "platform/core/Screen.h"
+#include "platform/device/Device.h"
+#include "platform/net/Http.h"
+#include "platform/render/Label.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Physics2D.h"
+#include "platform/storage/Resources.h"
+#include "platform/storage/Storage.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/TweenAlpha.h"
+#include "profile/highscore/HighScoreManager.h"
+#include "song/downloader/AssetDownloader.h"
+#include "ui/navigation/MainMenuTypes.h"
+#include "ui/navigation/SceneManager.h"
+
+namespace Uni {
+namespace {
+
+using Vellora::KeyRush::SceneManager;
+using Vellora::KeyRush::ProjectConstants::Scenes;
+
+constexpr float kDownloadTimeout = 15;
+constexpr float kParseFailureButtonDelay = 1.2f;
+constexpr float kDownloadButtonDelay = 1.1f;
+
+std::string Text(const char* key) { return Vellora::Utils::Localization::Instance().Get(key); }
+
+// A song address the downloader can fetch. The catalogue also names packaged note files by a bare
+// path ("midi/song.mid"); a song like that ships its audio too.
+bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
+
+platform::MusicPlayer& Player() { return platform::Engine::Current().musicPlayer(); }
+
+}  // namespace
+
+Static& Static::Instance() { return platform::Engine::Current().Service<Static>(); }
+
+OnManager* OnManager::instance() {
+  if (!platform::Engine::HasCurrent()) return nullptr;
+  return platform::Engine::Current().scene().FindComponent<OnManager>(true);
+}
+
+// ---- component ----
+
+void OnManager::Awake() {}
+
+void OnManager::Start() { PlayAudio::PlayEffect(clip_Click_Replay); }
+
+void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
+
+void OnManager::OnDisable() {
+  if (!platform::Engine::HasCurrent()) return;
+  Player().PauseAll();
+  PlayAudio::OnGameplayHidden();
+}
+
+void OnManager::OnDestroy() {
+  if (!platform::Engine::HasCurrent()) return;
+  Player().PauseAll();
+  ReleaseMusic();
+}
+
+void OnManager::OnApplicationPause(bool pausedNow) {
+  if (!pausedNow) return;
+  if (MusicPlaying()) Player().Pause(musicID);
+  paused = true;
+}
+
+bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::kNoTrack && Player().IsPlaying(musicID); }
+
+// ---- starting a run ----
+
+void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
+  // Whatever the last run left waiting (fades, celebrations, timed buttons) goes with it.
+  StopAllRoutines();
+  errorTimers_.clear();
+  ++runId_;
+  isInit = false;
+  started = false;
+  loadedData = false;
+  downloading_ = false;
+  resultShown_ = false;
+  ResetLoadingScreen();
+
+  if (!_songData) {
+    platform::Log::Error("OnManager: no song to play");
+    ShowLoadingMessage("er_parse_song_failed", false);
+    ScheduleErrorButtons(kParseFailureButtonDelay, true);
+    return;
+  }
+  songData = std::move(_songData);
+  currentSongInfo = OnSongInfo{};
+  currentSongInfo.title = songData->name;
+
+  std::string error;
+  song = OnSSong::FromResource(OnSSong::ResourcePath(songData->storeID), &error);
+  if (!song) {
+    platform::Log::Error("OnManager: cannot open the notes of " + songData->storeID + ": " + error);
+    ShowLoadingMessage("er_parse_song_failed", false);
+    ScheduleErrorButtons(kParseFailureButtonDelay, true);
+    return;
+  }
+
+  platform::Engine& engine = platform::Engine::Current();
+  const std::string fileName = songData->storeID + ".mp3";
+  std::string path = engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string();
+  if (IsDownloadAddress(songData->songURL)) {
+    const std::filesystem::path local = engine.storage().Resolve(fileName);
+    if (!engine.storage().Exists(local)) {
+      iconLoading->SetActive(true);
+      txtMessLoading->node().SetActive(true);
+      txtProgress->node().SetActive(true);
+      txtProgress->SetText("0%");
+      if (engine.device().InternetReachability() != platform::NetworkReachability::NotReachable) {
+        txtMessLoading->SetText(Text("maingame_downloading"));
+        DownloadMp3();
+      } else {
+        txtMessLoading->SetText(Text("er_download_song_failed"));
+        ScheduleErrorButtons(kDownloadButtonDelay, false);
+      }
+      return;
+    }
+    path = local.string();
+  }
+  LoadMusic(path);
+  Init();
+}
+
+void OnManager::LoadMusic(const std::string& path) {
+  // One track per run: a cached screen plays many songs.
+  ReleaseMusic();
+  musicID = path.empty() ? platform::MusicPlayer::kNoTrack : Player().Load(path);
+  if (musicID == platform::MusicPlayer::kNoTrack)
+    platform::Log::Warning("OnManager: the run of " + (songData ? songData->storeID : std::string()) +
+                           " plays without its audio");
+}
+
+void OnManager::ReleaseMusic() {
+  if (musicID != platform::MusicPlayer::kNoTrack) Player().Release(musicID);
+  musicID = platform::MusicPlayer::kNoTrack;
+}
+
+void OnManager::Init() {
+  finished = false;
+  unitsPerMs = song->bpm / 60;
+
+  activeHeight = platform::Screen::kCanvasHeight;
+  SetCameraY(0);
+
+  touchPos = -0.5f * activeHeight + kTileHeight;
+  if (touchLine) {
+    platform::Vec3 p = touchLine->localPosition();
+    touchLine->SetLocalPosition({p.x, touchPos, p.z});
+  }
+  if (startNote) {
+    platform::Vec3 p = startNote->localPosition();
+    startNote->SetLocalPosition({p.x, touchPos, p.z});
+    startNote->SetActive(true);
+  }
+  if (deadNote) deadNote->node().SetActive(false);
+
+  iLastVisibleNote = 0;
+  lastTime = 0;
+  generateMs = 0;
+
+  // The first tile starts at least one tile height above the touch line.
+  const float firstMs = song->notes.empty() ? 0.f : song->notes.front().timeMs;
+  waitDuration = std::max(0.f, kTileHeight / unitsPerMs - firstMs) / 1000;
+  waitTime = waitDuration;
+
+  if (poolsMade_) {
+    for (OnLong* n : longNotePool) n->node().SetActive(false);
+    for (OnSimp* n : simpleNotePool) n->node().SetActive(false);
+  } else {
+    for (int i = 0; i < LONG_NOTE_POOL_SIZE; ++i) longNotePool.push_back(CreateOnLong());
+    for (int i = 0; i < SIMPLE_NOTE_POOL_SIZE; ++i) simpleNotePool.push_back(CreateOnSimp());
+    poolsMade_ = true;
+  }
+  for (OnSNote* n : notes) ReturnToPool(*n);
+  notes.clear();
+
+  holdNotes.clear();
+  noteToTouch = nullptr;
+  paused = dead = started = false;
+  isInit = true;
+
+  nTiles = score = nStars = 0;
+  if (progressBar) progressBar->SetValue(0);
+  if (scoreLabel) scoreLabel->SetText("0");
+  scoreToNextStar = 0;
+  if (bannerStart) bannerStart->SetActive(true);
+
+  musicStarted_ = false;
+  musicStartIn_ = -1;
+  resultShown_ = false;
+  ResetRunVisuals();
+  // Nothing to place: the run is over as soon as it starts.
+  if (song->notes.empty()) {
+    finished = true;
+    waitTime = FINISH_TIME;
+  }
+
+  ShowInfo();
+  StartRoutine(HiddenLoading());
+}
+
+void OnManager::ResetRunVisuals() {
+  if (sprMain) sprMain->node().SetActive(true);
+  for (platform::Sprite* s : {sprStar1, sprStar2})
+    if (s) {
+      s->node().SetActive(false);
+      s->node().SetAlpha(0);
+    }
+  for (platform::Node* n : listStarActive) n->SetActive(false);
+  for (platform::Node* n : star) n->SetActive(false);
+  for (platform::ParticleEffect* p : {particleBubble, particleSnow})
+    if (p) p->node().SetActive(false);
+  for (JudgementFx* fx : {vfxPerfect, vfxTextPerfect, vfxGreat, vfxTextGreat, vfxTextCool, vfxTextMiss})
+    if (fx) {
+      fx->Stop();
+      fx->node().SetActive(false);
+    }
+  if (progressBar) progressBar->node().SetAlpha(0);
+}
+
+void OnManager::ResetLoadingScreen() {
+  if (loading) {
+    if (auto* fade = loading->GetComponent<platform::TweenAlpha>()) fade->Stop();
+    loading->SetAlpha(1);
+    loading->SetActive(true);
+  }
+  if (iconLoading) iconLoading->SetActive(true);
+  if (txtMessLoading) {
+    txtMessLoading->SetText(Text("maingame_loading"));
+    txtMessLoading->node().SetActive(true);
+  }
+  if (txtProgress) txtProgress->node().SetActive(false);
+  if (btnWhenError) btnWhenError->SetActive(false);
+  if (btnHomeOnly) btnHomeOnly->SetActive(false);
+}
+
+void OnManager::ShowLoadingMessage(const std::string& key, bool spinner) {
+  if (iconLoading) iconLoading->SetActive(spinner);
+  if (txtMessLoading) {
+    txtMessLoading->SetText(Text(key.c_str()));
+    txtMessLoading->node().SetActive(true);
+  }
+}
+
+void OnManager::ShowInfo() {
+  using Vellora::Utils::HighScoreManager;
+  using Vellora::Utils::ScoreType;
+  HighScoreManager& best = HighScoreManager::Instance();
+  if (lbSongName) lbSongName->SetText(songData->name);
+  if (lbAuthor) lbAuthor->SetText(songData->author);
+  if (lbHighScore)
+    lbHighScore->SetText(Text("high_score") + ": " + std::to_string(best.GetHighScore(songData->storeID, ScoreType::Score)));
+  const int stars = best.GetHighScore(songData->storeID, ScoreType::Star);
+  for (size_t i = 0; i < starHighScore.size(); ++i)
+    if (!starHighScore[i]->children().empty())
+      starHighScore[i]->children().front()->SetActive(static_cast<int>(i) < stars);
+  Vellora::Utils::AnalyticsHelper::Instance().LogSongStart(*songData);
+  Vellora::Utils::AnalyticsHelper::Instance().LogGameStarted();
+}
+
+platform::Routine OnManager::HiddenLoading() {
+  co_await platform::WaitSeconds{0.7f};
+  if (loading) platform::TweenAlpha::Begin(*loading, 0.5f, 0);
+  if (progressBar) tweenProgressBar = &platform::TweenAlpha::Begin(progressBar->node(), 0.5f, 1);
+  co_await platform::WaitSeconds{0.5f};
+  if (loading) loading->SetActive(false);
+  loadedData = true;
+}
+
+void OnManager::UpdateProgressBar() {
+  const int n = NoteCount();
+  if (progressBar) progressBar->SetValue(n > 0 ? static_cast<float>(nTiles) / static_cast<float>(n) : 0.f);
+}
+
+// ---- each frame ----
+
+void OnManager::Update() {
+  if (!song || !isInit || resultShown_) return;
+  GenerateNextNotes();
+  if (started) {
+    const float dt = platform::Engine::Current().time().smoothDeltaTime();
+    if (waitTime >= 0) {
+      waitTime -= dt;
+      if (waitTime <= 0) {
+        if (finished)
+          Finish();
+        else
+          StartMusic();
+      }
+    }
+    if (musicStartIn_ >= 0) {
+      musicStartIn_ -= dt;
+      if (musicStartIn_ <= 0) {
+        musicStartIn_ = -1;
+        StartMusic();
+      }
+    }
+    if (resultShown_) return;
+    if (dead) {
+      UpdateDead();
+      return;
+    }
+    const float dtms = dt * 1000 * speedModifier;
+    UpdateCamera(dtms);
+    UpdateNotes(dtms);
+    UpdateTouch();
+  } else if (loadedData) {
+    UpdateNoStarted();
+  }
+}
+
+void OnManager::StartMusic() {
+  if (musicStarted_) return;
+  musicStarted_ = true;
+  // A death in the lead-in holds the music: the hit that revives the run starts it.
+  if (!paused && musicID != platform::MusicPlayer::kNoTrack) Player().Play(musicID);
+}
+
+platform::Vec3 OnManager::CameraPos() const { return noteCamera->node().localPosition(); }
+
+void OnManager::SetCameraY(float y) {
+  platform::Vec3 p = noteCamera->node().localPosition();
+  noteCamera->node().SetLocalPosition({p.x, y, p.z});
+}
+
+void OnManager::UpdateCamera(float dtms) { SetCameraY(CameraPos().y + unitsPerMs * dtms); }
+
+float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
+
+void OnManager::UpdateNoStarted() {
+  const platform::Input& input = platform::Engine::Current().input();
+  if (input.touchCount() < 1) return;
+  UpdateTouchNotStarted(input.GetTouch(0).position);
+}
+
+void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
+  platform::Vec3 w = bgCamera->ScreenToWorldPoint({screenPosition.x, screenPosition.y, 0});
+  auto* hit = platform::Physics2D::OverlapArea({w.x, w.y}, {w.x + 0.001f, w.y - 0.1f}, kStartMask);
+  if (!hit || !hit->node().GetComponent<OnSNote>()) return;
+  started = true;
+  if (startNote) startNote->SetActive(false);
+  OnStartGame();
+}
+
+void OnManager::OnStartGame() {
+  if (bannerStart) bannerStart->SetActive(false);
+}
+
+void OnManager::GenerateNextNotes() {
+  const float horizon = CameraPos().y + activeHeight + kTileHeight;
+  if (!notes.empty() && notes.back()->Top() > horizon) return;
+  platform::Random& random = platform::Engine::Current().random();
+  const int count = NoteCount();
+  while (iLastVisibleNote < count) {
+    const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];
+    generateMs = n.timeMs;
+    OnSNote* tile = song->IsSimple(n) ? static_cast<OnSNote*>(allocateSimpleNote()) : allocateLongNote();
+    tile->Setup(n.timeMs, n.durationMs, unitsPerMs);
+    const float y = touchPos + unitsPerMs * (n.timeMs + 1000 * waitDuration);
+
+    int c = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (occupiers[k] && occupiers[k]->Top() < y) occupiers[k] = nullptr;
+      if (!occupiers[k] && k != iLastSlot) slots[static_cast<size_t>(c++)] = k;
+    }
+    int lane;
+    if (c > 0) {
+      lane = slots[static_cast<size_t>(random.Range(0, c))];
+    } else {
+      // Every other lane is still covered by a long tile: the previous lane if it is clear, else
+      // the lane whose tile ends lowest, so tiles never overlap.
+      random.Range(0, 4);
+      lane = iLastSlot >= 0 && !occupiers[iLastSlot] ? iLastSlot : 0;
+      if (occupiers[lane])
+        for (int k = 0; k < 4; ++k)
+          if (!occupiers[k] || occupiers[k]->Top() < occupiers[lane]->Top()) lane = k;
+    }
+    iLastSlot = lane;
+    occupiers[lane] = tile;
+
+    // Later tiles lie a little nearer, so the row to be hit wins a hit test over a held tile below.
+    const float z = -0.001f * static_cast<float>(placed_++ % 1000);
+    tile->node().SetLocalPosition({LaneCenterX(lane), y, z});
+    tile->node().SetActive(true);
+    notes.push_back(tile);
+    if (iLastVisibleNote == 0) PlaceStartNote(lane);
+    ++iLastVisibleNote;
+
+    if (iLastVisibleNote == count) {
+      finished = true;
+      // The lead-in may still be counting when every note is already on the field.
+      if (!musicStarted_) musicStartIn_ = std::max(waitTime, 0.f);
+      waitTime = FINISH_TIME;
+    }
+    if (tile->Bottom() > horizon) break;
+  }
+  if (!noteToTouch)
+    for (OnSNote* n : notes)
+      if (!n->touched) {
+        noteToTouch = n;
+        break;
+      }
+}
+
+void OnManager::PlaceStartNote(int lane) {
+  if (!startNote) return;
+  platform::Vec3 p = startNote->localPosition();
+  startNote->SetLocalPosition({LaneCenterX(lane), p.y, p.z});
+}
+
+void OnManager::UpdateNotes(float deltaMs) {
+  const float bottomEdge = CameraPos().y - activeHeight / 2;
+  for (auto it = notes.begin(); it != notes.end();) {
+    OnSNote* note = *it;
+    auto next = std::next(it);
+    if (note->Hold()) note->UpdateActions(deltaMs);
+    if (note->Bottom() < bottomEdge - note->height) {
+      if (note->Hold()) {
+        // Held past its end: dropped without a score.
+        auto held = holdNotes.find(note->touchId);
+        if (held != holdNotes.end() && held->second == note) holdNotes.erase(held);
+      } else if (!note->touched) {
+        missedTap = false;
+        GoDead();
+        return;
+      }
+      if (noteToTouch == note) noteToTouch = nullptr;
+      notes.erase(it);
+      ReturnToPool(*note);
+    }
+    it = next;
+  }
+}
+
+// ---- pools ----
+
+OnLong* OnManager::CreateOnLong() {
+  OnLong* tile = TileArt::BuildLongTile(node().AddChild("OnLong"));
+  InitNote(*tile);
+  return tile;
+}
+
+OnSimp* OnManager::CreateOnSimp() {
+  OnSimp* tile = TileArt::BuildSimpleTile(node().AddChild("OnSimp"));
+  InitNote(*tile);
+  return tile;
+}
+
+void OnManager::InitNote(OnSNote& note) {
+  note.node().SetLocalScale({1, 1});
+  note.node().SetActive(false);
+}
+
+OnLong* OnManager::allocateLongNote() {
+  if (longNotePool.empty()) return CreateOnLong();
+  OnLong* n = longNotePool.back();
+  longNotePool.pop_back();
+  return n;
+}
+
+OnSimp* OnManager::allocateSimpleNote() {
+  if (simpleNotePool.empty()) return CreateOnSimp();
+  OnSimp* n = simpleNotePool.back();
+  simpleNotePool.pop_back();
+  return n;
+}
+
+void OnManager::ReturnToPool(OnSNote& note) {
+  note.node().SetActive(false);
+  // A pooled tile no longer closes the lane it stood in.
+  for (OnSNote*& occupier : occupiers)
+    if (occupier == &note) occupier = nullptr;
+  if (auto* l = dynamic_cast<OnLong*>(&note))
+    longNotePool.push_back(l);
+  else if (auto* s = dynamic_cast<OnSimp*>(&note))
+    simpleNotePool.push_back(s);
+}
+
+OnSNote* OnManager::NoteAfter(const OnSNote& note) const {
+  auto it = std::find(notes.begin(), notes.end(), &note);
+  if (it == notes.end()) return nullptr;
+  ++it;
+  return it == notes.end() ? nullptr : *it;
+}
+
+platform::Vec2 OnManager::FieldToWorld(platform::Vec2 field) const {
+  platform::Vec3 origin = node().position();
+  return {origin.x + field.x, origin.y + field.y};
+}
+
+// ---- audio download ----
+
+void OnManager::DownloadMp3() {
+  downloading_ = true;
+  platform::WeakRef<OnManager> self(this);
+  const int run = runId_;
+  const std::string fileName = songData->storeID + ".mp3";
+  auto current = [self, run]() -> OnManager* {
+    OnManager* m = self.get();
+    return m && m->runId_ == run ? m : nullptr;
+  };
+  Vellora::Utils::AssetDownloader::Instance().DownloadAsset(
+      songData->songURL,
+      [current](float progress) {
+        if (OnManager* m = current()) m->ProgressMp3Download(progress);
+      },
+      [current](const std::string& fail) {
+        if (OnManager* m = current()) m->DownloadFail(fail);
+      },
+      [current, fileName](const std::shared_ptr<platform::HttpRequest>& file) {
+        if (OnManager* m = current()) {
+          m->DownloadFinish(file);
+          return;
+        }
+        // The player moved on; the audio is kept for the next time.
+        platform::Engine::Current().storage().WriteAtomic(platform::Engine::Current().storage().Resolve(fileName),
+                                                          file->Bytes());
+      },
+      kDownloadTimeout);
+}
+
+void OnManager::ProgressMp3Download(float progress) {
+  if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(progress * 100)) + "%");
+}
+
+void OnManager::DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file) {
+  downloading_ = false;
+  platform::Storage& storage = platform::Engine::Current().storage();
+  const std::filesystem::path local = storage.Resolve(songData->storeID + ".mp3");
+  // Written whole or not at all: a crash mid-write must not leave a cut file to play for ever.
+  if (!storage.WriteAtomic(local, file->Bytes())) {
+    DownloadFail("Could not save " + local.string());
+    return;
+  }
+  if (txtProgress) txtProgress->SetText("100%");
+  for (platform::RoutineHandle h : errorTimers_) StopRoutine(h);
+  errorTimers_.clear();
+  if (btnWhenError) btnWhenError->SetActive(false);
+  LoadMusic(local.string());
+  Init();
+}
+
+void OnManager::DownloadFail(const std::string& fail) {
+  downloading_ = false;
+  platform::Log::Warning("OnManager: the audio of " + songData->storeID + " did not download: " + fail);
+  ShowLoadingMessage("er_download_storedata_failed", true);
+  ScheduleErrorButtons(kDownloadButtonDelay, false);
+}
+
+void OnManager::RetryDownload() {
+  // One download at a time: two would set the run up twice.
+  if (downloading_ || isInit || !songData) return;
+  if (btnWhenError) btnWhenError->SetActive(false);
+  ShowLoadingMessage("maingame_downloading", true);
+  if (txtProgress) {
+    txtProgress->node().SetActive(true);
+    txtProgress->SetText("0%");
+  }
+  ScheduleErrorButtons(kDownloadButtonDelay, false);
+  DownloadMp3();
+}
+
+void OnManager::BackHome() {
+  SceneManager::Instance().OpenScene(Scenes::Music_, Vellora::KeyRush::GroupHomeSceneType::SongList);
+}
+
+void OnManager::ShowbtnWhenError() {
+  if (btnWhenError) btnWhenError->SetActive(true);
+}
+
+void OnManager::ShowbtnHomeOny() {
+  if (btnHomeOnly) btnHomeOnly->SetActive(true);
+}
+
+void OnManager::ScheduleErrorButtons(float delay, bool homeOnly) {
+  if (platform::RoutineHandle h = StartRoutine(ShowAfter(delay, homeOnly))) errorTimers_.push_back(h);
+}
+
+platform::Routine OnManager::ShowAfter(float seconds, bool homeOnly) {
+  co_await platform::WaitSeconds{seconds};
+  if (homeOnly)
+    ShowbtnHomeOny();
+  else
+    ShowbtnWhenError();
+}
+
+}  // namespace Uni

@@ -1,0 +1,270 @@
+#pragma once
+// One run of one song on the gameplay screen: the note file and the song's audio, tiles from two
+// pools laid out in four lanes, the view scrolling past the touch line at the song's tempo, the
+// fingers that hit and hold tiles, stars, the death sequence with its continue, and the hand-over
+// to the result screen, which opens with this controller as its data (an `OnManager*`).
+//
+// The play field is the controller's node: tiles and the note camera are its children and every
+// y below is in its space. Lane k (0..3) is centred on x = 270 k - 405; the touch line lies 486
+// units above the bottom edge of the view.
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gameplay/play/OnSSong.h"
+#include "platform/core/Component.h"
+#include "platform/core/Input.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+#include "platform/core/RoutineScheduler.h"
+#include "platform/ui/Trackable.h"
+#include "song/catalog/SongDataModel.h"
+
+namespace platform {
+class Animation;
+class Camera;
+class HttpRequest;
+class Label;
+class Node;
+class ParticleEffect;
+class ProgressBar;
+class Sprite;
+class TweenAlpha;
+}  // namespace platform
+
+namespace Uni {
+
+class JudgementFx;
+class OnLong;
+class OnSNote;
+class OnSimp;
+
+enum class DeadStatus : int32_t { MOVING = 0, BLINKING = 1, IDLE = 2, REVIVED = 3 };
+
+// Counters of the current run that outlive the gameplay screen's controller.
+struct Static {
+  // Continue popups opened in this run; 0 again after Finish and when the result screen shows.
+  int countContinuePopup = 0;
+  static Static& Instance();
+};
+
+class OnManager : public platform::Component, public platform::Trackable {
+ public:
+  static constexpr int LONG_NOTE_POOL_SIZE = 5;
+  static constexpr int SIMPLE_NOTE_POOL_SIZE = 20;
+  static constexpr float FINISH_TIME = 5.0f;
+  static constexpr platform::Vec2 DIAGON_VECTOR{-2000, 0};
+  static constexpr float kLaneWidth = 270;
+  static constexpr float kTileHeight = 486;
+  static constexpr int kNoteLayer = 11;
+  static constexpr int kStartLayer = 12;
+  static constexpr uint32_t kNoteMask = 1u << kNoteLayer;   // 2048
+  static constexpr uint32_t kStartMask = 1u << kStartLayer;  // 4096
+  // Continues offered per run: the popup opens while fewer than this many were opened.
+  static constexpr int kContinueLimit = 2;
+  static constexpr float kPlayingCameraDepth = 14;
+
+  // The live controller, or null.
+  static OnManager* instance();
+  static float LaneCenterX(int lane) { return kLaneWidth * static_cast<float>(lane) - 405; }
+
+  // ---- scene references, set by the screen's builder ----
+  platform::Camera* noteCamera = nullptr;
+  platform::Camera* bgCamera = nullptr;
+  OnLong* longNote = nullptr;  // templates, copied to fill the pools
+  OnSimp* simpleNote = nullptr;
+  platform::Node* uiRoot = nullptr;
+  platform::Node* touchLine = nullptr;
+  platform::Label* scoreLabel = nullptr;
+  platform::Sprite* deadNote = nullptr;
+  platform::Node* startNote = nullptr;
+  platform::Animation* anmScoreDisplay = nullptr;
+  JudgementFx* vfxPerfect = nullptr;
+  JudgementFx* vfxTextPerfect = nullptr;
+  JudgementFx* vfxGreat = nullptr;
+  JudgementFx* vfxTextGreat = nullptr;
+  JudgementFx* vfxTextCool = nullptr;
+  JudgementFx* vfxTextMiss = nullptr;
+  platform::Node* bannerStart = nullptr;
+  platform::Label* lbSongName = nullptr;
+  platform::Label* lbAuthor = nullptr;
+  platform::Label* lbHighScore = nullptr;
+  std::vector<platform::Node*> starHighScore;
+  platform::ParticleEffect* particleBubble = nullptr;
+  platform::ParticleEffect* particleSnow = nullptr;
+  platform::Sprite* sprMain = nullptr;
+  platform::Sprite* sprStar1 = nullptr;
+  platform::Sprite* sprStar2 = nullptr;
+  platform::TweenAlpha* tweenStar1 = nullptr;
+  platform::TweenAlpha* tweenStar2 = nullptr;
+  std::string clip_Click_Replay;
+  std::vector<platform::Node*> star;
+  platform::Camera* camUI2D = nullptr;
+  platform::Node* loading = nullptr;
+  platform::Label* txtProgress = nullptr;
+  platform::Label* txtMessLoading = nullptr;
+  platform::Node* btnWhenError = nullptr;
+  platform::Node* btnHomeOnly = nullptr;
+  platform::Node* iconLoading = nullptr;
+  platform::ProgressBar* progressBar = nullptr;
+  std::vector<platform::Node*> listStarActive;
+  platform::TweenAlpha* tweenProgressBar = nullptr;
+
+  // ---- run state ----
+  std::optional<OnSSong> song;
+  int nTiles = 0;
+  int score = 0;
+  int nStars = 0;
+  int scoreToNextStar = 0;
+  OnSongInfo currentSongInfo;
+  Vellora::KeyRush::SongPtr songData;
+  float speedModifier = 1;
+  float unitsPerMs = 0;
+  float lastTime = 0;
+  std::vector<OnLong*> longNotePool;
+  std::vector<OnSimp*> simpleNotePool;
+  std::list<OnSNote*> notes;
+  std::map<int, OnSNote*> holdNotes;
+  OnSNote* noteToTouch = nullptr;
+  int iLastVisibleNote = 0;
+  int musicID = -1;
+  float generateMs = 0;
+  float waitTime = 0;
+  float waitDuration = 0;
+  bool isInit = false;
+  float activeHeight = 1920;
+  float touchPos = 0;
+  bool finished = false;
+  bool paused = false;
+  bool dead = false;
+  bool started = false;
+  bool loadedData = false;
+  bool canTouch = true;
+  std::array<OnSNote*, 4> occupiers{};
+  std::array<int, 4> slots{0, 1, 2, 3};
+  int iLastSlot = -1;
+
+  // ---- death sequence ----
+  DeadStatus deadStatus = DeadStatus::MOVING;
+  bool missedTap = false;
+  int lineMissed = 0;
+  float targetCamPos = 0;
+  float camMovingVel = 0;
+  float deadTime = 0;
+  float blinkTime = 0;
+  bool blink = true;
+  float blinkHeight = 486;
+  platform::Node* blinkNote = nullptr;
+
+  // ---- a run ----
+  // `_songData` null: the "could not open" message and a home button.
+  void StartSong(Vellora::KeyRush::SongPtr _songData);
+  void Init();
+  int NoteCount() const { return song ? static_cast<int>(song->notes.size()) : 0; }
+
+  // ---- per frame ----
+  void GenerateNextNotes();
+  void UpdateNotes(float deltaMs);
+  void UpdateCamera(float dtms);
+  void UpdateNoStarted();
+  void UpdateTouchNotStarted(platform::Vec2 screenPosition);
+  void OnStartGame();
+
+  // ---- pools ----
+  OnLong* allocateLongNote();
+  OnSimp* allocateSimpleNote();
+  OnLong* CreateOnLong();
+  OnSimp* CreateOnSimp();
+  void InitNote(OnSNote& note);
+
+  void ShowInfo();
+  platform::Routine HiddenLoading();
+  void UpdateProgressBar();
+
+  // ---- audio download ----
+  void DownloadMp3();
+  void ProgressMp3Download(float progress);
+  void DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file);
+  void DownloadFail(const std::string& fail);
+  void RetryDownload();
+  void BackHome();
+  void ShowbtnWhenError();
+  void ShowbtnHomeOny();
+  bool IsDownloading() const { return downloading_; }
+
+  // ---- touch ----
+  void UpdateTouch();
+  void UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase);
+  // `origin`: the finger's world point.
+  void CheckMiss(platform::Vec2 origin);
+
+  // ---- death, continue, finish ----
+  void GoDead();
+  void UpdateDead();
+  void UpdateBlink();
+  void TryToShowContinue();
+  void Continue();
+  void Finish();
+  // Opens the result screen with this run, once per run.
+  void ShowResult();
+  platform::Routine UpdateBackgroundEffect(int star);
+  platform::Routine ShowStar(int currentStar);
+
+  // ---- desktop keys and the autoplay bot ----
+  // The field's y of the touch line now.
+  float TouchLineY() const;
+  // Where a finger pressing lane `lane` lands, in screen pixels: the lane's centre at the height
+  // of the row to be hit (its lowest tile height, kept inside the view), or the touch line when
+  // there is none.
+  platform::Vec2 LaneTouchPoint(int lane) const;
+  // Whether a new finger would count now: waiting at the start tile, playing, or revived.
+  bool AcceptsLaneTouches() const;
+  // The run's music is sounding.
+  bool MusicPlaying() const;
+
+  // ---- component ----
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool pausedNow) override;
+
+ private:
+  void StartMusic();
+  void ReturnToPool(OnSNote& note);
+  OnSNote* NoteAfter(const OnSNote& note) const;
+  void PlaceStartNote(int lane);
+  void ShowJudgement(float m);
+  void ShowLoadingMessage(const std::string& key, bool spinner);
+  void ResetLoadingScreen();
+  void ResetRunVisuals();
+  void ScheduleErrorButtons(float delay, bool homeOnly);
+  void ReleaseMusic();
+  void LoadMusic(const std::string& path);
+  platform::Vec2 FieldToWorld(platform::Vec2 field) const;
+  platform::Routine ShowAfter(float seconds, bool homeOnly);
+  platform::Routine FinishAfter(float seconds);
+
+  platform::Vec3 CameraPos() const;
+  void SetCameraY(float y);
+
+  // Set when the last note was placed before the music had started: the lead-in still counting.
+  float musicStartIn_ = -1;
+  bool musicStarted_ = false;
+  bool resultShown_ = false;
+  bool downloading_ = false;
+  int runId_ = 0;  // a download reports to the run that asked for it
+  bool poolsMade_ = false;
+  uint64_t placed_ = 0;
+  std::vector<platform::RoutineHandle> errorTimers_;
+  std::vector<platform::RoutineHandle> runRoutines_;
+};
+
+}  // namespace Uni

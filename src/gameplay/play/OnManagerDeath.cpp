@@ -1,0 +1,205 @@
+// The death sequence, the continue, the finish and the star celebration.
+#include <cmath>
+
+#include "gameplay/play/OnManager.h"
+#include "gameplay/play/OnSNote.h"
+#include "gameplay/play/PlayEffects.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Node.h"
+#include "platform/render/ParticleEffect.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/Camera.h"
+#include "platform/ui/TweenAlpha.h"
+#include "ui/navigation/SceneManager.h"
+
+namespace Uni {
+namespace {
+
+using Vellora::KeyRush::SceneData;
+using Vellora::KeyRush::SceneManager;
+using Vellora::KeyRush::ProjectConstants::Scenes;
+
+constexpr float kMoveSeconds = 0.5f;
+constexpr float kBlinkSeconds = 1;
+constexpr float kBlinkInterval = 0.2f;
+constexpr float kCelebrationSeconds = 4;
+
+}  // namespace
+
+void OnManager::GoDead() {
+  paused = true;
+  dead = true;
+  deadStatus = DeadStatus::MOVING;
+  if (!noteToTouch) {
+    // Nothing to go back to: the run ends.
+    platform::Log::Warning("OnManager: a failure without a tile to touch; finishing");
+    deadStatus = DeadStatus::IDLE;
+    StartRoutine(FinishAfter(1));
+    return;
+  }
+  platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+  player.Pause(musicID);
+  player.SeekTo(musicID, static_cast<int>(noteToTouch->time));
+  blink = true;
+  deadTime = kMoveSeconds;
+  blinkTime = 0;
+  targetCamPos = noteToTouch->Bottom() - kTileHeight + activeHeight / 2;
+  camMovingVel = (targetCamPos - CameraPos().y) / kMoveSeconds;
+
+  if (missedTap) {
+    for (JudgementFx* fx : {vfxTextPerfect, vfxPerfect, vfxTextGreat, vfxGreat, vfxTextCool, vfxTextMiss})
+      if (fx) {
+        fx->Stop();
+        fx->node().SetActive(false);
+      }
+    if (vfxTextMiss) vfxTextMiss->Play();
+    if (deadNote) {
+      platform::Node& marker = deadNote->node();
+      const platform::Vec2 s = marker.localScale();
+      marker.SetLocalScale({s.x, s.y * noteToTouch->height / blinkHeight});
+      blinkHeight = noteToTouch->height;
+      const platform::Vec3 p = marker.localPosition();
+      marker.SetLocalPosition({kLaneWidth * static_cast<float>(lineMissed) + 135,
+                               noteToTouch->node().localPosition().y + blinkHeight / 2, p.z});
+      blinkNote = &marker;
+      marker.SetActive(true);
+    }
+  } else {
+    blinkNote = &noteToTouch->node();
+  }
+}
+
+void OnManager::UpdateDead() {
+  const platform::Time& time = platform::Engine::Current().time();
+  switch (deadStatus) {
+    case DeadStatus::MOVING:
+      if (!noteToTouch) return;
+      SetCameraY(CameraPos().y + camMovingVel * time.smoothDeltaTime());
+      deadTime -= time.deltaTime();
+      UpdateBlink();
+      if (deadTime < 0) {
+        SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
+        deadTime = kBlinkSeconds;
+        deadStatus = DeadStatus::BLINKING;
+      }
+      break;
+    case DeadStatus::BLINKING:
+      deadTime -= time.deltaTime();
+      UpdateBlink();
+      if (deadTime < 0) {
+        deadStatus = DeadStatus::IDLE;
+        // The tile that passed stays in sight on the touch line; the marker of a wrong tap goes.
+        if (blinkNote) blinkNote->SetActive(!(deadNote && blinkNote == &deadNote->node()));
+        TryToShowContinue();
+      }
+      break;
+    case DeadStatus::IDLE:
+      break;
+    case DeadStatus::REVIVED:
+      UpdateTouch();
+      break;
+  }
+}
+
+void OnManager::UpdateBlink() {
+  blinkTime -= platform::Engine::Current().time().deltaTime();
+  if (blinkTime >= 0) return;
+  blinkTime = kBlinkInterval;
+  blink = !blink;
+  if (blinkNote) blinkNote->SetActive(blink);
+}
+
+void OnManager::TryToShowContinue() {
+  Static& counters = Static::Instance();
+  if (counters.countContinuePopup < kContinueLimit) {
+    if (camUI2D) camUI2D->SetDepth(kPlayingCameraDepth);
+    scoreToNextStar = (NoteCount() / 3) * (nStars + 1) - nTiles;
+    SceneManager::Instance().OpenPopup(Scenes::Continue, SceneData(this));
+    ++counters.countContinuePopup;
+    return;
+  }
+  Finish();
+}
+
+void OnManager::Continue() {
+  if (deadStatus == DeadStatus::IDLE) deadStatus = DeadStatus::REVIVED;
+}
+
+void OnManager::Finish() {
+  platform::Engine::Current().musicPlayer().PauseAll();
+  Static::Instance().countContinuePopup = 0;
+  ShowResult();
+}
+
+void OnManager::ShowResult() {
+  // The countdown, a declined continue and the popup can all end a run in the same moment.
+  if (resultShown_) return;
+  resultShown_ = true;
+  SceneManager::Instance().OpenScene(Scenes::Finish, SceneData(this));
+}
+
+platform::Routine OnManager::FinishAfter(float seconds) {
+  co_await platform::WaitSeconds{seconds};
+  Finish();
+}
+
+platform::Routine OnManager::UpdateBackgroundEffect(int starCount) {
+  StartRoutine(ShowStar(starCount));
+  auto showList = [this](size_t i) {
+    if (i < listStarActive.size()) listStarActive[i]->SetActive(true);
+  };
+  auto fadeIn = [](platform::Sprite* sprite, platform::TweenAlpha*& fade) {
+    if (!sprite) return;
+    sprite->node().SetActive(true);
+    sprite->node().SetAlpha(0);
+    fade = &platform::TweenAlpha::Begin(sprite->node(), 1.5f, 1);
+  };
+  switch (starCount) {
+    case 1:
+      if (particleBubble) {
+        particleBubble->node().SetActive(true);
+        particleBubble->settings().maxParticles = 30;
+        particleBubble->Play();
+      }
+      showList(0);
+      fadeIn(sprStar1, tweenStar1);
+      co_await platform::WaitSeconds{kCelebrationSeconds};
+      if (sprMain) sprMain->node().SetActive(false);
+      break;
+    case 2:
+      if (particleSnow) {
+        particleSnow->node().SetActive(true);
+        particleSnow->settings().maxParticles = 20;
+        particleSnow->Play();
+      }
+      if (particleBubble) particleBubble->settings().maxParticles = 40;
+      showList(1);
+      fadeIn(sprStar2, tweenStar2);
+      co_await platform::WaitSeconds{kCelebrationSeconds};
+      if (sprStar1) sprStar1->node().SetActive(false);
+      break;
+    case 3:
+      showList(2);
+      break;
+    default:
+      break;
+  }
+}
+
+platform::Routine OnManager::ShowStar(int currentStar) {
+  const int k = currentStar - 1;
+  if (k < 0 || k >= static_cast<int>(star.size())) co_return;
+  platform::Node& shown = *star[static_cast<size_t>(k)];
+  for (platform::Node* s : star) s->SetActive(s == &shown);
+  shown.SetAlpha(0);
+  platform::TweenAlpha* fade = &platform::TweenAlpha::Begin(shown, 0.4f, 1);
+  if (auto* sparks = shown.GetComponentInChildren<platform::ParticleEffect>()) sparks->Play();
+  co_await platform::WaitSeconds{kCelebrationSeconds};
+  fade->PlayReverse();
+  co_await platform::WaitSeconds{1};
+  shown.SetActive(false);
+}
+
+}  // namespace Uni

@@ -1,0 +1,157 @@
+#include "gameplay/play/PlayInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/data/GameManager.h"
+#include "gameplay/play/OnManager.h"
+#include "gameplay/play/OnSNote.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Node.h"
+#include "platform/scene/Camera.h"
+
+namespace Uni {
+namespace {
+
+using platform::Key;
+using platform::TouchPhase;
+
+constexpr Key kLaneKeys[8] = {Key::D, Key::F, Key::J, Key::K, Key::Left, Key::Down, Key::Up, Key::Right};
+
+platform::Input& Input() { return platform::Engine::Current().input(); }
+
+}  // namespace
+
+// ---- keys ----
+
+int LaneKeys::LaneOf(Key key) {
+  for (int i = 0; i < 8; ++i)
+    if (kLaneKeys[i] == key) return i % 4;
+  return -1;
+}
+
+void LaneKeys::Update() {
+  if (!gameplay) return;
+  platform::Input& input = Input();
+  for (int i = 0; i < 8; ++i) {
+    const Key key = kLaneKeys[i];
+    if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
+      held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4)};
+      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Began);
+      down_[i] = true;
+    }
+    if (input.GetKeyUp(key) && down_[i]) {
+      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Ended);
+      down_[i] = false;
+    }
+  }
+}
+
+void LaneKeys::OnDisable() {
+  if (!platform::Engine::HasCurrent()) return;
+  for (int i = 0; i < 8; ++i)
+    if (down_[i]) {
+      Input().PushTouch(held_[i].finger, held_[i].at, TouchPhase::Canceled);
+      down_[i] = false;
+    }
+}
+
+// ---- bot ----
+
+bool AutoPlay::Active() const {
+  using Vellora::KeyRush::GameManager;
+  return force || (GameManager::HasInstance() && GameManager::Instance().SessionData().autoplay);
+}
+
+int AutoPlay::FreeFinger() const {
+  for (int f = kFirstFinger; f < kFirstFinger + kFingers; ++f) {
+    bool used = f == startFinger_;
+    for (const Press& p : presses_list_) used = used || p.finger == f;
+    if (!used) return f;
+  }
+  return -1;
+}
+
+void AutoPlay::Release(Press& p) { Input().PushTouch(p.finger, p.at, TouchPhase::Ended); }
+
+void AutoPlay::ReleaseAll() {
+  for (Press& p : presses_list_) Release(p);
+  presses_list_.clear();
+}
+
+void AutoPlay::OnDisable() {
+  if (platform::Engine::HasCurrent()) ReleaseAll();
+}
+
+void AutoPlay::LateUpdate() {
+  OnManager* m = gameplay;
+  if (!m || !Active() || !m->isInit) return;
+  platform::Input& input = Input();
+
+  if (!m->started) {
+    if (wasStarted_) {
+      ReleaseAll();
+      wasStarted_ = false;
+      presses_ = 0;
+    }
+    if (startFinger_ >= 0 && ++startFrames_ >= 2) {
+      input.PushTouch(startFinger_, m->LaneTouchPoint(0), TouchPhase::Ended);
+      startFinger_ = -1;
+    }
+    if (startFinger_ < 0 && m->loadedData && m->startNote && m->startNote->activeInHierarchy()) {
+      const float x = m->startNote->localPosition().x;
+      const int lane = std::clamp(static_cast<int>(std::lround((x + 405) / OnManager::kLaneWidth)), 0, 3);
+      startFinger_ = kFirstFinger + kFingers;
+      startFrames_ = 0;
+      input.PushTouch(startFinger_, m->LaneTouchPoint(lane), TouchPhase::Began);
+    }
+    return;
+  }
+  if (!wasStarted_) {
+    wasStarted_ = true;
+    if (startFinger_ >= 0) input.PushTouch(startFinger_, m->LaneTouchPoint(0), TouchPhase::Ended);
+    startFinger_ = -1;
+  }
+
+  // Lifts: a tap on the frame after it landed, a hold once it has been held for its whole length.
+  for (auto it = presses_list_.begin(); it != presses_list_.end();) {
+    Press& p = *it;
+    const bool ours = p.tile->time == p.time && p.tile->touchId == p.finger;
+    bool lift;
+    if (!p.landed) {
+      p.landed = true;
+      lift = !ours || !dynamic_cast<OnLong*>(p.tile);
+    } else {
+      lift = !ours || p.tile->timeMs >= p.tile->duration;
+    }
+    if (lift) {
+      Release(p);
+      it = presses_list_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  if (!m->AcceptsLaneTouches()) return;
+  const float line = m->TouchLineY();
+  for (OnSNote* tile : m->notes) {
+    if (tile->touched) continue;
+    bool pending = false;
+    for (const Press& p : presses_list_) pending = pending || (p.tile == tile && p.time == tile->time);
+    if (pending) continue;
+    if (tile->Bottom() > line) break;
+    const int finger = FreeFinger();
+    if (finger < 0) break;
+    // A third of the way into the tile's lowest tile height: inside it even after one more frame
+    // of scrolling.
+    const platform::Vec3 at = tile->node().position() +
+                              platform::Vec3{0, std::min(tile->height, OnManager::kTileHeight) / 3, 0};
+    const platform::Vec3 screen = m->noteCamera->WorldToScreenPoint(at);
+    Press p{finger, tile, tile->time, {screen.x, screen.y}};
+    input.PushTouch(finger, p.at, TouchPhase::Began);
+    presses_list_.push_back(p);
+    ++presses_;
+  }
+}
+
+}  // namespace Uni

@@ -1,0 +1,76 @@
+#pragma once
+// Two ways to press tiles without touching the screen, both through the same touches a finger
+// makes (platform::Input), so they never bypass the touch handling:
+// - LaneKeys: D F J K and the arrow keys Left Down Up Right press lanes 0..3; a key held is a
+//   finger held, so holds work.
+// - AutoPlay: when the play request asks for it, a bot presses each tile as its bottom reaches
+//   the touch line and holds long tiles to their end.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Input.h"
+#include "platform/core/Math.h"
+
+namespace Uni {
+
+class OnManager;
+class OnSNote;
+
+class LaneKeys : public platform::Component {
+ public:
+  static constexpr int kFirstFinger = 100;  // letters 100..103, arrows 104..107
+
+  OnManager* gameplay = nullptr;
+
+  // The lane a key presses, or -1.
+  static int LaneOf(platform::Key key);
+
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  struct Held {
+    int finger;
+    platform::Vec2 at;
+  };
+  Held held_[8] = {};
+  bool down_[8] = {};
+};
+
+class AutoPlay : public platform::Component {
+ public:
+  static constexpr int kFirstFinger = 200;
+  static constexpr int kFingers = 64;
+
+  OnManager* gameplay = nullptr;
+  // Forced on for tests and tools; otherwise the play request's flag decides.
+  bool force = false;
+
+  bool Active() const;
+  // Presses made so far in this run.
+  int presses() const { return presses_; }
+
+  void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  struct Press {
+    int finger;
+    OnSNote* tile;
+    float time;  // the tile's note time: pooled tiles come back as other notes
+    platform::Vec2 at;
+    bool landed = false;
+  };
+  int FreeFinger() const;
+  void Release(Press& p);
+  void ReleaseAll();
+
+  std::vector<Press> presses_list_;
+  int startFinger_ = -1;
+  int startFrames_ = 0;
+  int presses_ = 0;
+  bool wasStarted_ = false;
+};
+
+}  // namespace Uni

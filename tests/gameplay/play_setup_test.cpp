@@ -1,0 +1,208 @@
+// Setting a run up: note file, audio, lead-in, tile kinds, scrolling, lane choice.
+#include <algorithm>
+#include <cmath>
+
+#include "gameplay/play/OnSNote.h"
+#include "platform/render/Label.h"
+#include "play_fixture.h"
+
+namespace play_test {
+namespace {
+
+using Uni::OnLong;
+using Uni::OnSimp;
+
+class PlaySetupTest : public PlayFixture {};
+
+TEST_F(PlaySetupTest, LeadInPutsTheFirstTileOneTileHeightAboveTheLine) {
+  struct Case {
+    float bpm, firstMs, leadInSeconds;
+  } cases[] = {
+      {120, 0, 0.243f},   // 486 units at 2 units/ms
+      {60, 100, 0.386f},  // 486 ms at 1 unit/ms, less the 100 ms the note already waits
+      {120, 1000, 0},     // late enough without any
+  };
+  StartGame();
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string id = "lead" + std::to_string(i++);
+    OnManager& m = Open(AddSong(id, c.bpm, Taps(3, 600, c.firstMs)));
+    EXPECT_NEAR(m.waitDuration, c.leadInSeconds, 1e-4) << id;
+    EXPECT_NEAR(m.notes.front()->Bottom() - m.TouchLineY(), std::max(486.f, c.bpm / 60 * c.firstMs), 0.01f) << id;
+  }
+}
+
+TEST_F(PlaySetupTest, OneBeatIsTheBoundaryBetweenTapAndHoldTiles) {
+  StartGame();
+  // 120 bpm: one beat is 500 ms, 2 units per ms.
+  OnManager& m = Open(AddSong("kinds", 120, {{0, 499}, {1000, 500}, {2500, 1500}}));
+  ASSERT_EQ(m.notes.size(), 3u);
+  auto it = m.notes.begin();
+  EXPECT_NE(dynamic_cast<OnSimp*>(*it), nullptr);
+  EXPECT_FLOAT_EQ((*it)->height, 486);
+  ++it;
+  ASSERT_NE(dynamic_cast<OnLong*>(*it), nullptr);
+  EXPECT_FLOAT_EQ((*it)->height, 1000);
+  ++it;
+  EXPECT_FLOAT_EQ((*it)->height, 3000);
+  // Hit where drawn: the hit box covers the tile from its bottom edge to its top.
+  EXPECT_FLOAT_EQ((*it)->collider->bounds().height, 3000);
+  EXPECT_FLOAT_EQ((*it)->collider->bounds().y, (*it)->node().position().y);
+}
+
+TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
+  StartGame();
+  std::vector<NoteSpec> notes = Taps(40, 500, 0);
+  WriteSilence(assets_ / "streaming" / "tempo.mp3", 30);
+  OnManager& m = Play(AddSong("tempo", 90, notes, ""));
+  EXPECT_FLOAT_EQ(m.unitsPerMs, 1.5f);
+  const float y0 = m.noteCamera->node().localPosition().y;
+  Frames(15);
+  EXPECT_NEAR(m.noteCamera->node().localPosition().y - y0, 375, 0.5f);
+
+  // Each tile's bottom reaches the touch line as the music reaches its time.
+  float worst = 0;
+  int checked = 0;
+  float lastTime = -1;
+  for (int frame = 0; frame < 600 && checked < 8; ++frame) {
+    OnSNote* next = m.noteToTouch;
+    ASSERT_NE(next, nullptr);
+    if (next->Bottom() <= m.TouchLineY() && next->time != lastTime) {
+      worst = std::max(worst, std::fabs(static_cast<float>(Music().PositionMs(m.musicID)) - next->time));
+      lastTime = next->time;
+      ++checked;
+      Tap(1, OnTile(m, *next));
+      continue;
+    }
+    Frames(1);
+  }
+  EXPECT_EQ(checked, 8);
+  // Within a frame (and the frame the lift took).
+  EXPECT_LE(worst, 34.f);
+}
+
+TEST_F(PlaySetupTest, ConsecutiveTilesNeverShareALane) {
+  StartGame();
+  std::vector<NoteSpec> notes = Taps(120, 250, 0, 100);
+  OnManager& m = Play(AddSong("lanes", 120, notes));
+  int previous = -1, placed = 0, counts[4] = {};
+  float lastTime = -1;
+  for (int frame = 0; frame < 2000 && placed < 100; ++frame) {
+    // Every tile placed so far, in order; the list only grows at its end.
+    for (OnSNote* n : m.notes)
+      if (n->time > lastTime) {
+        const int lane = LaneOf(*n);
+        EXPECT_NE(lane, previous) << "tile " << placed;
+        previous = lane;
+        lastTime = n->time;
+        ++counts[lane];
+        ++placed;
+      }
+    if (m.noteToTouch && m.noteToTouch->Bottom() <= m.TouchLineY())
+      Tap(1, OnTile(m, *m.noteToTouch));
+    else
+      Frames(1);
+    ASSERT_FALSE(m.dead);
+  }
+  EXPECT_GE(placed, 100);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(counts[k], 10) << "lane " << k;
+}
+
+TEST_F(PlaySetupTest, LongTilesKeepTheirLanesClosed) {
+  StartGame();
+  // Two long tiles still reaching above the fourth tile, the third tile in a lane of its own: the
+  // fourth can only go to the one lane left, whatever the random source draws.
+  for (int i = 0; i < 16; ++i) {
+    OnManager& m = Open(AddSong("closed" + std::to_string(i), 120, {{0, 4000}, {100, 4000}, {200, 100}, {300, 100}}));
+    std::vector<OnSNote*> tiles(m.notes.begin(), m.notes.end());
+    ASSERT_EQ(tiles.size(), 4u);
+    const int a = LaneOf(*tiles[0]), b = LaneOf(*tiles[1]), c = LaneOf(*tiles[2]), d = LaneOf(*tiles[3]);
+    EXPECT_NE(a, b);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(a + b + c + d, 0 + 1 + 2 + 3) << a << b << c << d;
+  }
+}
+
+TEST_F(PlaySetupTest, WithEveryOtherLaneCoveredTilesStillNeverOverlap) {
+  StartGame();
+  // Three long tiles side by side, then a tap while all three still reach above it.
+  OnManager& m = Play(AddSong("crowded", 120, {{0, 3000}, {10, 3000}, {20, 3000}, {500, 100}, {4000, 100}}));
+  std::vector<OnSNote*> tiles(m.notes.begin(), m.notes.end());
+  ASSERT_GE(tiles.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    const OnSNote& a = *tiles[3];
+    const OnSNote& b = *tiles[i];
+    const bool sameLane = LaneOf(a) == LaneOf(b);
+    const bool overlap = a.Bottom() < b.Top() && b.Bottom() < a.Top();
+    EXPECT_FALSE(sameLane && overlap) << "tap tile over long tile " << i;
+  }
+}
+
+TEST_F(PlaySetupTest, ANoteFileThatDoesNotReadShowsTheMessageAndLaterTheHomeButton) {
+  StartGame();
+  WriteNoteFile("broken", "{\"bpm\": \"fast\"}");
+  WriteNoteFile("still", "{\"bpm\": 0, \"notes\": []}");
+  for (SongPtr song : {Song("absent"), Song("broken"), Song("still"), SongPtr()}) {
+    OnManager& m = Open(song, false);
+    Frames(2);
+    EXPECT_FALSE(m.isInit);
+    EXPECT_TRUE(m.loading->activeInHierarchy());
+    EXPECT_EQ(m.txtMessLoading->text(), Text("er_parse_song_failed"));
+    EXPECT_FALSE(m.btnHomeOnly->activeSelf());
+    Seconds(1.25);
+    EXPECT_TRUE(m.btnHomeOnly->activeSelf());
+    EXPECT_FALSE(m.btnWhenError->activeSelf());
+  }
+}
+
+TEST_F(PlaySetupTest, MissingPackagedAudioPlaysTheRunWithoutMusic) {
+  StartGame();
+  OnManager& m = Play(AddSong("silent", 120, Taps(6, 500), ""));
+  EXPECT_EQ(m.musicID, platform::MusicPlayer::kNoTrack);
+  for (int i = 0; i < 6; ++i) HitNext(m);
+  EXPECT_EQ(m.nTiles, 6);
+  EXPECT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 600));
+}
+
+TEST_F(PlaySetupTest, SongWithoutNotesFinishesWithAnEmptyBar) {
+  StartGame();
+  OnManager& m = Play(AddSong("empty", 120, {}));
+  EXPECT_EQ(m.progressBar->value(), 0);
+  m.UpdateProgressBar();
+  EXPECT_EQ(m.progressBar->value(), 0);
+  EXPECT_TRUE(m.finished);
+  Seconds(4.8);
+  EXPECT_TRUE(opens["Finish"].empty());
+  Seconds(0.3);
+  ASSERT_EQ(opens["Finish"].size(), 1u);
+  EXPECT_EQ(std::any_cast<OnManager*>(opens["Finish"][0]), &m);
+}
+
+TEST_F(PlaySetupTest, ReplayOnTheCachedScreenStartsClean) {
+  StartGame();
+  SongPtr song = AddSong("again", 120, Taps(9, 500));
+  OnManager& m = Play(song);
+  for (int i = 0; i < 3; ++i) HitNext(m);
+  ASSERT_EQ(m.nStars, 1);
+  const int firstTrack = m.musicID;
+  GoTo("Music_");
+  OnManager& again = Open(song, false);
+  ASSERT_EQ(&again, &m);
+  Frames(2);
+  EXPECT_FALSE(m.loadedData);
+  EXPECT_TRUE(m.loading->activeSelf());
+  ASSERT_TRUE(Until([&m] { return m.loadedData; }));
+  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_EQ(m.nStars, 0);
+  EXPECT_EQ(m.scoreLabel->text(), "0");
+  EXPECT_FALSE(m.sprStar1->node().activeSelf());
+  EXPECT_TRUE(m.sprMain->node().activeSelf());
+  for (platform::Node* s : m.listStarActive) EXPECT_FALSE(s->activeSelf());
+  // The old run's track is let go: a cached screen plays many songs.
+  EXPECT_NE(m.musicID, firstTrack);
+  EXPECT_EQ(Music().PositionMs(firstTrack), -1);
+}
+
+}  // namespace
+}  // namespace play_test
