@@ -129,6 +129,14 @@ void LivesManager::AnnounceSeconds(int32_t seconds) {
   MessageBus::Annouce(timeCountDownMessage);
 }
 
+nlohmann::ordered_json LivesManager::StateJson() const {
+  return {{"lives", CurrentLife()},
+          {"maxLives", MaxLife()},
+          {"countingDown", isCountingDown},
+          {"secondsToNextLife", secondsRemaining},
+          {"nextPlayFree", isNextPlayFree}};
+}
+
 void LivesManager::OnUserLifeChanged(const MessagePtr& /*message*/) {
   if (CurrentLife() < MaxLife() && !isCountingDown) StartCountDown(SecondsPerLife());
 }

@@ -4,6 +4,8 @@
 // countdown start kept in the profile. Announces the seconds to the next life once a second.
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "app/bus/Message.h"
 #include "platform/core/Routine.h"
 #include "platform/core/RoutineScheduler.h"
@@ -46,6 +48,8 @@ class LivesManager : public platform::SingletonMono<LivesManager> {
   int32_t SecondsRemaining() const { return secondsRemaining; }
   // The recharge period in force; a configured value below 1 is replaced by the default.
   int32_t SecondsPerLife();
+  // For the state report: lives, their maximum and the countdown.
+  nlohmann::ordered_json StateJson() const;
 
   void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
