@@ -8,6 +8,26 @@ namespace {
 platform::NotificationPlugin& Plugin() { return platform::NotificationService::Instance().Plugin(); }
 int32_t Switch(bool on) { return on ? 1 : 0; }
 
+// What both kinds of notification carry; the message doubles as the ticker text.
+template <class R>
+R Request(int32_t id, int64_t delaySeconds, const std::string& title, const std::string& message, Color32 color,
+          bool sound, bool vibrate, bool lights, const std::string& bigIcon) {
+  R request;
+  request.id = id;
+  request.delayMs = delaySeconds * 1000;
+  request.title = title;
+  request.message = message;
+  request.ticker = message;
+  request.sound = Switch(sound);
+  request.vibrate = Switch(vibrate);
+  request.lights = Switch(lights);
+  request.bigIcon = bigIcon;
+  request.smallIcon = LocalNotificationAndroid::kSmallIconName;
+  request.color = color.ToRgbInt();
+  request.activityClassName = LocalNotificationAndroid::kMainActivityClassName;
+  return request;
+}
+
 }  // namespace
 
 void LocalNotificationAndroid::SendNotification(int32_t id, std::chrono::duration<double> delay,
@@ -20,20 +40,9 @@ void LocalNotificationAndroid::SendNotification(int32_t id, std::chrono::duratio
 void LocalNotificationAndroid::SendNotification(int32_t id, int64_t delaySeconds, const std::string& title,
                                                 const std::string& message, Color32 color, bool sound, bool vibrate,
                                                 bool lights, const std::string& bigIcon, ExecuteMode executeMode) {
-  platform::NotificationRequest request;
-  request.id = id;
-  request.delayMs = delaySeconds * 1000;
-  request.title = title;
-  request.message = message;
-  request.ticker = message;
-  request.sound = Switch(sound);
-  request.vibrate = Switch(vibrate);
-  request.lights = Switch(lights);
-  request.bigIcon = bigIcon;
-  request.smallIcon = kSmallIconName;
-  request.color = color.ToRgbInt();
+  auto request = Request<platform::NotificationRequest>(id, delaySeconds, title, message, color, sound, vibrate, lights,
+                                                        bigIcon);
   request.executeMode = static_cast<int32_t>(executeMode);
-  request.activityClassName = kMainActivityClassName;
   Plugin().SetNotification(request);
 }
 
@@ -41,20 +50,9 @@ void LocalNotificationAndroid::SendRepeatingNotification(int32_t id, int64_t del
                                                          const std::string& title, const std::string& message,
                                                          Color32 color, bool sound, bool vibrate, bool lights,
                                                          const std::string& bigIcon) {
-  platform::RepeatingNotificationRequest request;
-  request.id = id;
-  request.delayMs = delaySeconds * 1000;
-  request.title = title;
-  request.message = message;
-  request.ticker = message;
+  auto request = Request<platform::RepeatingNotificationRequest>(id, delaySeconds, title, message, color, sound,
+                                                                 vibrate, lights, bigIcon);
   request.intervalMs = intervalSeconds * 1000;
-  request.sound = Switch(sound);
-  request.vibrate = Switch(vibrate);
-  request.lights = Switch(lights);
-  request.bigIcon = bigIcon;
-  request.smallIcon = kSmallIconName;
-  request.color = color.ToRgbInt();
-  request.activityClassName = kMainActivityClassName;
   Plugin().SetRepeatingNotification(request);
 }
 

@@ -29,6 +29,13 @@ void ShowDoubleRewardVideo(std::function<void()> onWatched) {
 
 }  // namespace
 
+std::string DailyRewardPopUp::DayCaption(int32_t day) {
+  std::string caption = Utils::Localization::Instance().Get("pu_reward_day");
+  const size_t at = caption.find("{0}");
+  if (at != std::string::npos) caption.replace(at, 3, std::to_string(day));
+  return caption;
+}
+
 void DailyRewardPopUp::OnEnableFS() {
   closing_ = false;
   Refresh();
@@ -66,10 +73,7 @@ void DailyRewardPopUp::Refresh() {
   const bool tomorrow = daily.DiamondsTomorrow() > 0;
   if (goTomorrow) goTomorrow->SetActive(tomorrow);
   if (tomorrow) {
-    std::string caption = Utils::Localization::Instance().Get("pu_reward_day");
-    const size_t at = caption.find("{0}");
-    if (at != std::string::npos) caption.replace(at, 3, std::to_string(daily.DayIndex() + 2));
-    if (lbTomorrowDay) lbTomorrowDay->SetText(caption);
+    if (lbTomorrowDay) lbTomorrowDay->SetText(DayCaption(daily.DayIndex() + 2));
     if (lbDiamondsTomorrow) lbDiamondsTomorrow->SetText(Plus(daily.DiamondsTomorrow()));
     if (lbLivesTomorrow) lbLivesTomorrow->SetText(Plus(daily.LivesTomorrow()));
     if (goLivesTomorrow) goLivesTomorrow->SetActive(daily.LivesTomorrow() > 0);

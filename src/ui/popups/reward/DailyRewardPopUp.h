@@ -3,6 +3,8 @@
 // diamonds and lives, tomorrow's when there is a tomorrow, and two ways to take today's: Claim
 // (also the back key), or double diamonds after a rewarded video.
 #include <array>
+#include <cstdint>
+#include <string>
 
 #include "platform/ui/Trackable.h"
 #include "ui/stack/SSController.h"
@@ -43,6 +45,9 @@ class DailyRewardPopUp : public SSController, public platform::Trackable {
   platform::Label* lbLivesTomorrow = nullptr;
   platform::Button* btnClaim = nullptr;
   platform::Button* btnClaimX2 = nullptr;
+
+  // "Day 3" in the language in force, for the week's 1-based day.
+  static std::string DayCaption(int32_t day);
 
   // Fills the view from the daily reward manager.
   void Refresh();

@@ -30,13 +30,6 @@ constexpr float kRowBottom = 120;
 constexpr Color kDayOutline = Color::Rgb(0x6b5cc4, 0.35f);
 constexpr Color kClaimedVeil = Color::Rgb(0x0a0918, 0.6f);
 
-std::string DayCaption(int day) {
-  std::string caption = Utils::Localization::Instance().Get("pu_reward_day");
-  const size_t at = caption.find("{0}");
-  if (at != std::string::npos) caption.replace(at, 3, std::to_string(day));
-  return caption;
-}
-
 // A day of the week: its number, its diamonds and, on days that give them, its lives.
 DailyRewardPopUp::DayView BuildDay(Node& parent, int index, Vec3 position) {
   DailyRewardPopUp::DayView day;
@@ -50,7 +43,7 @@ DailyRewardPopUp::DayView BuildDay(Node& parent, int index, Vec3 position) {
   UiKit::Box(n, "Outline", {0, 0, 0.25f}, {kDaySize.x + 4, kDaySize.y + 4}, kDayOutline, 30);
   day.face = &n.AddComponent<platform::Sprite>(kDaySize, UiPalette::kCard, 28);
 
-  UiKit::Text(n, "lbDay", {0, 92, -0.5f}, DayCaption(index + 1), 34, UiPalette::kTextDim, true);
+  UiKit::Text(n, "lbDay", {0, 92, -0.5f}, DailyRewardPopUp::DayCaption(index + 1), 34, UiPalette::kTextDim, true);
   UiKit::DiamondIcon(n, {0, 26, -0.5f}, 74);
   day.lbDiamonds = &UiKit::Text(n, "lbDiamonds", {0, -42, -0.5f}, "", 44, UiPalette::kText, true);
   Node& lives = n.AddChild("goLives");
