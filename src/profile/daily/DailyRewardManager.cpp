@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/Preferences.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/songs/SongManager.h"
 
 namespace Vellora::Utils {
 namespace {
@@ -38,12 +39,6 @@ std::optional<int32_t> ParseInt(std::string_view text) {
 
 const KeyRush::GameConfigModel* Configs() {
   return KeyRush::GameManager::HasInstance() ? &KeyRush::GameManager::Instance().GameConfigs() : nullptr;
-}
-
-KeyRush::SongPtr FindPremiumSong(const std::vector<KeyRush::SongPtr>& premium, std::string_view storeID) {
-  for (const KeyRush::SongPtr& song : premium)
-    if (song && song->storeID == storeID) return song;
-  return nullptr;
 }
 
 bool IsBought(const std::string& storeID) {
@@ -194,13 +189,13 @@ void DailyRewardManager::LoadFreeSong() {
   const std::string rest = text.substr(split + 1);
   std::string storeID = rest;
   std::optional<int32_t> seconds;
-  KeyRush::SongPtr song = FindPremiumSong(premium, rest);
+  KeyRush::SongPtr song = SongManager::FindSong(rest, premium);
   const size_t last = rest.rfind('_');
   if (!song && last != std::string::npos) {
     if (const auto tail = ParseInt(std::string_view(rest).substr(last + 1))) {
       storeID = rest.substr(0, last);
       seconds = tail;
-      song = FindPremiumSong(premium, storeID);
+      song = SongManager::FindSong(storeID, premium);
     }
   }
   freeSongSeconds = seconds && *seconds > 0 ? *seconds : game->GameConfigs().freeSongHours * 3600;
