@@ -210,6 +210,8 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
+  // A run left for the song list ends without Finish: its continues must not count for this one.
+  Static::Instance().countContinuePopup = 0;
   ResetRunVisuals();
   // Nothing to place: the run is over as soon as it starts.
   if (song->notes.empty()) {

@@ -1,0 +1,174 @@
+// Playing without a touch screen: lane keys and the autoplay bot, both through touches.
+#include <chrono>
+
+#include "app/data/StoreDataModel.h"
+#include "gameplay/play/OnSNote.h"
+#include "gameplay/play/PlayInput.h"
+#include "play_fixture.h"
+
+namespace play_test {
+namespace {
+
+using platform::Key;
+using Uni::AutoPlay;
+using Uni::LaneKeys;
+
+constexpr Key kLetters[4] = {Key::D, Key::F, Key::J, Key::K};
+constexpr Key kArrows[4] = {Key::Left, Key::Down, Key::Up, Key::Right};
+
+class PlayKeysTest : public PlayFixture {
+ protected:
+  AutoPlay& Bot(OnManager& m) { return *m.node().GetComponent<AutoPlay>(); }
+  // Starts with the start tile's lane key, as a player at a keyboard would.
+  void StartWithKey(OnManager& m, const Key* keys) {
+    const int lane = std::clamp(static_cast<int>(std::lround((m.startNote->localPosition().x + 405) / 270)), 0, 3);
+    PressKey(keys[lane]);
+    Frames(1);
+    ReleaseKey(keys[lane]);
+  }
+};
+
+TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
+  EXPECT_EQ(LaneKeys::LaneOf(Key::D), 0);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::F), 1);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::J), 2);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::K), 3);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::Right), 3);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::A), -1);
+
+  StartGame();
+  for (const Key* keys : {kLetters, kArrows}) {
+    OnManager& m = Open(AddSong(keys == kLetters ? "letters" : "arrows", 120, Taps(12, 500)));
+    StartWithKey(m, keys);
+    ASSERT_TRUE(m.started);
+    for (int i = 0; i < 12; ++i) {
+      OnSNote* tile = m.noteToTouch;
+      ASSERT_NE(tile, nullptr);
+      ASSERT_TRUE(ScrollToLine(m, *tile));
+      PressKey(keys[LaneOf(*tile)]);
+      Frames(1);  // the key's touch lands in the frame after the key
+      ReleaseKey(keys[LaneOf(*tile)]);
+      ASSERT_TRUE(tile->touched) << "tile " << i;
+    }
+    Frames(2);
+    EXPECT_EQ(m.nTiles, 12);
+    EXPECT_EQ(m.score, 12);
+    EXPECT_FALSE(m.dead);
+  }
+}
+
+TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {
+  StartGame();
+  OnManager& m = Open(AddSong("wrongkey", 120, Taps(8, 500)));
+  StartWithKey(m, kLetters);
+  OnSNote* tile = m.noteToTouch;
+  ASSERT_TRUE(ScrollToLine(m, *tile));
+  const int wrong = (LaneOf(*tile) + 3) % 4;
+  PressKey(kLetters[wrong]);
+  Frames(1);
+  EXPECT_TRUE(m.dead);
+  EXPECT_TRUE(m.missedTap);
+  EXPECT_EQ(m.lineMissed, wrong - 2);
+  ReleaseKey(kLetters[wrong]);
+}
+
+TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {
+  StartGame();
+  OnManager& m = Open(AddSong("keyhold", 120, {{0, 1000}, {2500, 100}}));
+  StartWithKey(m, kLetters);
+  auto* tile = dynamic_cast<Uni::OnLong*>(m.noteToTouch);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(ScrollToLine(m, *tile));
+  PressKey(kLetters[LaneOf(*tile)]);
+  Frames(1);
+  ASSERT_TRUE(tile->Hold());
+  // 30 frames held: 1000 units at 120 bpm.
+  Frames(29);
+  ReleaseKey(kLetters[LaneOf(*tile)]);
+  Frames(1);
+  EXPECT_FALSE(tile->Hold());
+  EXPECT_NEAR(tile->timeMs * m.unitsPerMs, 1000, 40);
+  EXPECT_EQ(m.score, static_cast<int>(std::ceil((tile->timeMs * m.unitsPerMs + 486) / 486)));
+  EXPECT_GE(m.score, 3);
+}
+
+TEST_F(PlayKeysTest, KeysStayOffTheContinuePopup) {
+  StartGame(50);
+  OnManager& m = Play(AddSong("keyspopup", 120, Taps(10, 500)));
+  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  ASSERT_TRUE(Until([this] { return Frontmost() == "Continue" && !stack().IsBusy(); }));
+  for (const Key key : kLetters) {
+    PressKey(key);
+    ReleaseKey(key);
+  }
+  Frames(2);
+  EXPECT_EQ(Frontmost(), "Continue");
+  EXPECT_EQ(Diamonds(), 50);
+}
+
+TEST_F(PlayKeysTest, AutoplayHitsEveryTileAndHoldsLongOnesToTheirEnd) {
+  StartGame();
+  std::vector<NoteSpec> notes;
+  for (int i = 0; i < 45; ++i) notes.push_back({400.f * static_cast<float>(i), i % 5 == 4 ? 1200.f : 150.f});
+  // A chord: two notes at once.
+  notes.push_back({18000, 150});
+  notes.push_back({18000, 150});
+  OnManager& m = Open(AddSong("bot", 150, notes));
+  Bot(m).force = true;
+  ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 40));
+  EXPECT_EQ(m.nTiles, 47);
+  EXPECT_EQ(Bot(m).presses(), 47);
+  EXPECT_EQ(m.nStars, 3);
+  EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
+  EXPECT_TRUE(portPopups.empty());
+  // Every hold ran to its end: a long tile's score is its height in tile heights, rounded up, plus one.
+  int expected = 0;
+  for (const NoteSpec& n : notes)
+    expected += n.durationMs < 400 ? 1 : static_cast<int>(std::ceil((n.durationMs * 2.5f + 486) / 486));
+  EXPECT_GE(m.score, expected);
+  EXPECT_LE(m.score, expected + 9);
+}
+
+TEST_F(PlayKeysTest, AutoplayGoesThroughTheTouchHandling) {
+  StartGame();
+  OnManager& m = Play(AddSong("nobypass", 120, Taps(10, 500)));
+  Bot(m).force = true;
+  m.canTouch = false;
+  ASSERT_TRUE(Until([&m] { return m.dead; }, 300));
+  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_GT(Bot(m).presses(), 0);
+}
+
+TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
+  StartGame();
+  Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
+  OnManager& m = Open(AddSong("request", 120, Taps(6, 500)));
+  ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 900));
+  EXPECT_EQ(m.nTiles, 6);
+}
+
+TEST_F(PlayKeysTest, AutoplayFinishesEveryShippedSongWithEveryTileAndThreeStars) {
+  StartGame(0, true);
+  auto text = game().resources().LoadText(
+      Vellora::KeyRush::GameManager::BuiltinResourceName(Vellora::KeyRush::GameManager::BUILTIN_STORE_DATA));
+  ASSERT_TRUE(text);
+  auto store = Vellora::KeyRush::StoreDataModel::Parse(*text);
+  ASSERT_TRUE(store);
+  ASSERT_GE(store->listAllSongs.size(), 8u);
+  Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
+  for (const SongPtr& song : store->listAllSongs) {
+    SCOPED_TRACE(song->storeID);
+    for (auto& entry : opens) entry.second.clear();
+    OnManager& m = Open(song, false);
+    ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 200));
+    ASSERT_GT(m.NoteCount(), 0);
+    EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack);
+    EXPECT_EQ(m.nTiles, m.NoteCount());
+    EXPECT_EQ(m.nStars, 3);
+    EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
+    EXPECT_GE(m.score, m.NoteCount());
+  }
+}
+
+}  // namespace
+}  // namespace play_test
