@@ -39,7 +39,7 @@ std::string UsageText() {
          "\n"
          "  --help              show this text\n"
          "  --headless          no window and no sound: fixed 1/60 s frames drawn off screen\n"
-         "  --demo              headless run of about five seconds that reports what it did\n"
+         "  --demo              headless: boot, let the bot play a song to its result, report\n"
          "  --frames N          stop after N frames (headless default: 300)\n"
          "  --screenshot PATH   write the last frame as a PNG file\n"
          "  --window WxH        window (or headless image) size in pixels, default 540x960\n"
@@ -55,6 +55,8 @@ std::string UsageText() {
          "                      and analytics events as one line of JSON\n"
          "  --now \"YYYY-MM-DD HH:MM:SS\"\n"
          "                      start the game's calendar clock at this local time\n"
+         "  --song ID           start this song (storeID or catalogue ID) once the home screen shows\n"
+         "  --autoplay          the bot plays the started song through the touch path\n"
          "  --ads always|never  whether the stand-in ad network fills requests (default always)\n";
 }
 
@@ -90,6 +92,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!flag(o.fullscreen)) return fail(name + " takes no value");
     } else if (name == "--offline") {
       if (!flag(o.offline)) return fail(name + " takes no value");
+    } else if (name == "--autoplay") {
+      if (!flag(o.autoplay)) return fail(name + " takes no value");
+    } else if (name == "--song") {
+      auto v = value();
+      if (!v || v->empty()) return fail("--song needs a storeID or catalogue ID");
+      o.song = *v;
     } else if (name == "--verbose") {
       if (!flag(o.verbose)) return fail(name + " takes no value");
     } else if (name == "--print-state") {
@@ -134,7 +142,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unexpected argument: " + name);
     }
   }
-  if (o.demo) o.headless = true;
+  if (o.demo) {
+    o.headless = true;
+    o.autoplay = true;
+    if (o.song.empty()) o.song = kDemoSong;
+  }
   return {o, ""};
 }
 

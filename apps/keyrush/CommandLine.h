@@ -7,6 +7,9 @@
 
 namespace Vellora::KeyRush {
 
+// The song the demo plays when none is named.
+inline constexpr const char* kDemoSong = "kr_ode_to_joy";
+
 struct ProgramOptions {
   bool help = false;
   bool headless = false;
@@ -15,6 +18,8 @@ struct ProgramOptions {
   bool offline = false;     // the device reports no network
   bool printState = false;  // print the game's state as JSON at exit
   bool verbose = false;     // informational log lines on stderr too
+  bool autoplay = false;    // the bot plays the song through the touch path
+  std::string song;         // storeID or catalogue ID to start once the home screen shows
   std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at
   std::optional<std::string> ads;  // "always" or "never": the local ad network's fill
   std::string dataDir;    // empty: the user's default data folder

@@ -14,6 +14,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
+#include "SongStarter.h"
+#include "gameplay/play/OnManager.h"
+#include "gameplay/screens/GameplayScreens.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -31,9 +34,16 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     err << "keyrush: could not start the headless renderer\n";
     return kExitFailure;
   }
-  const uint64_t frames = o.frames.value_or(kDefaultHeadlessFrames);
-  uint64_t ran = 0;
-  for (; ran < frames && !engine.quitRequested(); ++ran) frontend.Step();
+  // A demo runs until its song's result has shown for a moment, within a bound.
+  const uint64_t frames = o.frames.value_or(o.demo ? kDemoFrameLimit : kDefaultHeadlessFrames);
+  uint64_t ran = 0, resultShownAt = 0;
+  for (; ran < frames && !engine.quitRequested(); ++ran) {
+    frontend.Step();
+    if (o.demo && !o.frames && GameState(engine)["screen"] == "Finish") {
+      if (!resultShownAt) resultShownAt = ran;
+      if (ran - resultShownAt >= kResultHoldFrames) break;
+    }
+  }
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
   if (o.demo) {
     nlohmann::ordered_json state = GameState(engine);
@@ -45,6 +55,9 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
         << seconds << " simulated seconds.\n";
     out << "  Start-up stages done: " << stagesDone << " of " << state["stages"].size()
         << "; screen in focus: " << state["screen"].get<std::string>() << ".\n";
+    if (const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(); run && run->songData)
+      out << "  Played " << run->songData->name << (o.autoplay ? " by autoplay" : "") << ": score " << run->score
+          << ", " << run->nStars << " stars, " << run->nTiles << " tiles.\n";
     out << "  Player: " << state["diamonds"] << " diamonds, " << state["lives"] << " lives; "
         << state["analytics"]["engine"].size() << " analytics events sent.\n";
     if (!o.screenshot.empty() && shot) out << "  Screenshot of the last frame: " << o.screenshot << "\n";
@@ -109,7 +122,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.ads) boot.services.adFill = platform::ParseAdFill(*o.ads);
   // Nobody is there to close an ad in a headless run.
   boot.services.autoCloseAds = o.headless;
+  Uni::RegisterGameplayScreens(engine.scene());
   GameBoot(engine, boot);
+  if (!o.song.empty()) StartSongWhenHome(o.song, o.autoplay);
 
   int code = o.headless ? RunHeadless(engine, o, out, err) : RunWindow(engine, o, err);
   // Preferences are written when the program quits, whatever ended the run.

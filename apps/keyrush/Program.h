@@ -10,6 +10,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr uint64_t kDefaultHeadlessFrames = 300;
+// The demo's bound: start-up, the longest shipped song and its result, at 60 frames a second.
+inline constexpr uint64_t kDemoFrameLimit = 60 * 180;
+inline constexpr uint64_t kResultHoldFrames = 90;
 
 int RunProgram(const ProgramOptions& options, std::ostream& out, std::ostream& err);
 
