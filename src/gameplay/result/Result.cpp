@@ -1,0 +1,252 @@
+#include "gameplay/result/Result.h"
+
+#include <algorithm>
+#include <any>
+
+#include "app/ads/AdHelper.h"
+#include "app/analytics/AnalyticsHelper.h"
+#include "app/audio/AudioBackground.h"
+#include "app/audio/AudioEffect.h"
+#include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "gameplay/play/OnManager.h"
+#include "platform/core/Node.h"
+#include "platform/render/Label.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TweenValue.h"
+#include "profile/highscore/HighScoreManager.h"
+#include "profile/profile/ProfileHelper.h"
+#include "profile/songs/SongManager.h"
+#include "ui/navigation/MainMenuTypes.h"
+#include "ui/navigation/SceneManager.h"
+#include "ui/screens/UiKit.h"
+
+namespace Vellora::KeyRush {
+namespace {
+
+using ProjectConstants::Scenes;
+using Utils::AudioEffect;
+using Utils::HighScoreManager;
+using Utils::ProfileHelper;
+using Utils::ScoreType;
+
+constexpr float kTitleWidth = 900;
+constexpr float kTitleSize = 80;
+
+void SetActive(platform::Node* node, bool active) {
+  if (node) node->SetActive(active);
+}
+
+void SetText(platform::Label* label, std::string text) {
+  if (label) label->SetText(std::move(text));
+}
+
+void GrantDiamonds(int32_t amount) {
+  ProfileHelper& profile = ProfileHelper::Instance();
+  profile.SetCurrentDiamond(profile.CurrentDiamond() + amount);
+}
+
+// The ad front is made at start-up; without it a video button does nothing.
+template <class... Callbacks>
+void ShowRewardVideo(Utils::RewardType type, Callbacks&&... callbacks) {
+  if (Utils::AdHelper* ads = Utils::AdHelper::Instance()) ads->ShowRewardVideo(type, std::forward<Callbacks>(callbacks)...);
+}
+
+}  // namespace
+
+int32_t Result::RewardForPercent(int32_t percent) { return percent < 10 ? 0 : 6 * std::min(9, percent / 10); }
+
+int32_t Result::PercentHit(int32_t tilesHit, int32_t notes) {
+  if (notes <= 0) return 0;
+  // Whole numbers, so 70 of 100 is never 69.99 %.
+  return static_cast<int32_t>(static_cast<int64_t>(tilesHit) * 100 / notes);
+}
+
+// ---- screen callbacks ----
+
+void Result::OnEnableFS() { ResetScene(); }
+
+void Result::OnSet(const SceneData& data) {
+  const auto* run = std::any_cast<Uni::OnManager*>(&data);
+  // Shown again without a run (a popup over it closed): nothing is paid twice.
+  if (!run || !*run) return;
+  const Uni::OnManager& played = **run;
+  gamePlay = *run;
+  songData_ = played.songData;
+  title_ = played.currentSongInfo.title;
+  score_ = played.score;
+  nStars_ = played.nStars;
+  nTiles_ = played.nTiles;
+  noteCount_ = played.NoteCount();
+  DisplaySongResult();
+}
+
+void Result::OnDisable() {
+  if (anmEffectMoveButton) anmEffectMoveButton->Stop();
+}
+
+void Result::OnKeyBack() { OpenSceneMenu(); }
+
+// ---- showing the run ----
+
+void Result::ResetScene() {
+  Uni::Static::Instance().countContinuePopup = 0;
+  if (anmEffectMoveButton) anmEffectMoveButton->Play(kResetAnimation);
+  Utils::SongManager::Instance().LoadingSong = false;
+}
+
+void Result::DisplaySongResult() {
+  ++shownRun_;
+  doubled_ = false;
+  const SongPtr chosen = ChosenSong();
+  report_ = ResultReport{};
+  report_.storeID = chosen ? chosen->storeID : std::string();
+  report_.title = title_;
+  report_.score = score_;
+  report_.stars = nStars_;
+  report_.tilesHit = nTiles_;
+  report_.notes = noteCount_;
+
+  showStar(nStars_);
+  SetText(lbSongName, title_);
+  if (lbSongName) lbSongName->SetFontSize(UiKit::FitFontSize(title_, kTitleWidth, kTitleSize, true));
+  SetText(lbScore, "0");
+  SetText(lbDiamondReward, "+0");
+  numDiamondReward = 0;
+  SetActive(newBest, false);
+  StartRoutine(C_ShowSceneAnimation(kButtonsDelay));
+  SetFavorite(Utils::SongManager::Instance().IsFavorite(chosen));
+  AudioEffect::Instance().PlaySound(result_BG_Music);
+  CountLabel(lbScore, 0, score_, "");
+  SongEndReward();
+  UpdateHightScore();
+  SaveLastSongIdPlayed();
+  if (songData_) Utils::AnalyticsHelper::Instance().LogSongEnd(*songData_, nStars_, 0);
+
+  report_.diamonds = numDiamondReward;
+  if (const auto& hook = ResultHooks::Instance().onShown) hook(report_);
+}
+
+void Result::showStar(int index) {
+  if (index < 0 || index > static_cast<int>(listStar.size())) return;
+  for (size_t i = 0; i < listStar.size(); ++i) SetActive(listStar[i], static_cast<int>(i) < index);
+}
+
+void Result::SongEndReward() {
+  const int32_t reward = RewardForPercent(PercentHit(nTiles_, noteCount_));
+  if (reward > 0) {
+    numDiamondReward += reward;
+    GrantDiamonds(numDiamondReward);
+    SetText(lbDiamondReward, "+" + std::to_string(numDiamondReward));
+  }
+  if (btnX2Diamond) btnX2Diamond->node().SetActive(numDiamondReward > 0);
+}
+
+void Result::UpdateHightScore() {
+  const SongPtr chosen = ChosenSong();
+  const std::string levelName = chosen ? chosen->storeID : std::string();
+  HighScoreManager& scores = HighScoreManager::Instance();
+  if (scores.UpdateHighScore(levelName, score_, ScoreType::Score)) {
+    report_.newBest = true;
+    if (nStars_ > 0) scores.UpdateHighScore(levelName, nStars_, ScoreType::Star);
+    SetText(lbHighScore, "");
+    if (score_ > 0) {
+      AudioEffect::Instance().PlaySound_2(crow_Win);
+      StartRoutine(NewBestAfter(kNewBestDelay));
+    }
+  } else {
+    SetText(lbHighScore, Utils::Localization::Instance().Get("maingame_highscore") + ": " +
+                             std::to_string(scores.GetHighScore(levelName, ScoreType::Score)));
+  }
+  report_.bestScore = scores.GetHighScore(levelName, ScoreType::Score);
+  ProfileHelper& profile = ProfileHelper::Instance();
+  profile.MarkUserDataChanged();
+  profile.PushUserData();
+}
+
+void Result::SaveLastSongIdPlayed() {
+  const SongPtr chosen = ChosenSong();
+  if (!chosen) return;
+  platform::Preferences& prefs = platform::Engine::Current().preferences();
+  prefs.SetInt(kLastSongPreference, chosen->ID);
+  prefs.Save();
+}
+
+platform::Routine Result::NewBestAfter(float delay) {
+  co_await platform::WaitSeconds{delay};
+  ShowNewBest();
+}
+
+void Result::ShowNewBest() {
+  SetActive(newBest, true);
+  if (animatorBestScoreEffect) animatorBestScoreEffect->SetTrigger(kNewBestTrigger);
+}
+
+void Result::SetFavorite(bool isFavorite) { SetActive(favoriteActive, isFavorite); }
+
+platform::Routine Result::C_ShowSceneAnimation(float delay) {
+  co_await platform::WaitSeconds{delay};
+  if (anmEffectMoveButton) anmEffectMoveButton->Play(kButtonsAnimation);
+}
+
+void Result::CountLabel(platform::Label* label, int32_t from, int32_t to, const std::string& prefix) {
+  if (!label) return;
+  platform::TweenValue::Begin(
+      label->node(), static_cast<float>(from), static_cast<float>(to), kCountSeconds,
+      [label, prefix](float value) { label->SetText(prefix + std::to_string(static_cast<int32_t>(value))); }, {},
+      kCountDelay);
+}
+
+// ---- actions ----
+
+void Result::DoubleDiamondReward() {
+  ShowRewardVideo(Utils::RewardType::Custom, [alive = lifeToken(), this, run = shownRun_] {
+    // Once per run, and only for the run on screen.
+    if (alive.expired() || run != shownRun_ || doubled_ || numDiamondReward <= 0) return;
+    doubled_ = true;
+    const int32_t before = numDiamondReward;
+    GrantDiamonds(before);
+    numDiamondReward *= 2;
+    report_.diamonds = numDiamondReward;
+    if (btnX2Diamond) btnX2Diamond->node().SetActive(false);
+    AudioEffect::Instance().PlaySound(clip_Money);
+    CountLabel(lbDiamondReward, before, numDiamondReward, "");
+  });
+}
+
+void Result::PlayAgaint() { Replay(); }
+
+void Result::PlayAgaintAds() {
+  ShowRewardVideo(Utils::RewardType::Custom, [alive = lifeToken(), this] {
+    if (!alive.expired()) Replay();
+  });
+}
+
+void Result::Replay() {
+  Utils::AudioBackground::Instance().StopBackgroundMusic();
+  AudioEffect::Instance().StopPlaySound_2();
+  SceneManager::Instance().OnProgressChangeScene(Scenes::OnManager, songData_);
+}
+
+void Result::FavoriteClicked() {
+  const SongPtr chosen = ChosenSong();
+  Utils::SongManager& songs = Utils::SongManager::Instance();
+  songs.SetFavorite(chosen, !songs.IsFavorite(chosen));
+  SetFavorite(songs.IsFavorite(chosen));
+}
+
+void Result::OpenSceneMenu() { SceneManager::Instance().OpenScene(Scenes::Music_, GroupHomeSceneType::SongList); }
+
+void Result::ShowVideoAds() {
+  Utils::AnalyticsHelper::Instance().LogRewardVideoButtonClicked(ProjectConstants::ExtentionHelpers::GetName(Scenes::Shop), "");
+  ShowRewardVideo(Utils::RewardType::Ruby);
+}
+
+SongPtr Result::ChosenSong() const {
+  const SongPtr& chosen = GameManager::Instance().SessionData().song;
+  return chosen ? chosen : songData_;
+}
+
+}  // namespace Vellora::KeyRush

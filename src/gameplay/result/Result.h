@@ -1,0 +1,137 @@
+#pragma once
+// The result screen ("Finish"): opened with the finished run (an `Uni::OnManager*`), it shows the
+// stars and the score counting up, pays diamonds for the share of tiles hit, records the best
+// score and stars, remembers the song and reports its end; then offers doubling the diamonds by
+// video, replay, favourite, and the way back to the song list.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Routine.h"
+#include "platform/ui/Trackable.h"
+#include "song/catalog/SongDataModel.h"
+#include "ui/stack/SSController.h"
+
+namespace platform {
+class Animation;
+class Button;
+class Label;
+class Node;
+}  // namespace platform
+
+namespace Uni {
+class OnManager;
+}
+
+namespace Vellora::KeyRush {
+
+// What one result screen showed, for reports outside the game.
+struct ResultReport {
+  std::string storeID;
+  std::string title;
+  int32_t score = 0;
+  int32_t stars = 0;
+  int32_t tilesHit = 0;
+  int32_t notes = 0;
+  int32_t diamonds = 0;  // granted on the screen, doubling included
+  int32_t bestScore = 0;
+  bool newBest = false;
+};
+
+// Called each time a result screen has shown a run. Empty until someone wants it.
+struct ResultHooks {
+  std::function<void(const ResultReport&)> onShown;
+  static ResultHooks& Instance() { return platform::Engine::Current().Service<ResultHooks>(); }
+};
+
+class Result : public SSController, public platform::Trackable {
+ public:
+  static constexpr const char* kResetAnimation = "resetAnimations";
+  static constexpr const char* kButtonsAnimation = "controlButtons";
+  static constexpr const char* kNewBestTrigger = "NewBest";
+  static constexpr const char* kLastSongPreference = "LastSongIDPlayed";
+  static constexpr float kCountDelay = 0.2f;
+  static constexpr float kCountSeconds = 0.7f;
+  static constexpr float kNewBestDelay = 0.7f;
+  static constexpr float kButtonsDelay = 1;
+
+  // Diamonds for a share of tiles hit, in whole percent: 6 per full tenth, at most 54.
+  static int32_t RewardForPercent(int32_t percent);
+  // Whole percent of the notes hit; 0 for a song without notes.
+  static int32_t PercentHit(int32_t tilesHit, int32_t notes);
+
+  // ---- scene references, set by the screen's builder ----
+  platform::Animation* animatorBestScoreEffect = nullptr;
+  platform::Animation* anmEffectMoveButton = nullptr;
+  std::string clip_Money;
+  std::string result_BG_Music;
+  std::string crow_Win;
+  platform::Label* lbScore = nullptr;
+  platform::Label* lbSongName = nullptr;
+  platform::Label* lbHighScore = nullptr;
+  platform::Label* lbDiamondReward = nullptr;
+  platform::Button* btnX2Diamond = nullptr;
+  platform::Node* newBest = nullptr;
+  platform::Node* btnPlay = nullptr;
+  platform::Node* btnPlayAds = nullptr;
+  std::vector<platform::Node*> listStar;
+  platform::Node* favoriteActive = nullptr;
+
+  // ---- the run ----
+  platform::WeakRef<Uni::OnManager> gamePlay;
+  int32_t numDiamondReward = 0;
+
+  // Screen callbacks.
+  void OnEnableFS() override;
+  void OnSet(const SceneData& data) override;
+  void OnDisable() override;
+  void OnKeyBack() override;
+
+  void ResetScene();
+  void DisplaySongResult();
+  void showStar(int index);
+  void SongEndReward();
+  void UpdateHightScore();
+  void SaveLastSongIdPlayed();
+  void ShowNewBest();
+  void SetFavorite(bool isFavorite);
+  platform::Routine C_ShowSceneAnimation(float delay);
+
+  // Bound to buttons.
+  void DoubleDiamondReward();
+  void PlayAgaint();
+  void PlayAgaintAds();
+  void FavoriteClicked();
+  void OpenSceneMenu();
+  void ShowVideoAds();
+
+  const ResultReport& Report() const { return report_; }
+
+ private:
+  // The song the records are kept under: the one chosen to play, else the run's own.
+  SongPtr ChosenSong() const;
+  void Replay();
+  platform::Routine NewBestAfter(float delay);
+  void CountLabel(platform::Label* label, int32_t from, int32_t to, const std::string& prefix);
+
+  // Copied from the run when it arrives: the play screen may start the next run before we are done.
+  SongPtr songData_;
+  std::string title_;
+  int32_t score_ = 0;
+  int32_t nStars_ = 0;
+  int32_t nTiles_ = 0;
+  int32_t noteCount_ = 0;
+
+  ResultReport report_;
+  // Bumped by every run shown, so a video watched for an earlier run pays nothing now.
+  uint64_t shownRun_ = 0;
+  bool doubled_ = false;
+};
+
+// "Finish": the result screen's tree and its controller.
+void BuildResultScreen(platform::Node& root);
+void RegisterResultScreen(platform::Scene& scene);
+
+}  // namespace Vellora::KeyRush

@@ -1,0 +1,186 @@
+#include "app/audio/GameSounds.h"
+#include "app/config/GameConfigModel.h"
+#include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "gameplay/result/Result.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Label.h"
+#include "platform/render/Sprite.h"
+#include "platform/scene/Camera.h"
+#include "platform/scene/Physics2D.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "ui/navigation/ProjectConstants.h"
+#include "ui/screens/UiKit.h"
+
+namespace Vellora::KeyRush {
+namespace {
+
+using platform::AnimationClip;
+using platform::Color;
+using platform::Ease;
+using platform::Keyframe;
+using platform::Node;
+using platform::Vec2;
+using platform::Vec3;
+
+constexpr Color kStarEmpty = Color::Rgb(0x2c2760);
+constexpr Color kStarRim = Color::Rgb(0x6b5cc4, 0.55f);
+constexpr Color kHeartOff = Color::Rgb(0x4b3f8f);
+constexpr Color kReplayFace = Color::Rgb(0x1fa9dc);
+constexpr Color kMenuFace = Color::Rgb(0x5a4bd1);
+// How far below their place the buttons wait before they slide in.
+constexpr float kButtonsDrop = 180;
+constexpr float kButtonsSlide = 0.45f;
+
+// Three stars, the middle one larger and higher; each a dim socket with the gold star over it.
+void BuildStars(Node& root, Result& result) {
+  Node& row = root.AddChild("Stars");
+  row.SetLocalPosition({0, 410, UiDepth::kCard});
+  const Vec3 at[3] = {{-280, -10, 0}, {0, 40, 0}, {280, -10, 0}};
+  const float size[3] = {210, 270, 210};
+  for (int i = 0; i < 3; ++i) {
+    Node& slot = row.AddChild("Slot" + std::to_string(i));
+    slot.SetLocalPosition(at[i]);
+    UiKit::StarIcon(slot, {0, 0, 0.6f}, size[i] + 22, kStarRim);
+    UiKit::StarIcon(slot, {0, 0, 0.4f}, size[i], kStarEmpty);
+    Node& lit = UiKit::StarIcon(slot, {0, 0, 0}, size[i], UiPalette::kGold);
+    lit.SetName("listStar" + std::to_string(i));
+    // A brighter inner star: the gold catches the light.
+    UiKit::StarIcon(lit, {0, size[i] * 0.05f, -0.1f}, size[i] * 0.5f, Color::Rgb(0xffe08a));
+    lit.SetActive(false);
+    result.listStar.push_back(&lit);
+  }
+}
+
+void BuildNewBest(Node& card, Result& result) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  Node& badge = UiKit::Pill(card, "newBest", {0, -105, -1.5f}, {380, 76}, UiPalette::kPink,
+                            texts.Get("result_new_best"), 42);
+  auto& pop = badge.AddComponent<platform::Animation>();
+  AnimationClip clip("NewBestPop");
+  clip.Scale("", {Keyframe(0, Vec2{0.2f, 0.2f}), Keyframe(0.28f, Vec2{1.18f, 1.18f}, Ease::OutQuad),
+                  Keyframe(0.45f, Vec2{1, 1})});
+  clip.Alpha("", {Keyframe(0, 0.f), Keyframe(0.2f, 1.f)});
+  pop.AddClip(std::move(clip));
+  pop.AddTrigger(Result::kNewBestTrigger, "NewBestPop");
+  badge.SetActive(false);
+  result.newBest = &badge;
+  result.animatorBestScoreEffect = &pop;
+}
+
+void BuildScoreCard(Node& root, Result& result) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  Node& card = UiKit::Card(root, "ScoreCard", {0, 95, UiDepth::kCard}, {900, 300});
+  UiKit::Text(card, "Caption", {0, 100, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true);
+  result.lbScore = &UiKit::Text(card, "lbScore", {0, 8, -1}, "0", 150, UiPalette::kText, true);
+  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {0, -105, -1}, "", 40, UiPalette::kTextDim);
+  BuildNewBest(card, result);
+
+  // The favourite switch in the card's corner: a dim heart, lit when the song is a favourite.
+  Node& fav = card.AddChild("btnFavorite");
+  fav.SetLocalPosition({370, 85, -1});
+  fav.AddComponent<platform::BoxCollider2D>().SetSize({120, 120});
+  UiKit::Box(fav, "Disc", {0, 0, 0.3f}, {110, 110}, Color::Rgb(0x0f0d26, 0.9f), 55);
+  Node& off = UiKit::HeartIcon(fav, {0, 0, 0.2f}, 64);
+  UiKit::SetSpritesColor(off, kHeartOff);
+  Node& on = UiKit::HeartIcon(fav, {0, 0, 0.1f}, 64);
+  on.SetName("favoriteActive");
+  on.SetActive(false);
+  result.favoriteActive = &on;
+  auto& button = fav.AddComponent<platform::Button>();
+  button.SetPressedScale(0.9f);
+  button.onClick.Add([r = &result] { r->FavoriteClicked(); });
+}
+
+void BuildDiamondCard(Node& root, Result& result) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  Node& card = UiKit::Card(root, "DiamondCard", {0, -185, UiDepth::kCard}, {900, 200}, UiPalette::kCardRaised);
+  UiKit::Text(card, "Caption", {0, 62, -1}, texts.Get("result_diamonds"), 38, UiPalette::kTextDim, true);
+  UiKit::DiamondIcon(card, {-70, -28, -1}, 112);
+  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -30, -1}, "+0", 96, UiPalette::kAccent, true,
+                                        platform::TextAlign::Left);
+}
+
+// The buttons, in one group that slides in after the numbers have had a moment.
+void BuildButtons(Node& root, Result& result) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  Node& group = root.AddChild("Buttons");
+  group.SetLocalPosition({0, 0, UiDepth::kText});
+
+  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -395, 0}, {700, 140}, UiPalette::kOrange,
+                                  texts.Get("result_double"), 44);
+  x2.label->node().SetLocalPosition({50, 2, 0});
+  x2.label->SetMaxWidth(520);
+  UiKit::Pill(*x2.node, "Badge", {-262, 2, -0.1f}, {120, 84}, UiPalette::kGold, "x2", 48, Color::Rgb(0x3a1d00));
+  x2.node->SetActive(false);
+  x2.button->onClick.Add([r = &result] { r->DoubleDiamondReward(); });
+  result.btnX2Diamond = x2.button;
+
+  UiButton menu = UiKit::MakeButton(group, "btnMenu", {-235, -620, 0}, {420, 150}, kMenuFace,
+                                    texts.Get("result_menu"), 58);
+  menu.button->onClick.Add([r = &result] { r->OpenSceneMenu(); });
+
+  UiButton play = UiKit::MakeButton(group, "btnPlay", {235, -620, 0}, {420, 150}, kReplayFace,
+                                    texts.Get("result_replay"), 58);
+  play.label->node().SetLocalPosition({30, 2, 0});
+  UiKit::PlayIcon(*play.node, {-140, 0, -0.1f}, 56, UiPalette::kText);
+  play.button->onClick.Add([r = &result] { r->PlayAgaint(); });
+  result.btnPlay = play.node;
+
+  // The replay that costs a video: the template's alternative to the free one, not shown here.
+  UiButton playAds = UiKit::MakeButton(group, "btnPlayAds", {235, -620, 0}, {420, 150}, UiPalette::kOrange,
+                                       texts.Get("result_replay"), 58);
+  playAds.node->SetActive(false);
+  playAds.button->onClick.Add([r = &result] { r->PlayAgaintAds(); });
+  result.btnPlayAds = playAds.node;
+
+  std::string freeText = texts.Get("pu_shop_free_diamonds");
+  if (auto at = freeText.find("{0}"); at != std::string::npos)
+    freeText.replace(at, 3, std::to_string(GameManager::Instance().GameConfigs().videoAdsReward));
+  UiButton free = UiKit::MakeButton(group, "btnFreeDiamonds", {0, -810, 0}, {760, 100}, Color::Rgb(0x2a2656),
+                                    freeText, 36);
+  free.label->node().SetLocalPosition({36, 2, 0});
+  UiKit::DiamondIcon(*free.node, {-330, 0, -0.1f}, 60);
+  free.button->onClick.Add([r = &result] { r->ShowVideoAds(); });
+
+  auto& moves = root.AddComponent<platform::Animation>();
+  AnimationClip reset(Result::kResetAnimation);
+  reset.Position("Buttons", {Keyframe(0, Vec3{0, -kButtonsDrop, UiDepth::kText})});
+  reset.Alpha("Buttons", {Keyframe(0, 0.f)});
+  moves.AddClip(std::move(reset));
+  AnimationClip in(Result::kButtonsAnimation);
+  in.Position("Buttons", {Keyframe(0, Vec3{0, -kButtonsDrop, UiDepth::kText}, Ease::OutBack),
+                          Keyframe(kButtonsSlide, Vec3{0, 0, UiDepth::kText})});
+  in.Alpha("Buttons", {Keyframe(0, 0.f), Keyframe(kButtonsSlide * 0.6f, 1.f)});
+  moves.AddClip(std::move(in));
+  result.anmEffectMoveButton = &moves;
+}
+
+}  // namespace
+
+void BuildResultScreen(Node& root) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  UiKit::ScreenCamera(root, UiPalette::kBackdropBottom);
+  UiKit::Backdrop(root, {0, 0, UiDepth::kBackdrop}, {1080, 1920}, UiPalette::kBackdropTop, UiPalette::kBackdropBottom);
+
+  auto& result = root.AddComponent<Result>();
+  result.result_BG_Music = Utils::GameSounds::kResultMusic;
+  result.crow_Win = Utils::GameSounds::kNewBest;
+  result.clip_Money = Utils::GameSounds::kMoney;
+
+  UiKit::Text(root, "Title", {0, 700, UiDepth::kText}, texts.Get("result_title"), 44, UiPalette::kAccent, true);
+  result.lbSongName = &UiKit::Text(root, "lbSongName", {0, 625, UiDepth::kText}, "", 80, UiPalette::kText, true);
+  BuildStars(root, result);
+  BuildScoreCard(root, result);
+  BuildDiamondCard(root, result);
+  BuildButtons(root, result);
+}
+
+void RegisterResultScreen(platform::Scene& scene) {
+  scene.RegisterScreen(ProjectConstants::ExtentionHelpers::GetName(ProjectConstants::Scenes::Finish),
+                       &BuildResultScreen);
+}
+
+}  // namespace Vellora::KeyRush
