@@ -57,6 +57,8 @@ std::string UsageText() {
          "                      start the game's calendar clock at this local time\n"
          "  --song ID           start this song (storeID or catalogue ID) once the home screen shows\n"
          "  --autoplay          the bot plays the started song through the touch path\n"
+         "  --launched-from-notification ID\n"
+         "                      start as if the player tapped local notification ID\n"
          "  --ads always|never  whether the stand-in ad network fills requests (default always)\n";
 }
 
@@ -98,6 +100,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value();
       if (!v || v->empty()) return fail("--song needs a storeID or catalogue ID");
       o.song = *v;
+    } else if (name == "--launched-from-notification") {
+      auto v = value();
+      auto n = v ? WholeNumber(*v, std::numeric_limits<int32_t>::max()) : std::nullopt;
+      if (!n) return fail("--launched-from-notification needs a notification id (a whole number)");
+      o.launchedFromNotification = static_cast<int32_t>(*n);
     } else if (name == "--verbose") {
       if (!flag(o.verbose)) return fail(name + " takes no value");
     } else if (name == "--print-state") {

@@ -16,7 +16,9 @@
 #include "platform/storage/Storage.h"
 #include "SongStarter.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
+#include "platform/services/notifications/NotificationPlugin.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -122,7 +124,11 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.ads) boot.services.adFill = platform::ParseAdFill(*o.ads);
   // Nobody is there to close an ad in a headless run.
   boot.services.autoCloseAds = o.headless;
+  if (o.launchedFromNotification)
+    if (auto* notifications = platform::NotificationService::Instance().Local())
+      notifications->SetClickedPnId(*o.launchedFromNotification);
   Uni::RegisterGameplayScreens(engine.scene());
+  RegisterResultScreen(engine.scene());
   GameBoot(engine, boot);
   if (!o.song.empty()) StartSongWhenHome(o.song, o.autoplay);
 

@@ -9,7 +9,10 @@
 #include "platform/device/Device.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/UIEventSystem.h"
+#include "profile/daily/DailyRewardManager.h"
+#include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "ui/popups/reward/DailyRewardPopUp.h"
 #include "ui/navigation/KeyRushSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
@@ -46,6 +49,7 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   if (options.offline) engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
   LoadShippedTexts(engine);
   RegisterGameScreens(engine.scene());
+  RegisterRewardPopup(engine.scene());
   WireGameServices(engine, options.services);
   platform::UIEventSystem::Instance();
   // The profile holds back its saves while start-up or a run is on screen.
@@ -85,6 +89,8 @@ nlohmann::ordered_json GameState(platform::Engine& engine) {
   const Utils::ProfileHelper* profile = scene.FindComponent<Utils::ProfileHelper>();
   state["diamonds"] = profile ? profile->CurrentDiamond() : 0;
   state["lives"] = profile ? profile->CurrentLife() : 0;
+  if (const Utils::LivesManager* lives = scene.FindComponent<Utils::LivesManager>()) state["livesState"] = lives->StateJson();
+  state["dailyReward"] = Utils::DailyRewardManager::Instance().StateJson();
   state["analytics"] = {{"engine", EventsJson(engine.Service<Utils::LocalEngineAnalytics>().Events())},
                         {"social", EventsJson(engine.Service<Utils::LocalSocialAppEvents>().Events())}};
   return state;

@@ -12,7 +12,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Preferences.h"
+#include "profile/daily/DailyRewardManager.h"
 #include "profile/highscore/HighScoreManager.h"
+#include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/SplashScreenController.h"
@@ -167,6 +169,7 @@ void GameInitializer::OnUserDataLoaded(bool success) {
     ShowStageError("Error loading user data", "er_download_userdata_failed");
     return;
   }
+  Utils::LivesManager::Instance().Initialize();
   Utils::HighScoreManager::Instance().Initialize();
   SetStep(InitializeState::UserData);
   GameManager::Instance().RefreshLevelConfig({}, [this](const std::string&) { ShowErrorDownload(kLevelConfigError); });
@@ -187,6 +190,9 @@ platform::Routine GameInitializer::C_InitializeStoreData() {
       [this] {
         Log::Info("Store data initialized...");
         SetStep(InitializeState::GameStoreData);
+        // Made only now: its free song of the day is looked up in the catalogue.
+        Utils::DailyRewardManager::Instance();
+        GameManager::Instance().SetOnApplicationResumed([] { Utils::DailyRewardManager::Instance().LoadDailyReward(); });
       },
       [this](const std::string& message) {
         ShowStageError("Error downloading store data " + message, "er_download_storedata_failed");

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/ads/LocalAdNetwork.h"
+#include "profile/daily/DailyRewardManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/navigation/ProjectConstants.h"
@@ -50,9 +51,11 @@ void WireGameServices(platform::Engine& engine, const ServiceWiringOptions& opti
     profile.SetCurrentDiamond(profile.CurrentDiamond() + delta);
   };
 
-  NavigationHooks::Instance().showInterstitial = [] {
+  NavigationHooks& hooks = NavigationHooks::Instance();
+  hooks.showInterstitial = [] {
     if (Utils::AdHelper* ads = Utils::AdHelper::Instance()) ads->ShowInterstitial();
   };
+  hooks.checkDailyReward = [] { Utils::DailyRewardManager::Instance().CheckToday(); };
 
   Utils::AdHelper::Create();
   if (platform::LocalAdNetwork* network = platform::LocalAdNetwork::Current()) {
