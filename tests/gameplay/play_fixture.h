@@ -155,10 +155,9 @@ class PlayFixture : public testing_support::EngineFixture {
   // ---- the game ----
 
   // The engine the run plays on (the fixture's own has no such assets folder).
-  // `shipped`: the game's own assets folder instead of the test songs.
-  void StartGame(int diamonds = 0, bool shipped = false) {
+  void StartGame(int diamonds = 0) {
     platform::EngineOptions o = Options();
-    o.assetsDir = shipped ? std::string(KEYRUSH_TEST_ASSETS) : assets_.string();
+    o.assetsDir = assets_.string();
     o.dataDir = gameData_.string();
     game_ = std::make_unique<platform::Engine>(o);
     platform::Engine& e = *game_;

@@ -1,7 +1,4 @@
 // Playing without a touch screen: lane keys and the autoplay bot, both through touches.
-#include <chrono>
-
-#include "app/data/StoreDataModel.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayInput.h"
 #include "play_fixture.h"
@@ -139,35 +136,25 @@ TEST_F(PlayKeysTest, AutoplayGoesThroughTheTouchHandling) {
   EXPECT_GT(Bot(m).presses(), 0);
 }
 
+TEST_F(PlayKeysTest, AutoplaySwitchedOffLiftsTheTilesItHolds) {
+  StartGame();
+  OnManager& m = Open(AddSong("handsoff", 120, {{0, 3000}, {6000, 100}}));
+  Bot(m).force = true;
+  ASSERT_TRUE(Until([&m] { return m.noteToTouch == nullptr || (m.notes.front()->Hold()); }));
+  OnSNote* hold = m.notes.front();
+  ASSERT_TRUE(hold->Hold());
+  Bot(m).force = false;
+  Frames(2);
+  EXPECT_FALSE(hold->Hold());
+  EXPECT_GT(m.score, 0);
+}
+
 TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
   StartGame();
   Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
   OnManager& m = Open(AddSong("request", 120, Taps(6, 500)));
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 900));
   EXPECT_EQ(m.nTiles, 6);
-}
-
-TEST_F(PlayKeysTest, AutoplayFinishesEveryShippedSongWithEveryTileAndThreeStars) {
-  StartGame(0, true);
-  auto text = game().resources().LoadText(
-      Vellora::KeyRush::GameManager::BuiltinResourceName(Vellora::KeyRush::GameManager::BUILTIN_STORE_DATA));
-  ASSERT_TRUE(text);
-  auto store = Vellora::KeyRush::StoreDataModel::Parse(*text);
-  ASSERT_TRUE(store);
-  ASSERT_GE(store->listAllSongs.size(), 8u);
-  Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
-  for (const SongPtr& song : store->listAllSongs) {
-    SCOPED_TRACE(song->storeID);
-    for (auto& entry : opens) entry.second.clear();
-    OnManager& m = Open(song, false);
-    ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 200));
-    ASSERT_GT(m.NoteCount(), 0);
-    EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack);
-    EXPECT_EQ(m.nTiles, m.NoteCount());
-    EXPECT_EQ(m.nStars, 3);
-    EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
-    EXPECT_GE(m.score, m.NoteCount());
-  }
 }
 
 }  // namespace

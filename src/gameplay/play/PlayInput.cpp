@@ -85,7 +85,13 @@ void AutoPlay::OnDisable() {
 
 void AutoPlay::LateUpdate() {
   OnManager* m = gameplay;
-  if (!m || !Active() || !m->isInit) return;
+  if (!m) return;
+  // Switched off mid-run: its fingers come off the tiles they hold.
+  if (!Active()) {
+    ReleaseAll();
+    return;
+  }
+  if (!m->isInit) return;
   platform::Input& input = Input();
 
   if (!m->started) {

@@ -168,30 +168,29 @@ void BuildField(Node& play, OnManager& m) {
   platform::ParticleSettings bubbles;
   bubbles.burstCount = 0;
   bubbles.rate = 6;
-  bubbles.lifetime = 6;
-  bubbles.startSpeedMin = 60;
-  bubbles.startSpeedMax = 140;
-  bubbles.angleMin = 80;
-  bubbles.angleMax = 100;
+  bubbles.lifetime = 12;
+  bubbles.startSpeedMin = 70;
+  bubbles.startSpeedMax = 150;
+  // From below the field, fanning out as they rise.
+  bubbles.angleMin = 68;
+  bubbles.angleMax = 112;
   bubbles.gravity = {0, 0};
   bubbles.startColor = Color::Rgb(0x37d6ff, 0.22f);
   bubbles.endColor = Color::Rgb(0x9b5cff, 0);
   bubbles.startSize = 36;
   bubbles.endSize = 70;
-  m.particleBubble = &Particles(field, "particleBubble", {0, -kH / 2, -1}, bubbles);
+  m.particleBubble = &Particles(field, "particleBubble", {0, -kH / 2 - 80, -1}, bubbles);
   m.particleBubble->node().SetActive(false);
   platform::ParticleSettings snow = bubbles;
   snow.rate = 5;
-  snow.angleMin = 250;
-  snow.angleMax = 290;
+  snow.angleMin = 246;
+  snow.angleMax = 294;
   snow.startColor = Color::Rgb(0xffc845, 0.45f);
   snow.endColor = Color::Rgb(0xff8a3d, 0);
   snow.startSize = 16;
   snow.endSize = 8;
-  m.particleSnow = &Particles(field, "particleSnow", {0, kH / 2, -1}, snow);
+  m.particleSnow = &Particles(field, "particleSnow", {0, kH / 2 + 60, -1}, snow);
   m.particleSnow->node().SetActive(false);
-  // Emitters spread across the field: particles start along a line, not a point.
-  for (platform::ParticleEffect* p : {m.particleBubble, m.particleSnow}) p->settings().maxParticles = 30;
 
   Node& line = play.AddChild("touchLine");
   line.SetLocalPosition({0, -kH / 2 + OnManager::kTileHeight, 80});
@@ -259,7 +258,7 @@ void BuildHud(Node& ui, OnManager& m) {
 
   // The big star of each celebration, with its burst.
   Node& celebration = ui.AddChild("Stars");
-  celebration.SetLocalPosition({0, kH / 2 - 560, 6});
+  celebration.SetLocalPosition({0, kH / 2 - 660, 6});
   for (int i = 0; i < 3; ++i) {
     Node& s = celebration.AddChild("star" + std::to_string(i + 1));
     UiKit::StarIcon(s, {0, 0, 0}, 230, UiPalette::kGold);
