@@ -2,6 +2,11 @@
 
 #include "platform/core/Scene.h"
 #include "ui/navigation/ProjectConstants.h"
+#include "ui/popups/exit/ExitGamePopUp.h"
+#include "ui/popups/notice/NoticePopUp.h"
+#include "ui/popups/rate/RatePopUp.h"
+#include "ui/popups/shop/ShopPopUp.h"
+#include "ui/screens/LanguagePopup.h"
 
 namespace Vellora::KeyRush {
 
@@ -11,6 +16,12 @@ void RegisterGameScreens(platform::Scene& scene) {
   scene.RegisterScreen(GetName(Scenes::FirstLoad), &BuildFirstLoadScreen);
   scene.RegisterScreen(GetName(Scenes::Menu), &BuildMenuScreen);
   scene.RegisterScreen(GetName(Scenes::Music_), &BuildHomeScreen);
+  scene.RegisterScreen(GetName(Scenes::Language), &BuildLanguagePopup);
+  scene.RegisterScreen(GetName(Scenes::Shop), &BuildShopPopup);
+  scene.RegisterScreen(GetName(Scenes::Rate1), &BuildRate1Popup);
+  scene.RegisterScreen(GetName(Scenes::Rate2), &BuildRate2Popup);
+  scene.RegisterScreen(GetName(Scenes::Notice), &BuildNoticePopup);
+  scene.RegisterScreen(GetName(Scenes::ExitGame), &BuildExitGamePopup);
 }
 
 }  // namespace Vellora::KeyRush

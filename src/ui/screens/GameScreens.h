@@ -15,7 +15,10 @@ void BuildMenuScreen(platform::Node& root);
 // "Music_": the home screen with its battle home, song list and settings panels.
 void BuildHomeScreen(platform::Node& root);
 
-// Registers every screen above under its scene name.
+// "Language": the language chooser the settings panel opens (LanguagePopup.h).
+// "Shop", "Rate1", "Rate2", "Notice", "ExitGame": the popups under ui/popups.
+
+// Registers every screen and popup above under its scene name.
 void RegisterGameScreens(platform::Scene& scene);
 
 }  // namespace Vellora::KeyRush

@@ -1,9 +1,11 @@
+#include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ToggleGroup.h"
@@ -47,10 +49,10 @@ Node& HeaderPlate(Node& panel, float bottom) {
 }
 
 // The header of a panel that shows a picture beside its title.
-void TitledHeader(Node& panel, const std::string& title, Node& (*icon)(Node&, Vec3, float, Color)) {
+void TitledHeader(Node& panel, const char* titleKey, Node& (*icon)(Node&, Vec3, float, Color)) {
   HeaderPlate(panel, 600);
   icon(panel, {-250, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
-  UiKit::Text(panel, "Title", {30, 680, UiDepth::kCoverPart}, title, 72, UiPalette::kText, true);
+  UiKit::LocalText(panel, "Title", {30, 680, UiDepth::kCoverPart}, titleKey, 72, UiPalette::kText, true);
 }
 
 void BuildSongListPanel(Node& panel) {
@@ -66,6 +68,7 @@ void BuildSongListPanel(Node& panel) {
   for (int i = 0; i < 3; ++i) {
     UiToggle tab = UiKit::MakeTab(tabs, kTabNames[i], {(static_cast<float>(i) - 1) * 340, 0, 0}, {320, 100},
                                   texts.Get(kTabKeys[i]), 42, Color::Rgb(0x3b2f8a), Color::Rgb(0x231e4c));
+    UiKit::Localize(*tab.label, kTabKeys[i]);
     tab.toggle->SetGroup(&group);
     SongListSceneController* owner = &controller;
     const auto type = static_cast<SongListType>(i);
@@ -89,65 +92,155 @@ void BuildSongListPanel(Node& panel) {
   }
 }
 
-void BuildBattlePanel(Node& panel) {
-  const Utils::Localization& texts = Utils::Localization::Instance();
-  auto& controller = panel.AddComponent<BattleHomeController>();
-  TitledHeader(panel, texts.Get("menu_battle"), &UiKit::SwordsIcon);
+// The battle home's template: the songs of its two short lists, by catalogue ID.
+constexpr int kBattleFreeSongs[] = {2, 3};
+constexpr int kBattlePremiumSongs[] = {7, 10};
+constexpr float kRowPitch = SongItemView::kHeight + 12;
 
-  Node& last = UiKit::Card(panel, "LastSong", {0, 250, UiDepth::kCard}, {960, 520});
-  UiKit::NoteIcon(last, {0, 150, -1}, 110, UiPalette::kAccent);
-  UiKit::Text(last, "Caption", {0, 60, -1}, texts.Get("battle_last_song"), 38, UiPalette::kTextDim);
-  controller.lbLastSongName = &UiKit::Text(last, "lbLastSongName", {0, -10, -1}, "", 64, UiPalette::kText, true);
-  controller.lbLastSongName->SetMaxWidth(880);
-  controller.lbLastSongAuthor = &UiKit::Text(last, "lbLastSongAuthor", {0, -78, -1}, "", 38, UiPalette::kTextDim);
-  controller.btnPlayFree =
-      UiKit::MakeButton(last, "btnPlayFree", {0, -165, -1}, {440, 130}, Color::Rgb(0x1fa9dc), texts.Get("battle_play"), 56)
-          .node;
-  controller.btnPlayAds = UiKit::MakeButton(last, "btnPlayAds", {0, -165, -1}, {640, 130}, UiPalette::kOrange,
-                                            texts.Get("battle_play_video"), 46)
-                              .node;
-
-  Node& soon = UiKit::Card(panel, "ComingSoon", {0, -360, UiDepth::kCard}, {960, 500}, Color::Rgb(0x241f52, 0.92f));
-  UiKit::Text(soon, "Versus", {0, 110, -1}, "VS", 150, Color::Rgb(0xff4f8b, 0.9f), true);
-  platform::Label& note = UiKit::Text(soon, "Message", {0, -110, -1}, texts.Get("battle_coming_soon"), 44,
-                                      UiPalette::kTextDim);
-  note.SetMaxWidth(820);
+platform::Animation& Slide(Node& panel, const char* showTrigger, const char* hideTrigger, float enterFrom) {
+  auto& animation = panel.AddComponent<platform::Animation>();
+  AddPanelSlideClips(animation, showTrigger, hideTrigger, enterFrom);
+  return animation;
 }
 
-// A settings row: caption on the left, control on the right.
-Node& SettingRow(Node& panel, const char* name, float y, const std::string& caption) {
-  Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, 150}, UiPalette::kCardRaised, 34);
-  UiKit::Text(row, "Caption", {-420, 0, -1}, caption, 46, UiPalette::kText, true, platform::TextAlign::Left);
+void BuildBattlePanel(Node& panel) {
+  auto& controller = panel.AddComponent<BattleHomeController>();
+  controller.anmController = &Slide(panel, BattleHomeController::kShowTrigger, BattleHomeController::kHideTrigger, -1);
+  TitledHeader(panel, "menu_battle", &UiKit::SwordsIcon);
+  BattleHomeController* owner = &controller;
+
+  // The last song played.
+  Node& last = UiKit::Card(panel, "LastSong", {0, 400, UiDepth::kCard}, {980, 360});
+  Node& disc = last.AddChild("Disc");
+  disc.SetLocalPosition({-356, 36, -1});
+  disc.AddComponent<platform::Sprite>(Vec2{200, 200}, UiPalette::kAccentDeep, 100);
+  UiKit::Box(disc, "Inner", {0, 0, -0.1f}, {170, 170}, Color::Rgb(0x15122f), 85);
+  UiKit::NoteIcon(disc, {0, 0, -0.2f}, 104, UiPalette::kAccent);
+  UiKit::LocalText(last, "Caption", {-220, 116, -1}, "battle_last_song", 36, UiPalette::kTextDim, false,
+                   platform::TextAlign::Left);
+  controller.lbLastSongName = &UiKit::Text(last, "lbLastSongName", {-220, 52, -1}, "", 60, UiPalette::kText, true,
+                                           platform::TextAlign::Left);
+  controller.lbLastSongName->SetMaxWidth(660);
+  controller.lbLastSongAuthor = &UiKit::Text(last, "lbLastSongAuthor", {-220, -6, -1}, "", 38, UiPalette::kTextDim,
+                                             false, platform::TextAlign::Left);
+  UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -104, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
+  UiKit::PlayIcon(*play.node, {-150, 0, -0.5f}, 48, UiPalette::kText);
+  UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true);
+  play.button->onClick.Add([owner] { owner->PlaySong(); });
+  controller.btnPlayFree = play.node;
+  UiButton ads = UiKit::MakeButton(last, "btnPlayAds", {-60, -104, -1}, {520, 116}, UiPalette::kOrange, "", 40);
+  UiKit::PlayIcon(*ads.node, {-206, 0, -0.5f}, 46, UiPalette::kText);
+  platform::Label& adsCaption =
+      UiKit::LocalText(*ads.node, "Caption", {24, 2, -0.5f}, "battle_play_video", 40, UiPalette::kText, true);
+  adsCaption.SetMaxWidth(400);
+  ads.button->onClick.Add([owner] { owner->PlayAds(); });
+  controller.btnPlayAds = ads.node;
+  // Diamonds for a video, beside the play button.
+  UiButton ruby = UiKit::MakeButton(last, "btnAdsForRuby", {332, -104, -1}, {236, 116}, Color::Rgb(0x3b2f8a), "");
+  UiKit::DiamondIcon(*ruby.node, {-62, 0, -0.5f}, 64);
+  platform::Label& reward = UiKit::Text(*ruby.node, "lbReward", {34, 2, -0.5f}, "", 44, UiPalette::kGold, true);
+  reward.SetText("+" + std::to_string(GameManager::Instance().GameConfigs().videoAdsReward));
+  ruby.button->onClick.Add([owner] { owner->AdsForRuby(); });
+
+  // Two short lists of songs, each under its caption.
+  auto section = [&panel](const char* name, const char* key, float top, const auto& ids, std::vector<int>& idList,
+                          std::vector<SongItemView*>& rows) {
+    UiKit::LocalText(panel, std::string(name) + "Caption", {-480, top, UiDepth::kText}, key, 42, UiPalette::kText, true,
+                     platform::TextAlign::Left);
+    float y = top - 44 - SongItemView::kHeight / 2;
+    for (int id : ids) {
+      Node& row = panel.AddChild(std::string(name) + "Row");
+      row.SetLocalPosition({0, y, UiDepth::kRow});
+      idList.push_back(id);
+      rows.push_back(&SongItemView::Build(row));
+      y -= kRowPitch;
+    }
+  };
+  section("Free", "battle_free_songs", 172, kBattleFreeSongs, controller.idFree, controller.listItemViewFree);
+  section("Premium", "battle_premium_songs", 172 - 70 - 2 * kRowPitch, kBattlePremiumSongs, controller.idPremium,
+          controller.listItemViewPremium);
+}
+
+// A settings row: picture and caption on the left; a control, or the row itself as a button.
+Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color)) {
+  Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, 132}, UiPalette::kCardRaised, 34);
+  if (icon) icon(row, {-410, 0, -1}, 64, UiPalette::kAccent);
+  UiKit::LocalText(row, "Caption", {-350, 0, -1}, key, 44, UiPalette::kText, true, platform::TextAlign::Left);
   return row;
 }
 
+// A row that opens something: pressing anywhere on it does, the chevron says so.
+platform::Button& LinkRow(Node& row) {
+  row.AddComponent<platform::BoxCollider2D>().SetSize({960, 132});
+  UiKit::ChevronIcon(row, {420, 0, -1}, 44, UiPalette::kTextDim);
+  auto& button = row.AddComponent<platform::Button>();
+  button.SetPressedScale(0.98f);
+  return button;
+}
+
+// The HD row's picture: the letters themselves.
+Node& HdIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("HdIcon");
+  n.SetLocalPosition(position);
+  n.AddComponent<platform::Sprite>(Vec2{size, size * 0.72f}, color, size * 0.16f);
+  UiKit::Text(n, "Letters", {0, 1, -0.1f}, "HD", size * 0.46f, Color::Rgb(0x15122f), true);
+  return n;
+}
+
+Node& HeartIconColored(Node& parent, Vec3 position, float size, Color) { return UiKit::HeartIcon(parent, position, size); }
+Node& StarIconColored(Node& parent, Vec3 position, float size, Color) {
+  return UiKit::StarIcon(parent, position, size, UiPalette::kGold);
+}
+
 void BuildSettingsPanel(Node& panel) {
-  const Utils::Localization& texts = Utils::Localization::Instance();
   auto& controller = panel.AddComponent<SettingSceneController>();
-  TitledHeader(panel, texts.Get("set_title"), &UiKit::GearIcon);
-
-  Node& hd = SettingRow(panel, "HD", 420, texts.Get("set_hd"));
-  // The switch: a pill whose knob sits right and lights up when on.
-  Node& sw = hd.AddChild("Switch");
-  sw.SetLocalPosition({330, 0, -1});
-  sw.AddComponent<platform::BoxCollider2D>().SetSize({200, 96});
-  Node& on = sw.AddChild("On");
-  on.AddComponent<platform::Sprite>(Vec2{200, 96}, UiPalette::kGreen, 48);
-  UiKit::Box(on, "Knob", {52, 0, -0.2f}, {80, 80}, UiPalette::kText, 40);
-  Node& off = sw.AddChild("Off");
-  off.AddComponent<platform::Sprite>(Vec2{200, 96}, Color::Rgb(0x4b3f8f), 48);
-  UiKit::Box(off, "Knob", {-52, 0, -0.2f}, {80, 80}, Color::Rgb(0xa79fd0), 40);
-  controller.hdOn = &on;
-  controller.hdOff = &off;
-  controller.lbHD = &UiKit::Text(hd, "lbON_OFF", {160, 0, -1}, "", 40, UiPalette::kTextDim, true);
-  auto& button = sw.AddComponent<platform::Button>();
-  button.SetPressedScale(0.95f);
+  controller.anmController =
+      &Slide(panel, SettingSceneController::kShowTrigger, SettingSceneController::kHideTrigger, 1);
+  SettingSceneController::ApplyStoredSound();
+  TitledHeader(panel, "set_title", &UiKit::GearIcon);
   SettingSceneController* owner = &controller;
-  button.onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 
-  Node& language = SettingRow(panel, "Language", 240, texts.Get("set_language"));
-  UiKit::Box(language, "Back", {290, 0, -0.5f}, {300, 96}, Color::Rgb(0x15122f), 48);
-  controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {290, 0, -1}, "", 42, UiPalette::kAccent, true);
+  // Back to the song list.
+  UiButton back = UiKit::MakeButton(panel, "btnBack", {-450, 680, UiDepth::kCoverPart}, {104, 104},
+                                    Color::Rgb(0x2a2656), "");
+  UiKit::ChevronIcon(*back.node, {-4, 0, -0.1f}, 44, UiPalette::kText, false);
+  back.button->onClick.Add([owner] { owner->GoBack(); });
+
+  Node& table = panel.AddChild("compTable");
+  controller.compTable = &table;
+  constexpr float kTop = 500, kPitch = 148;
+  auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
+                       platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
+    Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon);
+    UiSwitch sw = UiKit::MakeSwitch(row, "Switch", {350, 0, -1});
+    on = sw.on;
+    off = sw.off;
+    caption = &UiKit::Text(row, "lbON_OFF", {180, 0, -1}, "", 38, UiPalette::kTextDim, true);
+    return *sw.button;
+  };
+  switchRow("Music", 0, "set_music", &UiKit::NoteIcon, controller.sprON, controller.sprOFF, controller.lbON_OFF)
+      .onClick.Add([owner] { owner->OnBackgroundMusicClick(); });
+  switchRow("Sound", 1, "set_sound", &UiKit::SpeakerIcon, controller.soundOn, controller.soundOff, controller.lbSound)
+      .onClick.Add([owner] { owner->OnSoundTogglePressed(!SettingSceneController::SoundEnabled()); });
+  switchRow("HD", 2, "set_hd", &HdIcon, controller.hdOn, controller.hdOff, controller.lbHD)
+      .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
+
+  Node& language = SettingRow(table, "Language", kTop - kPitch * 3, "set_language", &UiKit::GlobeIcon);
+  LinkRow(language).onClick.Add([owner] { owner->OnChooseLanuageClicked(); });
+  UiKit::Box(language, "Back", {250, 0, -0.5f}, {280, 88}, Color::Rgb(0x15122f), 44);
+  controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {250, 0, -1}, "", 40, UiPalette::kAccent, true);
+  controller.lbLanguage->SetMaxWidth(260);
+
+  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 4, "set_rate", &StarIconColored);
+  LinkRow(rate).onClick.Add([owner] { owner->OnRateClicked(); });
+  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 5, "set_feedback", &UiKit::BellIcon);
+  LinkRow(feedback).onClick.Add([owner] { owner->OnFeedbackButtonClicked(); });
+  controller.feedback = &feedback;
+  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 6, "set_request_song", &UiKit::NoteIcon);
+  LinkRow(request).onClick.Add([owner] { owner->OnRequestButtonClicked(); });
+  controller.requestSong = &request;
+  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 7, "set_fanpage", &HeartIconColored);
+  LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
 }
 
 }  // namespace

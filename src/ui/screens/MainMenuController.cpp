@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/ads/AdHelper.h"
+#include "app/audio/AudioBackground.h"
 #include "app/bus/MessageBus.h"
 #include "app/config/EventManager.h"
 #include "platform/core/Node.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/TweenPosition.h"
+#include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/SceneManager.h"
@@ -22,7 +25,18 @@ using Utils::MessageBus;
 using Utils::MessageBusType;
 using Utils::ProfileHelper;
 
+constexpr float kMusicDelayOnReturn = 4;
+
 int ProfileLife() { return ProfileHelper::HasInstance() ? ProfileHelper::Instance().CurrentLife() : 0; }
+
+// A play spends a life unless the lives manager holds a free one (after a purchase or an unlock).
+bool NextPlayIsFree() {
+  return Utils::LivesManager::HasInstance() && Utils::LivesManager::Instance().IsNextPlayFree();
+}
+
+void SetActive(platform::Node* node, bool on) {
+  if (node && node->activeSelf() != on) node->SetActive(on);
+}
 
 }  // namespace
 
@@ -35,13 +49,17 @@ void MainMenuController::Start() {
   currentState = MainMenuState::ShowAll;
   SceneManager::Instance().RegisterMenu(this);
   if (goLifeCountdown) goLifeCountdown->SetActive(false);
+  RefreshLivesFull(ProfileLife());
   for (size_t i = 0; i < int2string.size(); ++i)
     int2string[i] = std::string{static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+  Utils::AudioBackground::Instance().PlaySoundBackground(0);
 }
 
 void MainMenuController::OnEnableFS() {
   Subscribe(true);
   StartRoutine(RefreshUserView());
+  // Back from a run: the menu music returns once the result has had its moment.
+  if (IsStarted) Utils::AudioBackground::Instance().PlaySoundBackground(kMusicDelayOnReturn);
 }
 
 void MainMenuController::OnDisable() { Subscribe(false); }
@@ -60,11 +78,13 @@ void MainMenuController::Subscribe(bool on) {
     bus.Subscribe(MessageBusType::LifeChanged, this, &MainMenuController::OnUserLifeChanged);
     bus.Subscribe(MessageBusType::DiamondChanged, this, &MainMenuController::OnDiamondChanged);
     bus.Subscribe(MessageBusType::SongRecordChanged, this, &MainMenuController::OnUserPlayRecordChanged);
+    bus.Subscribe(MessageBusType::PlaySongAction, this, &MainMenuController::PlayAnmMinusLifeWhenPlaySong);
   } else {
     bus.Unsubscribe(MessageBusType::TimeLifeCountDown, this, &MainMenuController::OnLifeGenerateTimeCountdown);
     bus.Unsubscribe(MessageBusType::LifeChanged, this, &MainMenuController::OnUserLifeChanged);
     bus.Unsubscribe(MessageBusType::DiamondChanged, this, &MainMenuController::OnDiamondChanged);
     bus.Unsubscribe(MessageBusType::SongRecordChanged, this, &MainMenuController::OnUserPlayRecordChanged);
+    bus.Unsubscribe(MessageBusType::PlaySongAction, this, &MainMenuController::PlayAnmMinusLifeWhenPlaySong);
   }
 }
 
@@ -79,6 +99,8 @@ platform::Routine MainMenuController::RefreshUserView() {
   if (lbStar) lbStar->SetText(std::to_string(profile ? profile->TotalStars() : 0));
   if (lbLife) lbLife->SetText(std::to_string(life));
   if (lbDiamond) lbDiamond->SetText(std::to_string(profile ? profile->CurrentDiamond() : 0));
+  RefreshLivesFull(life);
+  // The badge's bar follows the level table; the number is the profile's even without one.
   if (lbLevel) lbLevel->SetText(std::to_string(profile ? profile->Level() : 0));
   ShowWarningLifeAnimation(life);
   co_return;
@@ -102,7 +124,14 @@ void MainMenuController::OnUserLifeChanged(const Utils::MessagePtr&) {
   const int life = ProfileLife();
   if (lbLife) lbLife->SetText(std::to_string(life));
   if (life > old && lifeAnims[IndexAnimationAdd]) lifeAnims[IndexAnimationAdd]->Play(ADD_ANIMATION_NAME);
+  RefreshLivesFull(life);
   ShowWarningLifeAnimation(life);
+}
+
+void MainMenuController::RefreshLivesFull(int life) {
+  const bool counting = goLifeCountdown && goLifeCountdown->activeSelf();
+  const bool full = ProfileHelper::HasInstance() && life >= ProfileHelper::Instance().MaxLife();
+  SetActive(goLifeFull, full && !counting);
 }
 
 void MainMenuController::ShowWarningLifeAnimation(int life) {
@@ -123,20 +152,47 @@ void MainMenuController::OnDiamondChanged(const Utils::MessagePtr&) {
     lbDiamond->SetText(std::to_string(ProfileHelper::HasInstance() ? ProfileHelper::Instance().CurrentDiamond() : 0));
 }
 
+void MainMenuController::PlayAnmMinusLifeWhenPlaySong(const Utils::MessagePtr&) {
+  if (!NextPlayIsFree() && lifeAnims[IndexAnimationAdd]) lifeAnims[IndexAnimationAdd]->Play("minuslifewhenplaysong");
+}
+
+std::string MainMenuController::CountdownText(int seconds) const {
+  if (seconds < 1) return {};
+  const int minutes = seconds / 60;
+  const int rest = std::clamp(seconds - 60 * minutes, 0, 59);
+  // The table has two digits up to 59; an hour or more is written out in whole minutes.
+  std::string head = minutes < static_cast<int>(int2string.size()) ? int2string[static_cast<size_t>(minutes)]
+                                                                    : std::to_string(minutes);
+  return head + ":" + int2string[static_cast<size_t>(rest)];
+}
+
 void MainMenuController::OnLifeGenerateTimeCountdown(const Utils::MessagePtr& message) {
   int seconds = 0;
   if (message)
     if (const auto* s = std::any_cast<int32_t>(&message->data)) seconds = *s;
   if (seconds < 1) {
     if (goLifeCountdown) goLifeCountdown->SetActive(false);
-    return;
+  } else {
+    if (goLifeCountdown && !goLifeCountdown->activeSelf()) goLifeCountdown->SetActive(true);
+    if (lbLifeCountdown) lbLifeCountdown->SetText(CountdownText(seconds));
   }
-  if (goLifeCountdown && !goLifeCountdown->activeSelf()) goLifeCountdown->SetActive(true);
-  // The table covers 59 minutes; a longer wait shows 59 rather than reading past its end.
-  const int minutes = std::min(seconds / 60, 59);
-  const int rest = std::clamp(seconds - 60 * (seconds / 60), 0, 59);
-  if (lbLifeCountdown)
-    lbLifeCountdown->SetText(int2string[static_cast<size_t>(minutes)] + ":" + int2string[static_cast<size_t>(rest)]);
+  RefreshLivesFull(ProfileLife());
+}
+
+// ---- video, backgrounds ----
+
+void MainMenuController::ShowRewardVideo() {
+  if (Utils::AdHelper* ads = Utils::AdHelper::Instance()) ads->ShowRewardVideo(Utils::RewardType::Ruby);
+}
+
+void MainMenuController::ShowResultBackground() {
+  SetActive(mainBackground, false);
+  SetActive(resultBackground, true);
+}
+
+void MainMenuController::HideResultBackground() {
+  SetActive(mainBackground, true);
+  SetActive(resultBackground, false);
 }
 
 // ---- panels ----

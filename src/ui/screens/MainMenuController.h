@@ -1,7 +1,8 @@
 #pragma once
 // The menu overlay ("Menu"): the bars that stay over the home screen with the player's lives and
-// their recharge countdown, diamonds, stars and level, and the three panel buttons. It refreshes
-// itself from the message bus and lets the navigation set which bars show for the screen in focus.
+// their recharge countdown, diamonds (with a video that earns more), stars and level, and the
+// three panel buttons. It refreshes itself from the message bus, lets the navigation set which bars
+// show for the screen in focus, and starts the menu music.
 #include <array>
 #include <string>
 #include <vector>
@@ -41,17 +42,28 @@ class MainMenuController : public SSController, public IMainMenu {
   platform::Label* lbLife = nullptr;
   platform::Label* lbLifeCountdown = nullptr;
   platform::Node* goLifeCountdown = nullptr;
+  // In the countdown's place while lives are at their maximum.
+  platform::Node* goLifeFull = nullptr;
   platform::Label* lbDiamond = nullptr;
   platform::Label* lbStar = nullptr;
   platform::Label* lbLevel = nullptr;
+  // Earns diamonds by a rewarded video.
+  platform::Node* btnVideo = nullptr;
   // Indexed by home panel: battle home 0, song list 1, settings 2.
   std::vector<platform::Toggle*> btns;
+  // Behind the bars: the home look, or the result screen's; exactly one shows.
+  platform::Node* mainBackground = nullptr;
+  platform::Node* resultBackground = nullptr;
   int minMetricDiamonds = 0;
   int minMetricLife = 1;
   platform::Node* glowEffectMP = nullptr;
   std::array<platform::Animation*, 2> lifeAnims{};
   MainMenuState currentState = MainMenuState::ShowAll;
   std::array<std::string, 60> int2string;
+
+  // The countdown text for `seconds` to the next life, "mm:ss"; a wait of an hour or more shows its
+  // whole minutes ("75:00"). Empty below one second.
+  std::string CountdownText(int seconds) const;
 
   // IMainMenu
   void SetMenuState(MainMenuState state) override;
@@ -62,6 +74,7 @@ class MainMenuController : public SSController, public IMainMenu {
   void OnDiamondChanged(const Utils::MessagePtr& message);
   void OnUserPlayRecordChanged(const Utils::MessagePtr& message);
   void OnUserDataChanged(const Utils::MessagePtr& message);
+  void PlayAnmMinusLifeWhenPlaySong(const Utils::MessagePtr& message);
   platform::Routine RefreshUserView();
   platform::Routine RefreshUserRecordView();
   void ShowWarningLifeAnimation(int life);
@@ -70,6 +83,10 @@ class MainMenuController : public SSController, public IMainMenu {
   void OpenBattleHome() { OpenPanel(GroupHomeSceneType::BattleHome); }
   void OpenSongListUI() { OpenPanel(GroupHomeSceneType::SongList); }
   void OpenSettingtUI() { OpenPanel(GroupHomeSceneType::SettingUI); }
+  // Diamonds for a video; the ad front pays them.
+  void ShowRewardVideo();
+  void ShowResultBackground();
+  void HideResultBackground();
 
   bool IsTopBarIn() const { return topIn_; }
   bool IsBottomBarIn() const { return bottomIn_; }
@@ -81,6 +98,7 @@ class MainMenuController : public SSController, public IMainMenu {
 
  private:
   void OpenPanel(GroupHomeSceneType type);
+  void RefreshLivesFull(int life);
   void Subscribe(bool on);
   void SlideBar(platform::TweenPosition* tween, bool& isIn, bool in);
   platform::Routine DeactivateLater();

@@ -5,9 +5,12 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ToggleGroup.h"
 #include "platform/ui/TweenPosition.h"
+#include "profile/progress/UserLevel.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/MainMenuController.h"
 #include "ui/screens/UiKit.h"
@@ -47,8 +50,16 @@ void BuildTopBar(Node& root, MainMenuController& menu) {
   Node& bar = root.AddChild("topBar");
   menu.topBar = &bar;
   menu.tweenTopBar = &BarTween(bar, {0, kTopBarY, 0}, {0, kTopBarY + menu.menubarFloatDistance, 0});
-  UiKit::Box(bar, "Plate", {0, 10, 6}, {1080, 220}, UiPalette::kBar);
-  UiKit::Box(bar, "Edge", {0, -100, 5}, {1080, 4}, Color::Rgb(0x37d6ff, 0.45f));
+  // Behind the bar's counters: the home look, or the result screen's warmer one.
+  Node& mainBackground = bar.AddChild("mainBackground");
+  UiKit::Box(mainBackground, "Plate", {0, 10, 6}, {1080, 220}, UiPalette::kBar);
+  UiKit::Box(mainBackground, "Edge", {0, -100, 5}, {1080, 4}, Color::Rgb(0x37d6ff, 0.45f));
+  Node& resultBackground = bar.AddChild("resultBackground");
+  UiKit::Box(resultBackground, "Plate", {0, 10, 6}, {1080, 220}, Color::Rgb(0x24142e, 0.96f));
+  UiKit::Box(resultBackground, "Edge", {0, -100, 5}, {1080, 4}, Color::Rgb(0xffc845, 0.55f));
+  resultBackground.SetActive(false);
+  menu.mainBackground = &mainBackground;
+  menu.resultBackground = &resultBackground;
 
   // The live background: a light running along the bar's edge.
   Node& live = bar.AddChild("liveBG");
@@ -73,6 +84,13 @@ void BuildTopBar(Node& root, MainMenuController& menu) {
   UiKit::Box(countdown, "Back", {0, 0, 0.2f}, {150, 64}, Color::Rgb(0xff4f8b, 0.22f), 32);
   menu.lbLifeCountdown = &UiKit::Text(countdown, "lbLifeCountdown", {0, 1, 0}, "", 38, UiPalette::kText, true);
   menu.goLifeCountdown = &countdown;
+  Node& full = lives.AddChild("goLifeFull");
+  full.SetLocalPosition({72, 0, -1});
+  UiKit::Box(full, "Back", {0, 0, 0.2f}, {150, 64}, Color::Rgb(0x3ddc84, 0.2f), 32);
+  platform::Label& fullCaption = UiKit::LocalText(full, "Caption", {0, 1, 0}, "menu_lives_full", 36, UiPalette::kGreen, true);
+  fullCaption.SetMaxWidth(140);
+  full.SetActive(false);
+  menu.goLifeFull = &full;
 
   // The heart pops when lives rise and pulses while they run low.
   auto& add = heart.AddComponent<platform::Animation>();
@@ -92,7 +110,13 @@ void BuildTopBar(Node& root, MainMenuController& menu) {
 
   Node& diamonds = CounterPill(bar, "Diamonds", 20, 300);
   UiKit::DiamondIcon(diamonds, {-104, 0, -1}, 70);
-  menu.lbDiamond = &UiKit::Text(diamonds, "lbDiamond", {22, 2, -1}, "0", 56, UiPalette::kText, true);
+  menu.lbDiamond = &UiKit::Text(diamonds, "lbDiamond", {-8, 2, -1}, "0", 56, UiPalette::kText, true);
+  // More diamonds for a video: the round button closing the pill.
+  UiButton video = UiKit::MakeButton(diamonds, "btnVideo", {104, 0, -1.5f}, {80, 80}, UiPalette::kOrange, "");
+  UiKit::PlayIcon(*video.node, {3, 0, -0.1f}, 40, UiPalette::kText);
+  MainMenuController* owner = &menu;
+  video.button->onClick.Add([owner] { owner->ShowRewardVideo(); });
+  menu.btnVideo = video.node;
 
   Node& stars = CounterPill(bar, "Stars", 300, 200);
   UiKit::StarIcon(stars, {-56, 2, -1}, 70);
@@ -103,7 +127,15 @@ void BuildTopBar(Node& root, MainMenuController& menu) {
   level.AddComponent<platform::Sprite>(platform::Vec2{112, 112}, UiPalette::kGold, 56);
   UiKit::Box(level, "Inner", {0, 0, -0.2f}, {96, 96}, Color::Rgb(0x3b1f6e), 48);
   UiKit::Text(level, "Caption", {0, 26, -0.5f}, "LV", 24, UiPalette::kGold, true);
-  menu.lbLevel = &UiKit::Text(level, "lbLevel", {0, -10, -0.5f}, "0", 40, UiPalette::kText, true);
+  menu.lbLevel = &UiKit::Text(level, "lbLevel", {0, -10, -0.5f}, "", 40, UiPalette::kText, true);
+  // The way to the next level, under the badge.
+  platform::ProgressBar& progress = platform::ProgressBar::Create(level, "LevelProgress", {96, 12},
+                                                                  Color::Rgb(0x0a0918), UiPalette::kGold, 6);
+  progress.node().SetLocalPosition({0, -72, -0.5f});
+  auto& badge = level.AddComponent<Utils::LevelBarInMenu>();
+  badge.lbLevel = menu.lbLevel;
+  badge.progressBar = &progress;
+  badge.Refresh();
 }
 
 void BuildBottomBar(Node& root, MainMenuController& menu) {
@@ -124,6 +156,7 @@ void BuildBottomBar(Node& root, MainMenuController& menu) {
     const float x = (static_cast<float>(i) - 1) * 360;
     UiToggle tab = UiKit::MakeTab(bar, kEntries[i].name, {x, 0, 4}, {330, 200}, texts.Get(kEntries[i].key), 36,
                                   Color::Rgb(0x37d6ff, 0.16f), Color::Rgb(0x37d6ff, 0));
+    UiKit::Localize(*tab.label, kEntries[i].key);
     tab.label->node().SetLocalPosition({0, -58, 0});
     const Color iconColor = UiPalette::kText;
     if (i == 0) UiKit::SwordsIcon(*tab.node, {0, 26, 0}, 78, iconColor);

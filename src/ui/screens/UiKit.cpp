@@ -11,7 +11,9 @@
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Toggle.h"
+#include "ui/stack/SSMotion.h"
 
 namespace Vellora::KeyRush {
 namespace {
@@ -80,7 +82,33 @@ Contour Bar(Vec2 a, Vec2 b, float width) {
   return {a + n, b + n, b - n, a - n};
 }
 
+// A band of a ring between angles a0 and a1 (radians, counter-clockwise).
+Contour Arc(Vec2 centre, float inner, float outer, float a0, float a1, int points = 14) {
+  Contour c;
+  for (int i = 0; i <= points; ++i) {
+    float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(points);
+    c.push_back({centre.x + outer * std::cos(a), centre.y + outer * std::sin(a)});
+  }
+  for (int i = points; i >= 0; --i) {
+    float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(points);
+    c.push_back({centre.x + inner * std::cos(a), centre.y + inner * std::sin(a)});
+  }
+  return c;
+}
+
+Contour Ellipse(Vec2 centre, float rx, float ry, int points = 28) {
+  Contour c;
+  for (int i = 0; i < points; ++i) {
+    float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(points);
+    c.push_back({centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)});
+  }
+  return c;
+}
+
 constexpr float kBackdropOpacity = 0.84f;
+constexpr Color kPopupCard = Color::Rgb(0x1e1b45);
+constexpr float kPopupCorner = 52;
+constexpr float kBadgeSize = 168;
 
 int RowsFor(float size) { return std::clamp(static_cast<int>(size / 3.5f), 8, 40); }
 
@@ -151,9 +179,10 @@ UiButton UiKit::MakeButton(Node& parent, const std::string& name, Vec3 position,
   Node& faceNode = n.AddChild("Face");
   faceNode.SetLocalPosition({0, 0, 0.2f});
   b.face = &faceNode.AddComponent<platform::Sprite>(size, face, radius);
-  // A lighter top half: the button catches the light.
-  Box(faceNode, "Shine", {0, size.y * 0.2f, -0.05f}, {size.x - radius, size.y * 0.32f}, Color{1, 1, 1, 0.12f},
-      size.y * 0.16f);
+  // A lighter top half: the button catches the light (a round one would show it as a blot).
+  if (size.x > size.y * 1.3f)
+    Box(faceNode, "Shine", {0, size.y * 0.2f, -0.05f}, {size.x - radius, size.y * 0.32f}, Color{1, 1, 1, 0.12f},
+        size.y * 0.16f);
   if (!caption.empty()) {
     b.label = &Text(n, "Caption", {0, 2, 0}, std::move(caption), fontSize, UiPalette::kText, true);
     b.label->SetMaxWidth(size.x - 24);
@@ -281,6 +310,77 @@ Node& UiKit::PlayIcon(Node& parent, Vec3 position, float size, Color color) {
   return n;
 }
 
+Node& UiKit::CloseIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("CloseIcon");
+  n.SetLocalPosition(position);
+  FillShape(n, {Bar({-0.34f, -0.34f}, {0.34f, 0.34f}, 0.14f)}, size, RowsFor(size), color);
+  FillShape(n, {Bar({0.34f, -0.34f}, {-0.34f, 0.34f}, 0.14f)}, size, RowsFor(size), color);
+  return n;
+}
+
+Node& UiKit::DoorIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("Door");
+  n.SetLocalPosition(position);
+  // A door ajar with an arrow leaving through it.
+  FillShape(n, {{{-0.44f, -0.44f}, {-0.44f, 0.44f}, {0.12f, 0.44f}, {0.12f, 0.22f}, {0.0f, 0.22f}, {0.0f, 0.32f},
+                 {-0.32f, 0.32f}, {-0.32f, -0.32f}, {0.0f, -0.32f}, {0.0f, -0.22f}, {0.12f, -0.22f}, {0.12f, -0.44f}}},
+            size, RowsFor(size), color);
+  FillShape(n, {{{-0.32f, 0.32f}, {-0.06f, 0.2f}, {-0.06f, -0.42f}, {-0.32f, -0.32f}}}, size, RowsFor(size), color);
+  FillShape(n, {Bar({0.02f, 0}, {0.3f, 0}, 0.12f)}, size, RowsFor(size) / 3, color);
+  FillShape(n, {{{0.26f, 0.2f}, {0.48f, 0}, {0.26f, -0.2f}}}, size, RowsFor(size) / 2, color);
+  return n;
+}
+
+Node& UiKit::GlobeIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("Globe");
+  n.SetLocalPosition(position);
+  const int rows = RowsFor(size);
+  FillShape(n, {Circle({0, 0}, 0.48f, 36), Circle({0, 0}, 0.4f, 36)}, size, rows, color);
+  FillShape(n, {Ellipse({0, 0}, 0.22f, 0.44f), Ellipse({0, 0}, 0.14f, 0.42f)}, size, rows, color);
+  Box(n, "Equator", {0, 0, 0}, {0.84f * size, 0.07f * size}, color);
+  Box(n, "North", {0, 0.21f * size, 0}, {0.72f * size, 0.06f * size}, color);
+  Box(n, "South", {0, -0.21f * size, 0}, {0.72f * size, 0.06f * size}, color);
+  return n;
+}
+
+Node& UiKit::BellIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("Bell");
+  n.SetLocalPosition(position);
+  const int rows = RowsFor(size);
+  Contour bell = {{-0.42f, -0.26f}, {0.42f, -0.26f}, {0.3f, -0.12f}, {0.28f, 0.12f}};
+  for (int i = 0; i <= 12; ++i) {
+    float a = std::numbers::pi_v<float> * static_cast<float>(i) / 12;
+    bell.push_back({0.28f * std::cos(a), 0.12f + 0.28f * std::sin(a)});
+  }
+  bell.push_back({-0.28f, 0.12f});
+  bell.push_back({-0.3f, -0.12f});
+  FillShape(n, {bell}, size, rows, color);
+  FillShape(n, {Circle({0, -0.36f}, 0.1f, 16)}, size, rows / 4, color);
+  FillShape(n, {Circle({0, 0.44f}, 0.06f, 12)}, size, rows / 6, color);
+  return n;
+}
+
+Node& UiKit::ChevronIcon(Node& parent, Vec3 position, float size, Color color, bool right) {
+  Node& n = parent.AddChild("Chevron");
+  n.SetLocalPosition(position);
+  const float k = right ? 1.f : -1.f;
+  FillShape(n, {Bar({-0.16f * k, 0.4f}, {0.2f * k, 0.02f}, 0.16f)}, size, RowsFor(size) / 2, color);
+  FillShape(n, {Bar({0.2f * k, -0.02f}, {-0.16f * k, -0.4f}, 0.16f)}, size, RowsFor(size) / 2, color);
+  return n;
+}
+
+Node& UiKit::SpeakerIcon(Node& parent, Vec3 position, float size, Color color) {
+  Node& n = parent.AddChild("Speaker");
+  n.SetLocalPosition(position);
+  const int rows = RowsFor(size);
+  FillShape(n, {{{-0.46f, -0.14f}, {-0.46f, 0.14f}, {-0.26f, 0.14f}, {0.02f, 0.38f}, {0.02f, -0.38f}, {-0.26f, -0.14f}}},
+            size, rows, color);
+  const float pi = std::numbers::pi_v<float>;
+  FillShape(n, {Arc({0.02f, 0}, 0.16f, 0.25f, -pi / 4, pi / 4)}, size, rows / 2, color);
+  FillShape(n, {Arc({0.02f, 0}, 0.33f, 0.42f, -pi / 4, pi / 4)}, size, rows / 2, color);
+  return n;
+}
+
 Node& UiKit::Pill(Node& parent, const std::string& name, Vec3 position, Vec2 size, Color fill, std::string caption,
                   float fontSize, Color textColor) {
   Node& n = parent.AddChild(name);
@@ -288,6 +388,87 @@ Node& UiKit::Pill(Node& parent, const std::string& name, Vec3 position, Vec2 siz
   n.AddComponent<platform::Sprite>(size, fill, size.y / 2);
   Text(n, "Caption", {0, 1, -0.5f}, std::move(caption), fontSize, textColor, true);
   return n;
+}
+
+platform::Label& UiKit::LocalText(Node& parent, const std::string& name, Vec3 position, const std::string& key,
+                                  float fontSize, Color color, bool bold, platform::TextAlign align,
+                                  LocalizedLabel::Format format) {
+  platform::Label& label = Text(parent, name, position, "", fontSize, color, bold, align);
+  Localize(label, key, std::move(format));
+  return label;
+}
+
+LocalizedLabel& UiKit::Localize(platform::Label& label, const std::string& key, LocalizedLabel::Format format) {
+  auto& localized = label.node().AddComponent<LocalizedLabel>(label, key, std::move(format));
+  localized.Refresh();
+  return localized;
+}
+
+UiButton UiKit::MakeLocalButton(Node& parent, const std::string& name, Vec3 position, Vec2 size, Color face,
+                                const std::string& key, float fontSize) {
+  UiButton b = MakeButton(parent, name, position, size, face, key, fontSize);
+  Localize(*b.label, key);
+  return b;
+}
+
+UiSwitch UiKit::MakeSwitch(Node& parent, const std::string& name, Vec3 position) {
+  UiSwitch s;
+  Node& sw = parent.AddChild(name);
+  sw.SetLocalPosition(position);
+  sw.AddComponent<platform::BoxCollider2D>().SetSize({200, 96});
+  Node& on = sw.AddChild("On");
+  on.AddComponent<platform::Sprite>(Vec2{200, 96}, UiPalette::kGreen, 48);
+  Box(on, "Knob", {52, 0, -0.2f}, {80, 80}, UiPalette::kText, 40);
+  Node& off = sw.AddChild("Off");
+  off.AddComponent<platform::Sprite>(Vec2{200, 96}, Color::Rgb(0x4b3f8f), 48);
+  Box(off, "Knob", {-52, 0, -0.2f}, {80, 80}, Color::Rgb(0xa79fd0), 40);
+  s.button = &sw.AddComponent<platform::Button>();
+  s.button->SetPressedScale(0.95f);
+  s.node = &sw;
+  s.on = &on;
+  s.off = &off;
+  return s;
+}
+
+UiPopup UiKit::PopupFrame(Node& root, Vec2 cardSize, const std::string& titleKey, bool closeButton) {
+  UiPopup p;
+  ScreenCamera(root, Color{0, 0, 0, 1});
+  Node& motion = root.AddChild("Motion");
+  auto& anim = motion.AddComponent<platform::Animation>();
+  platform::AnimationClip show("Show");
+  show.Scale("", {{0, Vec2{0.82f, 0.82f}, platform::Ease::OutBack}, {0.22f, Vec2{1, 1}}});
+  show.Alpha("", {{0, 0.f}, {0.14f, 1.f}});
+  platform::AnimationClip hide("Hide");
+  hide.Scale("", {{0, Vec2{1, 1}}, {0.14f, Vec2{0.9f, 0.9f}}});
+  hide.Alpha("", {{0, 1.f}, {0.14f, 0.f}});
+  anim.AddClip(show);
+  anim.AddClip(hide);
+  anim.SetUseUnscaledTime(true);
+  motion.AddComponent<PopupMotion>();
+  p.motion = &motion;
+
+  Node& card = Card(motion, "Card", {0, 0, UiDepth::kCard}, cardSize, kPopupCard, kPopupCorner);
+  // The card takes the touches that miss its buttons, so they do not reach the dimmed screen.
+  card.AddComponent<platform::BoxCollider2D>().SetSize(cardSize);
+  // Lifts the card off the dimmed screen below.
+  Box(card, "Shadow", {0, -18, 0.4f}, {cardSize.x + 24, cardSize.y + 24}, UiPalette::kShadow, kPopupCorner + 12);
+  p.card = &card;
+
+  Node& badge = card.AddChild("Badge");
+  badge.SetLocalPosition({0, cardSize.y / 2, -2});
+  badge.AddComponent<platform::Sprite>(Vec2{kBadgeSize, kBadgeSize}, UiPalette::kAccent, kBadgeSize / 2);
+  Box(badge, "Inner", {0, 0, -0.1f}, {kBadgeSize - 16, kBadgeSize - 16}, Color::Rgb(0x2a2656), kBadgeSize / 2 - 8);
+  p.badge = &badge;
+
+  p.title = &LocalText(card, "Title", {0, cardSize.y / 2 - 150, -1}, titleKey, 68, UiPalette::kText, true);
+  p.title->SetMaxWidth(cardSize.x - 200);
+  Box(card, "TitleLine", {0, cardSize.y / 2 - 212, -1}, {160, 8}, UiPalette::kAccent, 4);
+  if (closeButton) {
+    p.close = MakeButton(card, "btnClose", {cardSize.x / 2 - 64, cardSize.y / 2 - 64, -2}, {96, 96},
+                         Color::Rgb(0x3b2f8a), "");
+    CloseIcon(*p.close.node, {0, 0, -0.1f}, 40, UiPalette::kText);
+  }
+  return p;
 }
 
 void UiKit::SetSpritesColor(Node& node, Color color) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/render/Canvas.h"
+#include "ui/screens/LocalizedLabel.h"
 
 namespace platform {
 class Button;
@@ -62,6 +63,25 @@ struct UiButton {
   platform::Label* label = nullptr;
 };
 
+// An on/off switch: a pill whose knob sits right and lights up when on. The caller shows `on` or
+// `off` for the value; the button flips it.
+struct UiSwitch {
+  platform::Node* node = nullptr;
+  platform::Button* button = nullptr;
+  platform::Node* on = nullptr;
+  platform::Node* off = nullptr;
+};
+
+// The frame every popup shares: its camera, a motion that pops it in and out, a card with a badge
+// on its top edge for the popup's picture, a title and (optionally) a round close button.
+struct UiPopup {
+  platform::Node* motion = nullptr;
+  platform::Node* card = nullptr;
+  platform::Node* badge = nullptr;
+  platform::Label* title = nullptr;
+  UiButton close;
+};
+
 struct UiToggle {
   platform::Node* node = nullptr;
   platform::Toggle* toggle = nullptr;
@@ -95,6 +115,21 @@ class UiKit {
   // A rounded button with a drop shadow and a bold caption; pressing darkens and shrinks it a little.
   static UiButton MakeButton(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size, Color face,
                              std::string caption, float fontSize = 52);
+  // A label showing the text of `key`, kept in the language in force.
+  static platform::Label& LocalText(platform::Node& parent, const std::string& name, Vec3 position,
+                                    const std::string& key, float fontSize, Color color, bool bold = false,
+                                    platform::TextAlign align = platform::TextAlign::Center,
+                                    LocalizedLabel::Format format = {});
+  // Makes an existing label follow the language with the text of `key`.
+  static LocalizedLabel& Localize(platform::Label& label, const std::string& key, LocalizedLabel::Format format = {});
+
+  static UiSwitch MakeSwitch(platform::Node& parent, const std::string& name, Vec3 position);
+  // `cardSize` around the popup's centre; the title sits under the badge.
+  static UiPopup PopupFrame(platform::Node& root, Vec2 cardSize, const std::string& titleKey, bool closeButton = true);
+
+  // MakeButton with the caption of `key`, kept in the language in force.
+  static UiButton MakeLocalButton(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size,
+                                  Color face, const std::string& key, float fontSize = 52);
   // A toggle drawn as a rounded tab: the face takes `on` or `off` colour with the value.
   static UiToggle MakeTab(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size,
                           std::string caption, float fontSize, Color on, Color off);
@@ -109,6 +144,13 @@ class UiKit {
   static platform::Node& SwordsIcon(platform::Node& parent, Vec3 position, float size, Color color);
   static platform::Node& CrownIcon(platform::Node& parent, Vec3 position, float size, Color color);
   static platform::Node& PlayIcon(platform::Node& parent, Vec3 position, float size, Color color);
+  static platform::Node& CloseIcon(platform::Node& parent, Vec3 position, float size, Color color);
+  static platform::Node& DoorIcon(platform::Node& parent, Vec3 position, float size, Color color);
+  static platform::Node& GlobeIcon(platform::Node& parent, Vec3 position, float size, Color color);
+  static platform::Node& BellIcon(platform::Node& parent, Vec3 position, float size, Color color);
+  // ">" (or "<" with `right` false).
+  static platform::Node& ChevronIcon(platform::Node& parent, Vec3 position, float size, Color color, bool right = true);
+  static platform::Node& SpeakerIcon(platform::Node& parent, Vec3 position, float size, Color color);
 
   // A pill with a caption: price tags, banners, marks.
   static platform::Node& Pill(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size, Color fill,

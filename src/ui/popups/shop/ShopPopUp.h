@@ -1,0 +1,47 @@
+#pragma once
+// The shop ("Shop"), opened when the player has too few diamonds: their diamonds, a rewarded video
+// that earns more (the ad front pays them), and the way out.
+#include <string>
+
+#include "app/bus/Message.h"
+#include "ui/stack/SSController.h"
+
+namespace platform {
+class Animation;
+class Label;
+class Node;
+}  // namespace platform
+
+namespace Vellora::KeyRush {
+
+class ShopPopUp : public SSController {
+ public:
+  static constexpr const char* kPlace = "Shop";
+  static constexpr const char* kDiamondPop = "DiamondPop";
+
+  platform::Label* lbDiamond = nullptr;
+  platform::Node* btnVideo = nullptr;
+  // Pops the diamond count when it rises.
+  platform::Animation* diamondAnim = nullptr;
+  std::string clip_Money;
+
+  ShopPopUp();
+
+  void ShowVideoAds();
+  void ClosePopUp();
+  void OnDiamondChanged(const Utils::MessagePtr& message);
+  void RefreshDiamonds();
+
+  void OnEnableFS() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  void Subscribe(bool on);
+  bool subscribed_ = false;
+  int shown_ = -1;
+};
+
+void BuildShopPopup(platform::Node& root);
+
+}  // namespace Vellora::KeyRush

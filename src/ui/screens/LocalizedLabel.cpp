@@ -1,0 +1,56 @@
+#include "ui/screens/LocalizedLabel.h"
+
+#include "app/bus/MessageBus.h"
+#include "app/data/Localization.h"
+#include "platform/render/Label.h"
+
+namespace Vellora::KeyRush {
+
+using Utils::MessageBus;
+using Utils::MessageBusType;
+
+std::string FormatText(std::string text, const std::string& value) {
+  static constexpr std::string_view kSlot = "{0}";
+  for (size_t at = text.find(kSlot); at != std::string::npos; at = text.find(kSlot, at + value.size()))
+    text.replace(at, kSlot.size(), value);
+  return text;
+}
+
+LocalizedLabel::LocalizedLabel(platform::Label& label, std::string key, Format format)
+    : label_(&label), key_(std::move(key)), format_(std::move(format)) {}
+
+void LocalizedLabel::SetKey(std::string key) {
+  key_ = std::move(key);
+  Refresh();
+}
+
+void LocalizedLabel::SetFormat(Format format) {
+  format_ = std::move(format);
+  Refresh();
+}
+
+void LocalizedLabel::Refresh() {
+  std::string text = Utils::Localization::Instance().Get(key_);
+  label_->SetText(format_ ? format_(text) : std::move(text));
+}
+
+void LocalizedLabel::OnEnable() {
+  Subscribe(true);
+  Refresh();
+}
+
+void LocalizedLabel::OnDisable() { Subscribe(false); }
+void LocalizedLabel::OnDestroy() { Subscribe(false); }
+
+void LocalizedLabel::OnLanguageChanged(const Utils::MessagePtr&) { Refresh(); }
+
+void LocalizedLabel::Subscribe(bool on) {
+  if (on == subscribed_ || !MessageBus::HasInstance()) return;
+  subscribed_ = on;
+  if (on)
+    MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged);
+  else
+    MessageBus::Instance().Unsubscribe(MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged);
+}
+
+}  // namespace Vellora::KeyRush
