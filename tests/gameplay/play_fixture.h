@@ -41,6 +41,7 @@
 #include "profile/profile/ProfileHelper.h"
 #include "song/catalog/SongDataModel.h"
 #include "support/EngineFixture.h"
+#include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/stack/SSController.h"

@@ -179,6 +179,26 @@ TEST_F(PlaySetupTest, SongWithoutNotesFinishesWithAnEmptyBar) {
   EXPECT_EQ(std::any_cast<OnManager*>(opens["Finish"][0]), &m);
 }
 
+TEST_F(PlaySetupTest, TheStartBannerShowsTheSongAndItsBestResult) {
+  StartGame();
+  auto& best = Vellora::Utils::HighScoreManager::Instance();
+  best.UpdateHighScore("banner", 42, Vellora::Utils::ScoreType::Score);
+  best.UpdateHighScore("banner", 2, Vellora::Utils::ScoreType::Star);
+  OnManager& m = Open(AddSong("banner", 120, Taps(4, 500)));
+  EXPECT_TRUE(m.bannerStart->activeSelf());
+  EXPECT_EQ(m.lbSongName->text(), "Song banner");
+  EXPECT_EQ(m.lbAuthor->text(), "Traditional");
+  EXPECT_EQ(m.lbHighScore->text(), Text("high_score") + ": 42");
+  ASSERT_EQ(m.starHighScore.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(m.starHighScore[i]->children().front()->activeSelf(), i < 2) << i;
+  // The start tile stands on the touch line below the first tile, in its lane.
+  EXPECT_FLOAT_EQ(m.startNote->localPosition().y, m.TouchLineY());
+  EXPECT_FLOAT_EQ(m.startNote->localPosition().x, m.notes.front()->node().localPosition().x);
+  TapStart(m);
+  EXPECT_FALSE(m.bannerStart->activeSelf());
+  EXPECT_FALSE(m.startNote->activeSelf());
+}
+
 TEST_F(PlaySetupTest, ReplayOnTheCachedScreenStartsClean) {
   StartGame();
   SongPtr song = AddSong("again", 120, Taps(9, 500));
