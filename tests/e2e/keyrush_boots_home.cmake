@@ -14,8 +14,9 @@ function(run_game out_var)
 endfunction()
 
 function(expect_home state)
+  # A fresh day's reward opens its popup over the home screen.
   string(JSON screen GET "${state}" screen)
-  if(NOT screen STREQUAL "Music_")
+  if(NOT screen STREQUAL "Music_" AND NOT screen STREQUAL "Reward_")
     message(FATAL_ERROR "expected the home screen, got '${screen}'\n${state}")
   endif()
   foreach(stage GameStarted GameVersions GameConfigs GameLocalization UserData GameStates GameStoreData)

@@ -46,7 +46,7 @@ TEST(KeyRushSongs, PrintsEveryShippedSongAndTheSecondLoadOfAMidiSongComesFromThe
   const ToolRun first = Songs(common);
   ASSERT_EQ(first.status, 0) << first.out;
   const auto songs = nlohmann::json::parse(first.out);
-  ASSERT_EQ(songs.size(), 5u);
+  ASSERT_EQ(songs.size(), 10u);  // every catalogue song ships a MIDI or track-text note file
   std::map<std::string, std::string> sources;
   for (const auto& song : songs) {
     const std::string id = song.at("song").at("storeID");

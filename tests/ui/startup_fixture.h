@@ -15,6 +15,7 @@
 #include "platform/core/Node.h"
 #include "platform/scene/Camera.h"
 #include "support/EngineFixture.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/stack/SSSceneManager.h"
 #include "ui/startup/GameBoot.h"
 #include "ui/startup/GameInitializer.h"
@@ -47,7 +48,12 @@ class StartupFixture : public testing_support::EngineFixture {
 
   // The engine the game runs on: the fixture's, or one the test made with other options.
   platform::Engine& game() { return platform::Engine::Current(); }
-  void Boot(bool offline = true) { Vellora::KeyRush::GameBoot(game(), {.offline = offline}); }
+  // The daily reward would open its popup over the home screen on every fresh profile; tests that
+  // want it set the hook again after booting.
+  void Boot(bool offline = true) {
+    Vellora::KeyRush::GameBoot(game(), {.offline = offline});
+    Vellora::KeyRush::NavigationHooks::Instance().checkDailyReward = nullptr;
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) game().Step(kFrame);
   }
