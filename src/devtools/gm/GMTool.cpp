@@ -47,7 +47,7 @@ constexpr size_t kWindowStart = 1000, kWindowLength = 999;
 // Far to near inside the window.
 constexpr float kZPanel = 5, kZEntries = 0, kZBar = -2, kZBarContent = -3;
 
-constexpr Color kPanel{0.035f, 0.035f, 0.06f, 0.95f};
+constexpr Color kPanel{0.035f, 0.035f, 0.06f, 0.97f};
 constexpr Color kBar{0.09f, 0.09f, 0.15f, 1};
 constexpr Color kButton{0.2f, 0.2f, 0.32f, 1};
 constexpr Color kButtonAccent{0.16f, 0.42f, 0.58f, 1};
@@ -416,9 +416,13 @@ void GMTool::Build() {
   dot.SetLocalPosition({-kOpenButtonSize / 2 + 14, kOpenButtonSize / 2 - 14, 0});
   AddSprite(dot, {10, 10}, {1, 1, 1, 0.14f}, 5);
 
+  // The frame rate sits in the strip above the menu's top bar, on a dark plate of its own.
   fps_ = &root.AddChild("FPS");
-  fps_->SetLocalPosition({kHalfWidth - 24, kHalfHeight - 130, -1});
-  auto& fpsLabel = fps_->AddComponent<platform::Label>("FPS --", 32, Color{0.4f, 1.0f, 0.5f, 1}, platform::TextAlign::Right);
+  fps_->SetLocalPosition({0, kHalfHeight - 24, -1});
+  AddSprite(*fps_, {150, 40}, {0, 0, 0, 0.6f}, 10);
+  platform::Node& fpsText = fps_->AddChild("Text");
+  fpsText.SetLocalPosition({0, 0, -0.5f});
+  auto& fpsLabel = fpsText.AddComponent<platform::Label>("FPS --", 28, Color{0.4f, 1.0f, 0.5f, 1});
   fps_->AddComponent<FpsCounter>().label = &fpsLabel;
   fps_->SetActive(false);
 

@@ -46,7 +46,7 @@ class GMTool : public platform::SingletonMono<GMTool> {
   static constexpr float kCameraDepth = 1000;
   static constexpr float kOpenButtonSize = 96;
   static constexpr float kEntryFontSize = 28;
-  static constexpr int kWrapColumns = 66;
+  static constexpr int kWrapColumns = 74;
 
   // Fields, in order.
   platform::TextInput* inputField = nullptr;
