@@ -60,25 +60,27 @@ TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
   Frames(15);
   EXPECT_NEAR(m.noteCamera->node().localPosition().y - y0, 375, 0.5f);
 
-  // Each tile's bottom reaches the touch line as the music reaches its time.
+  // The view and the music tell the same song time: a tile's bottom is on the touch line when the
+  // music is at its note. Checked every frame, through hits, for ten seconds.
   float worst = 0;
-  int checked = 0;
-  float lastTime = -1;
-  for (int frame = 0; frame < 600 && checked < 8; ++frame) {
+  int frames = 0;
+  for (int frame = 0; frame < 600; ++frame) {
     OnSNote* next = m.noteToTouch;
     ASSERT_NE(next, nullptr);
-    if (next->Bottom() <= m.TouchLineY() && next->time != lastTime) {
-      worst = std::max(worst, std::fabs(static_cast<float>(Music().PositionMs(m.musicID)) - next->time));
-      lastTime = next->time;
-      ++checked;
-      Tap(1, OnTile(m, *next));
-      continue;
+    if (next->Bottom() <= m.TouchLineY()) {
+      Down(1, OnTile(m, *next));
+      Up(1);
+    } else {
+      Frames(1);
     }
-    Frames(1);
+    ASSERT_FALSE(m.dead);
+    if (!m.MusicPlaying()) continue;
+    const float viewMs = m.noteCamera->node().localPosition().y / m.unitsPerMs - 1000 * m.waitDuration;
+    worst = std::max(worst, std::fabs(static_cast<float>(Music().PositionMs(m.musicID)) - viewMs));
+    ++frames;
   }
-  EXPECT_EQ(checked, 8);
-  // Within a frame (and the frame the lift took).
-  EXPECT_LE(worst, 34.f);
+  EXPECT_GT(frames, 500);
+  EXPECT_LE(worst, 2.f);
 }
 
 TEST_F(PlaySetupTest, ConsecutiveTilesNeverShareALane) {

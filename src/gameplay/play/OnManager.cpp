@@ -309,14 +309,15 @@ void OnManager::Update() {
         if (finished)
           Finish();
         else
-          StartMusic();
+          StartMusic(-waitTime);
       }
     }
     if (musicStartIn_ >= 0) {
       musicStartIn_ -= dt;
       if (musicStartIn_ <= 0) {
+        const float late = -musicStartIn_;
         musicStartIn_ = -1;
-        StartMusic();
+        StartMusic(late);
       }
     }
     if (resultShown_) return;
@@ -333,11 +334,15 @@ void OnManager::Update() {
   }
 }
 
-void OnManager::StartMusic() {
+void OnManager::StartMusic(float lateSeconds) {
   if (musicStarted_) return;
   musicStarted_ = true;
   // A death in the lead-in holds the music: the hit that revives the run starts it.
-  if (!paused && musicID != platform::MusicPlayer::kNoTrack) Player().Play(musicID);
+  if (paused || musicID == platform::MusicPlayer::kNoTrack) return;
+  // The lead-in ends within a frame whose scrolling is already done: the music starts as far in as
+  // the view has gone past its start, or it would trail the tiles by up to a frame.
+  Player().SeekTo(musicID, static_cast<int>(std::lround(lateSeconds * 1000)));
+  Player().Play(musicID);
 }
 
 platform::Vec3 OnManager::CameraPos() const { return noteCamera->node().localPosition(); }

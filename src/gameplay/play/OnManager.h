@@ -237,7 +237,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   void OnApplicationPause(bool pausedNow) override;
 
  private:
-  void StartMusic();
+  void StartMusic(float lateSeconds);
   void ReturnToPool(OnSNote& note);
   OnSNote* NoteAfter(const OnSNote& note) const;
   void PlaceStartNote(int lane);
