@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
+#include "platform/core/SingletonMono.h"
 #include "profile/profile/ProfileHelper.h"
 #include "ui/stack/SSSceneManager.h"
 
@@ -37,6 +38,14 @@ class ConsoleLineRunner : public platform::Component {
   }
 };
 
+// Watches every frame for the first time the game is at home.
+class HomeWatcher : public platform::SingletonMono<HomeWatcher> {
+ public:
+  static constexpr const char* kTypeName = "HomeWatcher";
+  bool reached = false;
+  void Update() override { reached = reached || IsGameAtHome(); }
+};
+
 }  // namespace
 
 GMTool& InstallDevTools(platform::Engine& engine, std::ostream* remoteOut) {
@@ -54,6 +63,15 @@ bool IsGameAtHome() {
   const SSSceneManager& stack = SSSceneManager::Instance();
   return Utils::ProfileHelper::Instance().IsInitialized() && stack.CurrentScreen() == kHomeScreen &&
          stack.IsShown(kHomeScreen) && stack.IsShown(kMenuScreen) && !stack.IsBusy();
+}
+
+std::function<bool()> WhenHomeReached() {
+  HomeWatcher::Instance();
+  return [] {
+    if (!HomeWatcher::HasInstance()) return false;
+    HomeWatcher& watcher = HomeWatcher::Instance();
+    return watcher.reached = watcher.reached || IsGameAtHome();
+  };
 }
 
 void RunConsoleLines(const std::vector<std::string>& lines, std::ostream& out) {

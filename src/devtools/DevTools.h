@@ -2,11 +2,13 @@
 // How a program brings in the developer tools and runs GM command lines from its command line.
 //
 //   GameBoot(engine, boot);
-//   InstallDevTools(engine);                                // GM window, commands, remote console
+//   InstallDevTools(engine, &out);                           // GM window, commands, remote console
 //   RunConsoleLinesAtHome(engine, options.consoleLines, out);  // --console "gem 1000" ...
+//   Utils::StdinRemoteConsole input(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
 //   ... frames ...
 //   RunPendingConsoleLines(engine);                         // lines still waiting run now
 //   GameQuit(engine, boot, out);
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ GMTool& InstallDevTools(platform::Engine& engine, std::ostream* remoteOut = null
 
 // Start-up is over and the home screen is shown with the menu: what a player sees first.
 bool IsGameAtHome();
+// True from the first time IsGameAtHome held on (a popup over home later does not undo it): the
+// readiness of command lines read from standard input.
+std::function<bool()> WhenHomeReached();
 
 // Runs each line as the GM console does now and writes each non-empty result text on a line.
 void RunConsoleLines(const std::vector<std::string>& lines, std::ostream& out);

@@ -49,12 +49,15 @@ TEST_F(BootedConsoleLinesTest, LinesRunOnceTheHomeScreenIsShown) {
   Vellora::KeyRush::InstallDevTools(engine());
   std::ostringstream out;
   RunConsoleLinesAtHome(engine(), {"gem 1000", "checkquality"}, out);
+  auto homeReached = Vellora::KeyRush::WhenHomeReached();
   StepFrames(2);
   EXPECT_FALSE(IsGameAtHome());
+  EXPECT_FALSE(homeReached());
   EXPECT_EQ(out.str(), "");
   ASSERT_TRUE(StepUntil([&] { return !out.str().empty(); }, 1200));
   EXPECT_EQ(Vellora::KeyRush::SSSceneManager::Instance().CurrentScreen(), "Music_");
   EXPECT_EQ(out.str(), "Fantastic (5)\n");
+  EXPECT_TRUE(homeReached());
   const auto& profile = Vellora::Utils::ProfileHelper::Instance();
   // A new profile's diamonds and the thousand the console added.
   EXPECT_EQ(profile.CurrentDiamond(), profile.PrepareNewUserData()->diamond + 1000);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ads/AdHelper.h"
 #include "app/config/ABTestManager.h"
 #include "app/data/GameManager.h"
 #include "app/tables/ConfigUserLevel.h"
@@ -148,6 +149,21 @@ TEST_F(GmCommandTest, UnsyncLogsOutOfTheCloudStore) {
 TEST_F(GmCommandTest, AnythingNotRegisteredIsUnknown) {
   EXPECT_EQ(Gm("Teleport 1 2"), "Unknown command teleport");
   EXPECT_EQ(Gm("equals"), "Unknown command equals");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmCommandTest, AdCommandsGoToTheAdFront) {
+  Vellora::Utils::AdHelper& ads = Vellora::Utils::AdHelper::Create();
+  StepFrames(1);
+  ads.SetNoAds(true);
+  EXPECT_EQ(Gm("Rads"), "");
+  EXPECT_TRUE(ads.isAdsEnabled());
+  log().Clear();
+  EXPECT_EQ(Gm("ad"), "");
+  EXPECT_TRUE(log().Contains("Ads - There is no interstitial provider"));
 }
 
 }  // namespace
