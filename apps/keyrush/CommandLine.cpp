@@ -57,6 +57,8 @@ std::string UsageText() {
          "                      start the game's calendar clock at this local time\n"
          "  --song ID           start this song (storeID or catalogue ID) once the home screen shows\n"
          "  --autoplay          the bot plays the started song through the touch path\n"
+         "  --report PATH       write the run's result (score, stars, tiles, diamonds, best) as JSON;\n"
+         "                      a headless run then ends once the result has shown\n"
          "  --launched-from-notification ID\n"
          "                      start as if the player tapped local notification ID\n"
          "  --ads always|never  whether the stand-in ad network fills requests (default always)\n";
@@ -118,12 +120,14 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value();
       if (!v || !platform::ParseAdFill(*v)) return fail("--ads needs always or never");
       o.ads = *v;
-    } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file") {
+    } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file" ||
+               name == "--report") {
       auto v = value();
       if (!v || v->empty()) return fail(name + " needs a path");
-      std::string& target = name == "--data-dir" ? o.dataDir
-                            : name == "--assets" ? o.assetsDir
+      std::string& target = name == "--data-dir"     ? o.dataDir
+                            : name == "--assets"     ? o.assetsDir
                             : name == "--screenshot" ? o.screenshot
+                            : name == "--report"     ? o.report
                                                      : o.logFile;
       target = *v;
     } else if (name == "--frames") {

@@ -20,6 +20,7 @@ struct ProgramOptions {
   bool verbose = false;     // informational log lines on stderr too
   bool autoplay = false;    // the bot plays the song through the touch path
   std::string song;         // storeID or catalogue ID to start once the home screen shows
+  std::string report;       // where to write the result of the run as JSON
   std::optional<int32_t> launchedFromNotification;  // the id of the notification the player tapped
   std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at
   std::optional<std::string> ads;  // "always" or "never": the local ad network's fill

@@ -24,6 +24,23 @@
 namespace Vellora::KeyRush {
 namespace {
 
+bool WriteReport(platform::Engine& engine, const std::string& path, const ResultReport& r, std::ostream& err) {
+  nlohmann::ordered_json j;
+  j["storeID"] = r.storeID;
+  j["title"] = r.title;
+  j["score"] = r.score;
+  j["stars"] = r.stars;
+  j["tilesHit"] = r.tilesHit;
+  j["notes"] = r.notes;
+  j["allTilesHit"] = r.notes > 0 && r.tilesHit == r.notes;
+  j["diamonds"] = r.diamonds;
+  j["bestScore"] = r.bestScore;
+  j["newBest"] = r.newBest;
+  if (engine.storage().WriteText(path, j.dump(2) + "\n")) return true;
+  err << "keyrush: --report: cannot write " << path << "\n";
+  return false;
+}
+
 bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   if (saved) return true;
   err << "keyrush: could not write the screenshot " << path << "\n";
@@ -36,12 +53,13 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     err << "keyrush: could not start the headless renderer\n";
     return kExitFailure;
   }
-  // A demo runs until its song's result has shown for a moment, within a bound.
-  const uint64_t frames = o.frames.value_or(o.demo ? kDemoFrameLimit : kDefaultHeadlessFrames);
+  // A demo or a reported run goes on until its song's result has shown for a moment, within a bound.
+  const bool untilResult = o.demo || !o.report.empty();
+  const uint64_t frames = o.frames.value_or(untilResult ? kDemoFrameLimit : kDefaultHeadlessFrames);
   uint64_t ran = 0, resultShownAt = 0;
   for (; ran < frames && !engine.quitRequested(); ++ran) {
     frontend.Step();
-    if (o.demo && !o.frames && GameState(engine)["screen"] == "Finish") {
+    if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
     }
@@ -131,8 +149,15 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   RegisterResultScreen(engine.scene());
   GameBoot(engine, boot);
   if (!o.song.empty()) StartSongWhenHome(o.song, o.autoplay);
+  bool reported = false;
+  if (!o.report.empty())
+    ResultHooks::Instance().onShown = [&](const ResultReport& r) { reported = WriteReport(engine, o.report, r, err); };
 
   int code = o.headless ? RunHeadless(engine, o, out, err) : RunWindow(engine, o, err);
+  if (code == kExitOk && !o.report.empty() && !reported) {
+    err << "keyrush: --report: no run reached its result screen\n";
+    code = kExitFailure;
+  }
   // Preferences are written when the program quits, whatever ended the run.
   GameQuit(engine, boot, out);
   platform::Log::SetFile("");
