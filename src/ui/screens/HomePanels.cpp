@@ -19,6 +19,7 @@
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/screens/ExternalLinks.h"
+#include "ui/screens/MainMenuController.h"
 #include "ui/screens/SongListView.h"
 
 namespace Vellora::KeyRush {
@@ -51,7 +52,7 @@ void AddPanelSlideClips(platform::Animation& animation, const std::string& showT
   platform::AnimationClip in(showTrigger);
   in.Position("", {{0, side, platform::Ease::OutCubic}, {kSlideInSeconds, Vec3{0, 0, 0}}});
   platform::AnimationClip out(hideTrigger);
-  out.Position("", {{0, Vec3{0, 0, 0}, platform::Ease::InCubic}, {kSlideOutSeconds, Vec3{-side.x, 0, 0}}});
+  out.Position("", {{0, Vec3{0, 0, 0}, platform::Ease::InCubic}, {kSlideOutSeconds, side}});
   animation.AddClip(in);
   animation.AddClip(out);
   animation.AddTrigger(showTrigger, showTrigger);
@@ -243,7 +244,11 @@ void SettingSceneController::OnRateClicked() {
 }
 
 void SettingSceneController::GoBack() {
-  if (GroupHomeSceneManager::HasInstance()) GroupHomeSceneManager::Instance().OpenPanelAnim(GroupHomeSceneType::SongList);
+  if (!GroupHomeSceneManager::HasInstance()) return;
+  GroupHomeSceneManager::Instance().OpenPanelAnim(GroupHomeSceneType::SongList);
+  // The overlay's buttons show where the home screen is going.
+  if (auto* menu = dynamic_cast<MainMenuController*>(SceneManager::Instance().MainMenu()))
+    menu->MarkPanel(GroupHomeSceneType::SongList);
 }
 
 }  // namespace Vellora::KeyRush

@@ -38,7 +38,7 @@ class HomePanelSlide {
 };
 
 // Builds the slide clips and triggers onto `animation`, which moves its own node: in from the side
-// `enterFrom` (+1 right, -1 left), out towards the other side.
+// `enterFrom` (+1 right, -1 left) and back out that way, as the bottom bar orders the panels.
 void AddPanelSlideClips(platform::Animation& animation, const std::string& showTrigger,
                         const std::string& hideTrigger, float enterFrom);
 

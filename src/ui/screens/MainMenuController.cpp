@@ -198,10 +198,18 @@ void MainMenuController::HideResultBackground() {
 // ---- panels ----
 
 void MainMenuController::OpenPanel(GroupHomeSceneType type) {
-  if (!GroupHomeSceneManager::HasInstance()) return;
+  if (marking_ || !GroupHomeSceneManager::HasInstance()) return;
   GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
   if (home.currentPanel == type) return;
   home.OpenPanelAnim(type);
+}
+
+void MainMenuController::MarkPanel(GroupHomeSceneType type) {
+  const auto index = static_cast<size_t>(type);
+  if (index >= btns.size() || !btns[index]) return;
+  marking_ = true;
+  btns[index]->SetIsOn(true);
+  marking_ = false;
 }
 
 void MainMenuController::ResetToggleMainMenu(ProjectConstants::Scenes scene) {

@@ -83,6 +83,9 @@ class MainMenuController : public SSController, public IMainMenu {
   void OpenBattleHome() { OpenPanel(GroupHomeSceneType::BattleHome); }
   void OpenSongListUI() { OpenPanel(GroupHomeSceneType::SongList); }
   void OpenSettingtUI() { OpenPanel(GroupHomeSceneType::SettingUI); }
+  // Switches the button of `type` on, the others off, without opening anything: the home screen
+  // is already on its way to that panel.
+  void MarkPanel(GroupHomeSceneType type);
   // Diamonds for a video; the ad front pays them.
   void ShowRewardVideo();
   void ShowResultBackground();
@@ -104,6 +107,7 @@ class MainMenuController : public SSController, public IMainMenu {
   platform::Routine DeactivateLater();
 
   bool subscribed_ = false;
+  bool marking_ = false;
   bool topIn_ = false;
   bool bottomIn_ = false;
   platform::RoutineHandle pendingDeactivate_;
