@@ -114,7 +114,10 @@ void OnManager::UpdateBlink() {
 void OnManager::TryToShowContinue() {
   Static& counters = Static::Instance();
   if (counters.countContinuePopup < kContinueLimit) {
+    // The score and stars stay bright above the popup's shade; a celebration still showing would
+    // cover the popup itself.
     if (camUI2D) camUI2D->SetDepth(kPlayingCameraDepth);
+    for (platform::Node* s : star) s->SetActive(false);
     scoreToNextStar = (NoteCount() / 3) * (nStars + 1) - nTiles;
     SceneManager::Instance().OpenPopup(Scenes::Continue, SceneData(this));
     ++counters.countContinuePopup;

@@ -27,7 +27,6 @@
 #include "platform/ui/TweenAlpha.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/screens/UiKit.h"
-#include "ui/stack/SSMotion.h"
 
 namespace Uni {
 namespace {
@@ -348,74 +347,61 @@ Node& CountdownRing(Node& parent, CountdownView& view) {
   Node& ring = parent.AddChild("Ring");
   constexpr int kSegments = 48;
   constexpr float kRadius = 112;
-  Box(ring, "Track", {0, 0, 1}, {2 * kRadius + 34, 2 * kRadius + 34}, Color::Rgb(0xe9e5f8), kRadius + 17);
-  Box(ring, "Hole", {0, 0, 0.9f}, {2 * kRadius - 34, 2 * kRadius - 34}, Color::Rgb(0xffffff), kRadius - 17);
+  Box(ring, "Track", {0, 0, 1}, {2 * kRadius + 34, 2 * kRadius + 34}, UiPalette::kCardRaised, kRadius + 17);
+  Box(ring, "Hole", {0, 0, 0.9f}, {2 * kRadius - 34, 2 * kRadius - 34}, Color::Rgb(0x1e1b45), kRadius - 17);
   for (int i = 0; i < kSegments; ++i) {
     const float a = std::numbers::pi_v<float> / 2 - 2 * std::numbers::pi_v<float> * static_cast<float>(i) / kSegments;
     Sprite& seg = Box(ring, "Segment", {kRadius * std::cos(a), kRadius * std::sin(a), 0.5f}, {26, 26},
                       UiPalette::kPink, 13, 2);
     view.spriteCountdown.push_back(&seg.node());
   }
-  view.lbCountdown = &UiKit::Text(ring, "lbCountdown", {0, 0, 0}, "5", 110, kInk, true);
+  view.lbCountdown = &UiKit::Text(ring, "lbCountdown", {0, 0, 0}, "5", 110, UiPalette::kText, true);
   return ring;
 }
 
 }  // namespace
 
 void BuildContinuePopup(Node& root) {
-  UiKit::ScreenCamera(root, Color{0, 0, 0, 1});
+  constexpr Vec2 kCard{900, 1180};
+  Vellora::KeyRush::UiPopup frame = UiKit::PopupFrame(root, kCard, "pu_continue_title", false);
+  UiKit::HeartIcon(*frame.badge, {0, 0, -0.3f}, 92);
   Continue& popup = root.AddComponent<Continue>();
   popup.heart = kHeartbeat;
   Continue* c = &popup;
-
-  Node& motion = root.AddChild("Motion");
-  auto& anim = motion.AddComponent<platform::Animation>();
-  platform::AnimationClip show("Show");
-  show.Scale("", {{0, Vec2{0.82f, 0.82f}, platform::Ease::OutBack}, {0.22f, Vec2{1, 1}}});
-  show.Alpha("", {{0, 0.f}, {0.14f, 1.f}});
-  platform::AnimationClip hide("Hide");
-  hide.Scale("", {{0, Vec2{1, 1}}, {0.14f, Vec2{0.9f, 0.9f}}});
-  hide.Alpha("", {{0, 1.f}, {0.14f, 0.f}});
-  anim.AddClip(show);
-  anim.AddClip(hide);
-  anim.SetUseUnscaledTime(true);
-  motion.AddComponent<Vellora::KeyRush::PopupMotion>();
-
-  Node& card = UiKit::Card(motion, "Card", {0, -60, 40}, {900, 1180}, Color::Rgb(0xffffff), 56);
-  UiKit::Text(card, "Title", {0, 500, -1}, Text("pu_continue_title"), 84, kInk, true);
+  Node& card = *frame.card;
 
   Node& stars = card.AddChild("starView");
-  stars.SetLocalPosition({0, 385, -1});
+  stars.SetLocalPosition({0, 282, -1});
   RecordView& row = stars.AddComponent<RecordView>();
   row.widget = &stars;
   for (int i = 0; i < 3; ++i) row.recordItem.push_back(&UiKit::StarIcon(stars, {0, 0, 0}, 104, UiPalette::kGold));
   row.ShowNumRecord(3, true);
   popup.starView = &row;
 
-  popup.lbSupportiveMessage = &UiKit::Text(card, "lbSupportiveMessage", {0, 270, -1}, "", 44, kInkDim);
+  popup.lbSupportiveMessage = &UiKit::Text(card, "lbSupportiveMessage", {0, 178, -1}, "", 44, UiPalette::kTextDim);
   popup.lbSupportiveMessage->SetMaxWidth(780);
 
   Node& timer = card.AddChild("countdown");
-  timer.SetLocalPosition({0, 40, -1});
+  timer.SetLocalPosition({0, -25, -1});
   CountdownView& view = timer.AddComponent<CountdownView>();
   CountdownRing(timer, view);
   popup.countdown = &view;
 
-  auto pay = UiKit::MakeButton(card, "ContinueGame", {0, -230, -1}, {640, 160}, UiPalette::kPink, "", 56);
+  auto pay = UiKit::MakeButton(card, "ContinueGame", {0, -262, -1}, {640, 160}, UiPalette::kPink, "", 56);
   UiKit::Text(*pay.node, "Caption", {-70, 2, -0.5f}, Text("pu_continue_btn_diamond"), 56, UiPalette::kText, true);
   UiKit::DiamondIcon(*pay.node, {145, 0, -0.5f}, 62);
   popup.lbPriceToContinue = &UiKit::Text(*pay.node, "lbPriceToContinue", {230, 2, -0.5f}, "x 5", 50, UiPalette::kText, true);
   pay.button->onClick.Add([c] { c->ContinueGame(); });
 
-  auto video = UiKit::MakeButton(card, "WatchRewardVideo", {0, -410, -1}, {640, 140}, Color::Rgb(0x2bb3e6),
+  auto video = UiKit::MakeButton(card, "WatchRewardVideo", {0, -430, -1}, {640, 140}, Color::Rgb(0x2bb3e6),
                                  Text("pu_continue_btn_video"), 52);
   UiKit::PlayIcon(*video.node, {-250, 0, -0.5f}, 52, UiPalette::kText);
   video.button->onClick.Add([c] { c->WatchRewardVideo(); });
 
   Node& giveUp = card.AddChild("FinishGame");
-  giveUp.SetLocalPosition({0, -535, -1});
+  giveUp.SetLocalPosition({0, -532, -1});
   giveUp.AddComponent<platform::BoxCollider2D>().SetSize({420, 90});
-  UiKit::Text(giveUp, "Caption", {0, 0, 0}, Text("pu_continue_btn_giveup"), 44, kInkDim, true);
+  UiKit::Text(giveUp, "Caption", {0, 0, 0}, Text("pu_continue_btn_giveup"), 44, UiPalette::kTextDim, true);
   giveUp.AddComponent<platform::Button>().onClick.Add([c] { c->FinishGame(); });
 }
 
