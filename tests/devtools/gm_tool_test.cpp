@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devtools/gm/GMTool.h"
@@ -45,6 +47,24 @@ TEST_F(GmToolTest, CapturesEveryLogLine) {
   EXPECT_EQ(logged.back().logType, platform::LogLevel::Exception);
   tool->Clear();
   EXPECT_TRUE(tool->ListLog().empty());
+}
+
+TEST_F(GmToolTest, LinesLoggedOnOtherThreadsAreCapturedToo) {
+  tool->Clear();
+  tool->Open();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) platform::Log::Info("worker " + std::to_string(i));
+    done = true;
+  });
+  // The window keeps reading the log while the worker writes to it.
+  while (!done) StepFrames(1);
+  worker.join();
+  StepFrames(1);
+  const auto& logged = tool->ListLog();
+  ASSERT_EQ(logged.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(logged[static_cast<size_t>(i)].logString, "worker " + std::to_string(i));
+  EXPECT_EQ(tool->ShownTexts().size(), 20u);
 }
 
 TEST_F(GmToolTest, FilterShowsOnlyItsLevelNewestFirstAtMostTwenty) {

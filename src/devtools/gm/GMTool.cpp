@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "devtools/console/ConsoleCommands.h"
 #include "devtools/gm/GMCommand.h"
@@ -22,7 +24,9 @@ namespace Vellora::KeyRush {
 struct GMTool::Capture {
   std::mutex mutex;
   std::vector<LogInfo> inbox;
-  bool dropping = false;  // while the view is filled: lines logged meanwhile are not kept
+  // While the view is filled, lines the filling itself logs are not kept; lines other threads log
+  // meanwhile are.
+  std::optional<std::thread::id> filling;
 };
 
 namespace {
@@ -188,7 +192,7 @@ void GMTool::Start() {
   std::shared_ptr<Capture> capture = capture_;
   hook_ = platform::Log::AddHook([capture](const platform::LogEntry& entry) {
     std::lock_guard lock(capture->mutex);
-    if (!capture->dropping) capture->inbox.push_back({entry.message, {}, entry.level});
+    if (capture->filling != std::this_thread::get_id()) capture->inbox.push_back({entry.message, {}, entry.level});
   });
   SceneManager::Instance().SetGmCommand(objShowGM);
   registered_ = true;
@@ -326,7 +330,7 @@ void GMTool::FillLogView() {
   Drain();
   {
     std::lock_guard lock(capture_->mutex);
-    capture_->dropping = true;
+    capture_->filling = std::this_thread::get_id();
   }
   std::vector<platform::Node*> old;
   for (const auto& child : contentRoot->children()) old.push_back(child.get());
@@ -351,7 +355,7 @@ void GMTool::FillLogView() {
   SetScrollPosition(scroll_);
   {
     std::lock_guard lock(capture_->mutex);
-    capture_->dropping = false;
+    capture_->filling.reset();
   }
   cacheLength = static_cast<int32_t>(listLog.size());
 }
