@@ -6,7 +6,6 @@
 #include "app/audio/AudioEffect.h"
 #include "app/audio/AudioManager.h"
 #include "app/audio/GameSounds.h"
-#include "app/bus/MessageBus.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "platform/core/Engine.h"
@@ -147,7 +146,7 @@ void SettingSceneController::ApplyStoredSound() { Utils::AudioManager::Instance(
 
 void SettingSceneController::OnEnable() {
   slide_.Shown(anmController);
-  SubscribeLanguage(true);
+  languageChanged_.Set(true);
   CheckMusic();
   ShowSound();
   ShowHD();
@@ -156,19 +155,7 @@ void SettingSceneController::OnEnable() {
 
 void SettingSceneController::OnDisable() {
   slide_.Hidden();
-  SubscribeLanguage(false);
-}
-
-void SettingSceneController::SubscribeLanguage(bool on) {
-  using Utils::MessageBus;
-  if (on == languageSubscribed_ || !MessageBus::HasInstance()) return;
-  languageSubscribed_ = on;
-  if (on)
-    MessageBus::Instance().Subscribe(Utils::MessageBusType::LanguageChanged, this,
-                                     &SettingSceneController::OnLanguageChanged);
-  else
-    MessageBus::Instance().Unsubscribe(Utils::MessageBusType::LanguageChanged, this,
-                                       &SettingSceneController::OnLanguageChanged);
+  languageChanged_.Set(false);
 }
 
 void SettingSceneController::OnLanguageChanged(const Utils::MessagePtr&) {

@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "song/catalog/SongDataModel.h"
 #include "ui/navigation/MainMenuTypes.h"
+#include "ui/screens/BusSubscription.h"
 
 namespace platform {
 class Animation;
@@ -136,10 +137,10 @@ class SettingSceneController : public platform::Component {
 
  private:
   void OnLanguageChanged(const Utils::MessagePtr& message);
-  void SubscribeLanguage(bool on);
 
   HomePanelSlide slide_{kShowTrigger, kHideTrigger};
-  bool languageSubscribed_ = false;
+  BusSubscription languageChanged_{Utils::MessageBusType::LanguageChanged, this,
+                                   &SettingSceneController::OnLanguageChanged};
 };
 
 }  // namespace Vellora::KeyRush

@@ -112,10 +112,10 @@ void BuildBattlePanel(Node& panel) {
   // The last song played.
   Node& last = UiKit::Card(panel, "LastSong", {0, 400, UiDepth::kCard}, {980, 360});
   Node& disc = last.AddChild("Disc");
-  disc.SetLocalPosition({-356, 36, -1});
-  disc.AddComponent<platform::Sprite>(Vec2{200, 200}, UiPalette::kAccentDeep, 100);
-  UiKit::Box(disc, "Inner", {0, 0, -0.1f}, {170, 170}, Color::Rgb(0x15122f), 85);
-  UiKit::NoteIcon(disc, {0, 0, -0.2f}, 104, UiPalette::kAccent);
+  disc.SetLocalPosition({-366, 50, -1});
+  disc.AddComponent<platform::Sprite>(Vec2{172, 172}, UiPalette::kAccentDeep, 86);
+  UiKit::Box(disc, "Inner", {0, 0, -0.1f}, {146, 146}, Color::Rgb(0x15122f), 73);
+  UiKit::NoteIcon(disc, {0, 0, -0.2f}, 92, UiPalette::kAccent);
   UiKit::LocalText(last, "Caption", {-220, 116, -1}, "battle_last_song", 36, UiPalette::kTextDim, false,
                    platform::TextAlign::Left);
   controller.lbLastSongName = &UiKit::Text(last, "lbLastSongName", {-220, 52, -1}, "", 60, UiPalette::kText, true,
@@ -123,20 +123,20 @@ void BuildBattlePanel(Node& panel) {
   controller.lbLastSongName->SetMaxWidth(660);
   controller.lbLastSongAuthor = &UiKit::Text(last, "lbLastSongAuthor", {-220, -6, -1}, "", 38, UiPalette::kTextDim,
                                              false, platform::TextAlign::Left);
-  UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -104, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
+  UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -112, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
   UiKit::PlayIcon(*play.node, {-150, 0, -0.5f}, 48, UiPalette::kText);
   UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true);
   play.button->onClick.Add([owner] { owner->PlaySong(); });
   controller.btnPlayFree = play.node;
-  UiButton ads = UiKit::MakeButton(last, "btnPlayAds", {-60, -104, -1}, {520, 116}, UiPalette::kOrange, "", 40);
+  UiButton ads = UiKit::MakeButton(last, "btnPlayAds", {-60, -112, -1}, {520, 116}, UiPalette::kOrange, "", 40);
   UiKit::PlayIcon(*ads.node, {-206, 0, -0.5f}, 46, UiPalette::kText);
   platform::Label& adsCaption =
-      UiKit::LocalText(*ads.node, "Caption", {24, 2, -0.5f}, "battle_play_video", 40, UiPalette::kText, true);
-  adsCaption.SetMaxWidth(400);
+      UiKit::LocalText(*ads.node, "Caption", {24, 2, -0.5f}, "battle_play_video", 36, UiPalette::kText, true);
+  adsCaption.SetMaxWidth(410);
   ads.button->onClick.Add([owner] { owner->PlayAds(); });
   controller.btnPlayAds = ads.node;
   // Diamonds for a video, beside the play button.
-  UiButton ruby = UiKit::MakeButton(last, "btnAdsForRuby", {332, -104, -1}, {236, 116}, Color::Rgb(0x3b2f8a), "");
+  UiButton ruby = UiKit::MakeButton(last, "btnAdsForRuby", {332, -112, -1}, {236, 116}, Color::Rgb(0x3b2f8a), "");
   UiKit::DiamondIcon(*ruby.node, {-62, 0, -0.5f}, 64);
   platform::Label& reward = UiKit::Text(*ruby.node, "lbReward", {34, 2, -0.5f}, "", 44, UiPalette::kGold, true);
   reward.SetText("+" + std::to_string(GameManager::Instance().GameConfigs().videoAdsReward));

@@ -180,21 +180,12 @@ void ChooseLanguageItemView::ChooseLanguageClick() {
 // ---- popup ----
 
 void ChooseLanguagePopUp::OnEnableFS() {
-  Subscribe(true);
+  languageChanged_.Set(true);
   Init();
 }
 
-void ChooseLanguagePopUp::OnDisable() { Subscribe(false); }
-void ChooseLanguagePopUp::OnDestroy() { Subscribe(false); }
-
-void ChooseLanguagePopUp::Subscribe(bool on) {
-  if (on == subscribed_ || !MessageBus::HasInstance()) return;
-  subscribed_ = on;
-  if (on)
-    MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, this, &ChooseLanguagePopUp::OnLanguageChanged);
-  else
-    MessageBus::Instance().Unsubscribe(MessageBusType::LanguageChanged, this, &ChooseLanguagePopUp::OnLanguageChanged);
-}
+void ChooseLanguagePopUp::OnDisable() { languageChanged_.Set(false); }
+void ChooseLanguagePopUp::OnDestroy() { languageChanged_.Set(false); }
 
 void ChooseLanguagePopUp::Init() {
   const std::string current = Utils::Localization::Instance().CurrentLanguage();

@@ -8,6 +8,7 @@
 #include "app/bus/Message.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Trackable.h"
+#include "ui/screens/BusSubscription.h"
 #include "ui/stack/SSController.h"
 
 namespace platform {
@@ -67,8 +68,7 @@ class ChooseLanguagePopUp : public SSController {
   void OnDestroy() override;
 
  private:
-  void Subscribe(bool on);
-  bool subscribed_ = false;
+  BusSubscription languageChanged_{Utils::MessageBusType::LanguageChanged, this, &ChooseLanguagePopUp::OnLanguageChanged};
 };
 
 // "Language": the popup with its rows laid out two to a line.

@@ -1,13 +1,9 @@
 #include "ui/screens/LocalizedLabel.h"
 
-#include "app/bus/MessageBus.h"
 #include "app/data/Localization.h"
 #include "platform/render/Label.h"
 
 namespace Vellora::KeyRush {
-
-using Utils::MessageBus;
-using Utils::MessageBusType;
 
 std::string FormatText(std::string text, const std::string& value) {
   static constexpr std::string_view kSlot = "{0}";
@@ -35,22 +31,13 @@ void LocalizedLabel::Refresh() {
 }
 
 void LocalizedLabel::OnEnable() {
-  Subscribe(true);
+  languageChanged_.Set(true);
   Refresh();
 }
 
-void LocalizedLabel::OnDisable() { Subscribe(false); }
-void LocalizedLabel::OnDestroy() { Subscribe(false); }
+void LocalizedLabel::OnDisable() { languageChanged_.Set(false); }
+void LocalizedLabel::OnDestroy() { languageChanged_.Set(false); }
 
 void LocalizedLabel::OnLanguageChanged(const Utils::MessagePtr&) { Refresh(); }
-
-void LocalizedLabel::Subscribe(bool on) {
-  if (on == subscribed_ || !MessageBus::HasInstance()) return;
-  subscribed_ = on;
-  if (on)
-    MessageBus::Instance().Subscribe(MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged);
-  else
-    MessageBus::Instance().Unsubscribe(MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged);
-}
 
 }  // namespace Vellora::KeyRush

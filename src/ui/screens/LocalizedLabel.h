@@ -6,6 +6,7 @@
 
 #include "app/bus/Message.h"
 #include "platform/core/Component.h"
+#include "ui/screens/BusSubscription.h"
 
 namespace platform {
 class Label;
@@ -31,12 +32,11 @@ class LocalizedLabel : public platform::Component {
 
  private:
   void OnLanguageChanged(const Utils::MessagePtr& message);
-  void Subscribe(bool on);
 
   platform::Label* label_;
   std::string key_;
   Format format_;
-  bool subscribed_ = false;
+  BusSubscription languageChanged_{Utils::MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged};
 };
 
 // "{0}" in `text` replaced by `value`, every time it occurs.

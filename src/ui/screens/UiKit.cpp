@@ -404,6 +404,13 @@ LocalizedLabel& UiKit::Localize(platform::Label& label, const std::string& key, 
   return localized;
 }
 
+platform::Label& UiKit::PopupMessage(Node& card, float y, const std::string& key, LocalizedLabel::Format format) {
+  platform::Label& message = LocalText(card, "lbMessage", {0, y, -1}, key, 46, UiPalette::kTextDim, false,
+                                       platform::TextAlign::Center, std::move(format));
+  if (const auto* plate = card.GetComponent<platform::Sprite>()) message.SetMaxWidth(plate->size().x - 140);
+  return message;
+}
+
 UiButton UiKit::MakeLocalButton(Node& parent, const std::string& name, Vec3 position, Vec2 size, Color face,
                                 const std::string& key, float fontSize) {
   UiButton b = MakeButton(parent, name, position, size, face, key, fontSize);

@@ -127,6 +127,9 @@ class UiKit {
   // `cardSize` around the popup's centre; the title sits under the badge.
   static UiPopup PopupFrame(platform::Node& root, Vec2 cardSize, const std::string& titleKey, bool closeButton = true);
 
+  // A popup's message under its title: the text of `key`, wrapped inside the card.
+  static platform::Label& PopupMessage(platform::Node& card, float y, const std::string& key,
+                                       LocalizedLabel::Format format = {});
   // MakeButton with the caption of `key`, kept in the language in force.
   static UiButton MakeLocalButton(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size,
                                   Color face, const std::string& key, float fontSize = 52);

@@ -26,9 +26,7 @@ void BuildExitGamePopup(Node& root) {
   ExitGamePopUp* owner = &exit;
   frame.close.button->onClick.Add([owner] { owner->Stay(); });
   Node& card = *frame.card;
-  platform::Label& message =
-      UiKit::LocalText(card, "lbMessage", {0, 70, -1}, "pu_exit_message", 46, UiPalette::kTextDim);
-  message.SetMaxWidth(720);
+  UiKit::PopupMessage(card, 70, "pu_exit_message");
   UiButton stay = UiKit::MakeLocalButton(card, "btnStay", {0, -110, -1}, {560, 140}, Color::Rgb(0x1fa9dc),
                                          "pu_exit_btn_stay", 54);
   stay.button->onClick.Add([owner] { owner->Stay(); });

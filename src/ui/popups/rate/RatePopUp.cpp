@@ -30,9 +30,7 @@ void BuildRatePopup(Node& root, const char* titleKey) {
   frame.close.button->onClick.Add([owner] { owner->Later(); });
   Node& card = *frame.card;
 
-  platform::Label& message =
-      UiKit::LocalText(card, "lbMessage", {0, 150, -1}, "pu_rate_message", 46, UiPalette::kTextDim);
-  message.SetMaxWidth(740);
+  UiKit::PopupMessage(card, 150, "pu_rate_message");
 
   Node& stars = card.AddChild("Stars");
   stars.SetLocalPosition({0, 10, -1});

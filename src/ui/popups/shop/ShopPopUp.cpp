@@ -4,7 +4,6 @@
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/audio/AudioEffect.h"
 #include "app/audio/GameSounds.h"
-#include "app/bus/MessageBus.h"
 #include "app/data/GameManager.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
@@ -21,8 +20,6 @@ namespace {
 using platform::Color;
 using platform::Node;
 using platform::Vec2;
-using Utils::MessageBus;
-using Utils::MessageBusType;
 
 int Diamonds() { return Utils::ProfileHelper::HasInstance() ? Utils::ProfileHelper::Instance().CurrentDiamond() : 0; }
 
@@ -31,22 +28,13 @@ int Diamonds() { return Utils::ProfileHelper::HasInstance() ? Utils::ProfileHelp
 ShopPopUp::ShopPopUp() : clip_Money(Utils::GameSounds::kMoney) {}
 
 void ShopPopUp::OnEnableFS() {
-  Subscribe(true);
+  diamondChanged_.Set(true);
   shown_ = -1;
   RefreshDiamonds();
 }
 
-void ShopPopUp::OnDisable() { Subscribe(false); }
-void ShopPopUp::OnDestroy() { Subscribe(false); }
-
-void ShopPopUp::Subscribe(bool on) {
-  if (on == subscribed_ || !MessageBus::HasInstance()) return;
-  subscribed_ = on;
-  if (on)
-    MessageBus::Instance().Subscribe(MessageBusType::DiamondChanged, this, &ShopPopUp::OnDiamondChanged);
-  else
-    MessageBus::Instance().Unsubscribe(MessageBusType::DiamondChanged, this, &ShopPopUp::OnDiamondChanged);
-}
+void ShopPopUp::OnDisable() { diamondChanged_.Set(false); }
+void ShopPopUp::OnDestroy() { diamondChanged_.Set(false); }
 
 void ShopPopUp::OnDiamondChanged(const Utils::MessagePtr&) { RefreshDiamonds(); }
 
@@ -75,9 +63,7 @@ void BuildShopPopup(Node& root) {
   frame.close.button->onClick.Add([owner] { owner->ClosePopUp(); });
   Node& card = *frame.card;
 
-  platform::Label& message =
-      UiKit::LocalText(card, "lbMessage", {0, 190, -1}, "pu_shop_not_enough", 46, UiPalette::kTextDim);
-  message.SetMaxWidth(740);
+  UiKit::PopupMessage(card, 190, "pu_shop_not_enough");
 
   // What the player has now.
   Node& balance = card.AddChild("Balance");

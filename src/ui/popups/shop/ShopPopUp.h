@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/bus/Message.h"
+#include "ui/screens/BusSubscription.h"
 #include "ui/stack/SSController.h"
 
 namespace platform {
@@ -37,8 +38,7 @@ class ShopPopUp : public SSController {
   void OnDestroy() override;
 
  private:
-  void Subscribe(bool on);
-  bool subscribed_ = false;
+  BusSubscription diamondChanged_{Utils::MessageBusType::DiamondChanged, this, &ShopPopUp::OnDiamondChanged};
   int shown_ = -1;
 };
 
