@@ -88,29 +88,29 @@ TEST_F(GmCommandTest, AbOptionsChangeOnlyThisRun) {
   Gm("sc 3");
   EXPECT_EQ(ab.SongConfigExtension(), "C");
   EXPECT_EQ(engine().preferences().GetInt(ABTestManager::SONG_CONFIG_OPTION, -1), stored);
-  Gm("sc 9");
-  EXPECT_EQ(ab.SongConfigOption, 4);
-  Gm("lc -3");
-  EXPECT_EQ(ab.LevelConfigOption, 0);
-  Gm("lc 7");
-  EXPECT_EQ(ab.LevelConfigOption, 2);
-  Gm("itp 2");
-  EXPECT_EQ(ab.InterstitialPolicy, 2);
-  Gm("itp 10");
-  EXPECT_EQ(ab.InterstitialPolicy, 3);
-  Gm("day0pn 1");
-  EXPECT_TRUE(ab.OfflinePnEnabled());
-  Gm("day0pn 5");
-  EXPECT_EQ(ab.Day0PnOption, 2);
-  Gm("ag 4");
-  EXPECT_EQ(ab.InGameAchievementOption, 1);
-  Gm("ag 0");
-  EXPECT_FALSE(ab.NewInGameAchievementEnabled());
 
+  struct Case {
+    const char* line;
+    int32_t ABTestManager::*option;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"sc 9", &ABTestManager::SongConfigOption, 4},        {"lc -3", &ABTestManager::LevelConfigOption, 0},
+      {"lc 7", &ABTestManager::LevelConfigOption, 2},       {"itp 2", &ABTestManager::InterstitialPolicy, 2},
+      {"itp 10", &ABTestManager::InterstitialPolicy, 3},    {"day0pn 1", &ABTestManager::Day0PnOption, 1},
+      {"day0pn 5", &ABTestManager::Day0PnOption, 2},        {"ag 4", &ABTestManager::InGameAchievementOption, 1},
+      {"ag 0", &ABTestManager::InGameAchievementOption, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Gm(c.line), "") << c.line;
+    EXPECT_EQ(ab.*c.option, c.expected) << c.line;
+  }
+  // The options stand as the last lines left them.
   log().Clear();
   Gm("ab");
   EXPECT_TRUE(log().Contains("Song Config: D"));
   EXPECT_TRUE(log().Contains("Level Config: B"));
+  EXPECT_TRUE(log().Contains("Day 0 notification: C"));
 }
 
 TEST_F(GmCommandTest, ExpRaisesExperienceThroughTheLevelTable) {

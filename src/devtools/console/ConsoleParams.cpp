@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace Vellora::Utils {
 namespace {
@@ -83,24 +84,17 @@ bool IsDecimalNumber(std::string_view t, bool allowFraction) {
   return i == t.size();
 }
 
-template <class I>
-std::optional<I> ParseInteger(std::string_view text) {
-  if (!IsDecimalNumber(text, false)) return std::nullopt;
+// Integers and floating-point numbers of the whole text; out of range is an error, never an
+// infinity or a wrapped value.
+template <class N>
+std::optional<N> ParseNumber(std::string_view text) {
+  if (!IsDecimalNumber(text, std::is_floating_point_v<N>)) return std::nullopt;
   if (text.front() == '+') text.remove_prefix(1);
-  I value{};
+  N value{};
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-template <class F>
-std::optional<F> ParseFloating(std::string_view text) {
-  if (!IsDecimalNumber(text, true)) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  F value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  // Out of range reads as an error rather than an infinity.
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  if constexpr (std::is_floating_point_v<N>)
+    if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -155,10 +149,10 @@ std::string ConsoleParam::Display() const {
   return text;
 }
 
-std::optional<int32_t> ParseInt32(std::string_view text) { return ParseInteger<int32_t>(text); }
-std::optional<int64_t> ParseInt64(std::string_view text) { return ParseInteger<int64_t>(text); }
-std::optional<float> ParseFloat(std::string_view text) { return ParseFloating<float>(text); }
-std::optional<double> ParseDouble(std::string_view text) { return ParseFloating<double>(text); }
+std::optional<int32_t> ParseInt32(std::string_view text) { return ParseNumber<int32_t>(text); }
+std::optional<int64_t> ParseInt64(std::string_view text) { return ParseNumber<int64_t>(text); }
+std::optional<float> ParseFloat(std::string_view text) { return ParseNumber<float>(text); }
+std::optional<double> ParseDouble(std::string_view text) { return ParseNumber<double>(text); }
 
 std::optional<bool> ParseBool(std::string_view text) {
   const std::string lower = ToLowerAscii(text);

@@ -60,49 +60,36 @@ struct ConsoleConverter {
   static constexpr bool supported = false;
 };
 
-template <>
-struct ConsoleConverter<int32_t> {
+namespace console_detail {
+// A parameter typed as text, read by `Parse`.
+template <class T, std::optional<T> (*Parse)(std::string_view)>
+struct TextConverter {
   static constexpr bool supported = true;
+  static std::optional<T> Convert(const ConsoleParam& p) {
+    return p.kind == ConsoleParam::Kind::Text ? Parse(p.text) : std::nullopt;
+  }
+};
+}  // namespace console_detail
+
+template <>
+struct ConsoleConverter<int32_t> : console_detail::TextConverter<int32_t, &ParseInt32> {
   static std::string TypeName() { return "int"; }
-  static std::optional<int32_t> Convert(const ConsoleParam& p) {
-    return p.kind == ConsoleParam::Kind::Text ? ParseInt32(p.text) : std::nullopt;
-  }
 };
-
 template <>
-struct ConsoleConverter<int64_t> {
-  static constexpr bool supported = true;
+struct ConsoleConverter<int64_t> : console_detail::TextConverter<int64_t, &ParseInt64> {
   static std::string TypeName() { return "long"; }
-  static std::optional<int64_t> Convert(const ConsoleParam& p) {
-    return p.kind == ConsoleParam::Kind::Text ? ParseInt64(p.text) : std::nullopt;
-  }
 };
-
 template <>
-struct ConsoleConverter<float> {
-  static constexpr bool supported = true;
+struct ConsoleConverter<float> : console_detail::TextConverter<float, &ParseFloat> {
   static std::string TypeName() { return "float"; }
-  static std::optional<float> Convert(const ConsoleParam& p) {
-    return p.kind == ConsoleParam::Kind::Text ? ParseFloat(p.text) : std::nullopt;
-  }
 };
-
 template <>
-struct ConsoleConverter<double> {
-  static constexpr bool supported = true;
+struct ConsoleConverter<double> : console_detail::TextConverter<double, &ParseDouble> {
   static std::string TypeName() { return "double"; }
-  static std::optional<double> Convert(const ConsoleParam& p) {
-    return p.kind == ConsoleParam::Kind::Text ? ParseDouble(p.text) : std::nullopt;
-  }
 };
-
 template <>
-struct ConsoleConverter<bool> {
-  static constexpr bool supported = true;
+struct ConsoleConverter<bool> : console_detail::TextConverter<bool, &ParseBool> {
   static std::string TypeName() { return "bool"; }
-  static std::optional<bool> Convert(const ConsoleParam& p) {
-    return p.kind == ConsoleParam::Kind::Text ? ParseBool(p.text) : std::nullopt;
-  }
 };
 
 template <>
