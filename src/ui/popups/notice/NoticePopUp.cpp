@@ -4,6 +4,7 @@
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/ui/Button.h"
+#include "ui/navigation/ProjectConstants.h"
 #include "ui/screens/UiKit.h"
 #include "ui/stack/SSSceneManager.h"
 
@@ -28,8 +29,10 @@ void NoticePopUp::Confirm() {
   // Taken out first: a second press (or the back key) before the close ends runs nothing again.
   auto action = std::move(model_.confirmAction);
   model_.confirmAction = nullptr;
-  if (!SSSceneManager::Instance().PopUpStack().empty() && SSSceneManager::Instance().PopUpStack().back() == "Notice")
-    SSSceneManager::Instance().Close(false, {});
+  // Only the notice itself: whatever opened over it in the meantime stays.
+  SSSceneManager& stack = SSSceneManager::Instance();
+  const std::string self = ProjectConstants::ExtentionHelpers::GetName(ProjectConstants::Scenes::Notice);
+  if (!stack.PopUpStack().empty() && stack.PopUpStack().back() == self) stack.Close(false, {});
   if (action) action();
 }
 
