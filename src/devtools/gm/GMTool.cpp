@@ -49,7 +49,7 @@ constexpr size_t kShowLimit = 1001;  // texts this long or longer are cut
 constexpr size_t kWindowStart = 1000, kWindowLength = 999;
 
 // Far to near inside the window.
-constexpr float kZPanel = 5, kZEntries = 0, kZBar = -2, kZBarContent = -3;
+constexpr float kZPanel = 5, kZEntries = 0, kZBar = -2;
 
 constexpr Color kPanel{0.035f, 0.035f, 0.06f, 0.97f};
 constexpr Color kBar{0.09f, 0.09f, 0.15f, 1};
