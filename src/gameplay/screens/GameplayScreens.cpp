@@ -299,7 +299,7 @@ void BuildLoading(Node& ui, OnManager& m) {
   m.iconLoading = &Spinner(loading, {0, 60, 0}, UiPalette::kText);
   m.txtMessLoading = &UiKit::Text(loading, "txtMessLoading", {0, -100, 0}, Text("maingame_loading"), 50, UiPalette::kText);
   m.txtMessLoading->SetMaxWidth(880);
-  m.txtProgress = &UiKit::Text(loading, "txtProgress", {0, -200, 0}, "0%", 72, UiPalette::kAccent, true);
+  m.txtProgress = &UiKit::Text(loading, "txtProgress", {0, -240, 0}, "0%", 72, UiPalette::kAccent, true);
   m.txtProgress->node().SetActive(false);
 
   OnManager* run = &m;
