@@ -135,7 +135,7 @@ TEST_F(ScreensMenuTest, HideAllSlidesTheBarsOutAndSwitchesTheOverlayOffASecondLa
 
 TEST_F(ScreensMenuTest, TheHdSwitchFlipsTheOptionAndReportsIt) {
   Tap("Menu", Menu().btns[2]->node());
-  Frames(10);
+  Frames(40);  // the settings panel slides in
   SettingSceneController& settings = *PanelNode("SettingUI").GetComponent<SettingSceneController>();
   const bool before = GameManager::Instance().option().HDGraphicOn();
   EXPECT_EQ(settings.hdOn->activeSelf(), before);

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Node.h"
@@ -33,14 +35,36 @@ class Scene {
         if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->node().activeInHierarchy())) return t;
     return nullptr;
   }
+  // The scene singleton of type T: remembered after the first search, forgotten when it goes.
   template <class T>
-  std::vector<T*> FindComponents(bool includeInactive = false) const {
+  T* FindSingleton() {
+    auto it = singletons_.find(std::type_index(typeid(T)));
+    if (it != singletons_.end() && !it->second->destroyed_) return static_cast<T*>(it->second);
+    T* found = FindComponent<T>();
+    if (found) singletons_[std::type_index(typeid(T))] = found;
+    return found;
+  }
+
+  // Live components of type T in creation order (active and enabled ones unless includeInactive).
+  // The answer is kept until a component comes, goes, or is switched on or off, so the per-frame
+  // queries of hit tests and cameras do not walk the whole scene every frame.
+  template <class T>
+  std::vector<T*> FindComponents(bool includeInactive = false) {
+    QueryCache& cache = queries_[{std::type_index(typeid(T)), includeInactive}];
+    if (cache.version != version_) {
+      cache.found.clear();
+      for (Component* c : components_)
+        if (c && !c->destroyed_)
+          if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) cache.found.push_back(c);
+      cache.version = version_;
+    }
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && !c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) out.push_back(t);
+    out.reserve(cache.found.size());
+    for (Component* c : cache.found) out.push_back(static_cast<T*>(c));
     return out;
   }
+  // Something that changes which components are live and active happened.
+  void Touch() { ++version_; }
 
   // Frame hooks, called by the engine.
   void RunUpdate();
@@ -71,6 +95,13 @@ class Scene {
   bool hasHoles_ = false;
   bool hasPendingDestroy_ = false;
   std::map<std::string, ScreenBuilder> screens_;
+  std::unordered_map<std::type_index, Component*> singletons_;
+  struct QueryCache {
+    uint64_t version = 0;
+    std::vector<Component*> found;
+  };
+  std::map<std::pair<std::type_index, bool>, QueryCache> queries_;
+  uint64_t version_ = 1;
 };
 
 }  // namespace platform

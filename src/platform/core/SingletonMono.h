@@ -13,12 +13,12 @@ class SingletonMono : public Component {
  public:
   static T& Instance() {
     Scene& scene = Engine::Current().scene();
-    if (T* found = scene.FindComponent<T>()) return *found;
+    if (T* found = scene.FindSingleton<T>()) return *found;
     Node& node = scene.CreateNode(std::string("[@") + T::kTypeName + "]");
     node.SetDontDestroyOnLoad(true);
     return node.template AddComponent<T>();
   }
-  static bool HasInstance() { return Engine::HasCurrent() && Engine::Current().scene().FindComponent<T>() != nullptr; }
+  static bool HasInstance() { return Engine::HasCurrent() && Engine::Current().scene().FindSingleton<T>() != nullptr; }
 };
 
 }  // namespace platform

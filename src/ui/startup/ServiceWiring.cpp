@@ -1,6 +1,7 @@
 #include "ui/startup/ServiceWiring.h"
 
 #include "app/ads/AdHelper.h"
+#include "app/audio/AudioEffect.h"
 #include "app/ports/UiPort.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -56,6 +57,7 @@ void WireGameServices(platform::Engine& engine, const ServiceWiringOptions& opti
     if (Utils::AdHelper* ads = Utils::AdHelper::Instance()) ads->ShowInterstitial();
   };
   hooks.checkDailyReward = [] { Utils::DailyRewardManager::Instance().CheckToday(); };
+  hooks.playButtonSound = [] { Utils::AudioEffect::Instance().PlayButtonSoundEffect(); };
 
   Utils::AdHelper::Create();
   if (platform::LocalAdNetwork* network = platform::LocalAdNetwork::Current()) {
