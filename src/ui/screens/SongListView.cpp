@@ -1,7 +1,10 @@
 #include "ui/screens/SongListView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "app/ads/AdHelper.h"
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/bus/MessageBus.h"
 #include "app/data/GameManager.h"
@@ -10,6 +13,7 @@
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
+#include "platform/scene/Physics2D.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollList.h"
@@ -26,26 +30,45 @@ using platform::Node;
 using platform::Vec2;
 using platform::Vec3;
 using Utils::ProfileHelper;
+using Utils::SongManager;
 
 constexpr const char* kLastSongPreference = "LastSongIDPlayed";
 constexpr float kNameWidth = 520;
 constexpr float kRightX = 400;
 constexpr float kPriceBesidePlayX = 205;
+constexpr float kDiscX = -SongItemView::kWidth / 2 + 68;
+constexpr float kTextX = kDiscX + 70;
+constexpr float kRecordsY = -56;
 constexpr Color kSlotOff = Color::Rgb(0x4b3f8f);
+constexpr Color kPlayFace = Color::Rgb(0x1fa9dc);
+constexpr Color kFreeTag = Color::Rgb(0x1f9d5c);
+
+// The tab chosen last, for as long as the game runs.
+struct SongListTabMemory {
+  SongListType tab = SongListType::Normal;
+};
+SongListTabMemory& TabMemory() { return platform::Engine::Current().Service<SongListTabMemory>(); }
 
 const StoreDataModel* Catalogue() {
   if (!GameManager::HasInstance()) return nullptr;
   return GameManager::Instance().StoreData().get();
 }
 
-bool IsBought(const SongDataModel& song) {
-  if (!ProfileHelper::HasInstance()) return false;
-  const StringList* bought = ProfileHelper::Instance().ListBoughtSongs();
-  return bought && std::find(bought->begin(), bought->end(), song.storeID) != bought->end();
-}
-
 void SetActive(Node* n, bool on) {
   if (n && n->activeSelf() != on) n->SetActive(on);
+}
+
+platform::Label* CaptionOf(Node& pill) {
+  Node* caption = pill.Find("Caption");
+  return caption ? caption->GetComponent<platform::Label>() : nullptr;
+}
+
+// A node that is hit and clicked as a whole: the price tag, the heart.
+platform::Button& MakeClickable(Node& n, Vec2 size) {
+  n.AddComponent<platform::BoxCollider2D>().SetSize(size);
+  auto& button = n.AddComponent<platform::Button>();
+  button.SetPressedScale(0.94f);
+  return button;
 }
 
 // Three slots of one picture: filled ones first.
@@ -64,47 +87,66 @@ void FillSlots(const std::array<Node*, 3>& on, const std::array<Node*, 3>& off, 
   }
 }
 
+// "59:59" under an hour, else "1:59:59".
+std::string Clock(int seconds) {
+  seconds = std::max(seconds, 0);
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+void SetEndless(bool endless) { GameManager::Instance().SessionData().endless = endless; }
+
+void PlayFromList(SongItemView& row) { SongManager::Instance().TryToPlay(row.Song(), SongItemView::kPlace); }
+
 }  // namespace
 
 // ---- row ----
 
 SongItemView& SongItemView::Build(Node& row) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  UiKit::Box(row, "Card", {0, 0, 3}, {kWidth, kHeight}, UiPalette::kCardRaised, 30);
-  UiKit::Box(row, "CardLight", {0, kHeight / 2 - 4, 2.9f}, {kWidth - 60, 4}, Color{1, 1, 1, 0.08f}, 2);
-
-  const float discX = -kWidth / 2 + 68;
-  Node& free = row.AddChild("freeIcon");
-  free.SetLocalPosition({discX, 0, 2.7f});
-  free.AddComponent<platform::Sprite>(Vec2{100, 100}, UiPalette::kGreen, 50);
-  Node& premium = row.AddChild("premiumIcon");
-  premium.SetLocalPosition({discX, 0, 2.7f});
-  premium.AddComponent<platform::Sprite>(Vec2{100, 100}, UiPalette::kGold, 50);
-  UiKit::Box(row, "Disc", {discX, 0, 2.5f}, {86, 86}, Color::Rgb(0x15122f), 43);
-
   SongItemView& view = row.AddComponent<SongItemView>();
+  Node& content = row.AddChild("Content");
+  view.content = &content;
+  UiKit::Box(content, "Card", {0, 0, 3}, {kWidth, kHeight}, UiPalette::kCardRaised, 30);
+  UiKit::Box(content, "CardLight", {0, kHeight / 2 - 4, 2.9f}, {kWidth - 60, 4}, Color{1, 1, 1, 0.08f}, 2);
+
+  Node& free = content.AddChild("freeIcon");
+  free.SetLocalPosition({kDiscX, 0, 2.7f});
+  free.AddComponent<platform::Sprite>(Vec2{100, 100}, UiPalette::kGreen, 50);
+  Node& premium = content.AddChild("premiumIcon");
+  premium.SetLocalPosition({kDiscX, 0, 2.7f});
+  premium.AddComponent<platform::Sprite>(Vec2{100, 100}, UiPalette::kGold, 50);
+  UiKit::Box(content, "Disc", {kDiscX, 0, 2.5f}, {86, 86}, Color::Rgb(0x15122f), 43);
   view.freeIcon = &free;
   view.premiumIcon = &premium;
-  view.lbNumber = &UiKit::Text(row, "lbNumber", {discX, 1, 2}, "", 40, UiPalette::kText, true);
+  view.lbNumber = &UiKit::Text(content, "lbNumber", {kDiscX, 1, 2}, "", 40, UiPalette::kText, true);
 
-  Node& lock = row.AddChild("levelLockIcon");
-  lock.SetLocalPosition({discX + 34, -32, 1});
+  Node& lock = content.AddChild("levelLockIcon");
+  lock.SetLocalPosition({kDiscX + 34, -32, 1});
   lock.AddComponent<platform::Sprite>(Vec2{54, 54}, Color::Rgb(0x15122f), 27);
   UiKit::LockIcon(lock, {0, 2, -0.2f}, 38);
   view.levelLockIcon = &lock;
 
-  view.hotBanner = &UiKit::Pill(row, "Hot", {discX, 70, 0.9f}, {104, 38}, UiPalette::kOrange,
+  view.hotBanner = &UiKit::Pill(content, "Hot", {kDiscX, 70, 0.9f}, {104, 38}, UiPalette::kOrange,
                                 texts.Get("songlist_hot"), 26);
-  view.newBanner = &UiKit::Pill(row, "New", {discX, 70, 0.9f}, {104, 38}, UiPalette::kGreen,
+  view.newBanner = &UiKit::Pill(content, "New", {kDiscX, 70, 0.9f}, {104, 38}, UiPalette::kGreen,
                                 texts.Get("songlist_new"), 26);
+  for (Node* banner : {view.hotBanner, view.newBanner})
+    if (platform::Label* caption = CaptionOf(*banner))
+      UiKit::Localize(*caption, banner == view.hotBanner ? "songlist_hot" : "songlist_new");
 
-  const float textX = discX + 70;
-  view.lbName = &UiKit::Text(row, "lbName", {textX, 36, 2}, "", 44, UiPalette::kText, true, platform::TextAlign::Left);
-  view.lbAuthor =
-      &UiKit::Text(row, "lbAuthor", {textX, -12, 2}, "", 32, UiPalette::kTextDim, false, platform::TextAlign::Left);
+  view.lbName =
+      &UiKit::Text(content, "lbName", {kTextX, 36, 2}, "", 44, UiPalette::kText, true, platform::TextAlign::Left);
+  view.lbAuthor = &UiKit::Text(content, "lbAuthor", {kTextX, -12, 2}, "", 32, UiPalette::kTextDim, false,
+                               platform::TextAlign::Left);
 
-  Node& records = row.AddChild("records");
-  records.SetLocalPosition({textX + 18, -56, 2});
+  // Best result and the heart: shown together.
+  Node& records = content.AddChild("records");
+  records.SetLocalPosition({kTextX + 18, kRecordsY, 2});
   Node& stars = records.AddChild("Stars");
   BuildSlots(stars, false, view.starsOn, view.starsOff);
   Node& crowns = records.AddChild("Crowns");
@@ -112,31 +154,57 @@ SongItemView& SongItemView::Build(Node& row) {
   view.records = &records;
   view.starGroup = &stars;
   view.crownGroup = &crowns;
+  Node& heart = records.AddChild("favoriteButton");
+  heart.SetLocalPosition({150, 2, 0});
+  view.favoriteOn = &UiKit::HeartIcon(heart, {0, 0, -0.1f}, 44);
+  view.favoriteOff = &UiKit::HeartIcon(heart, {0, 0, -0.1f}, 44);
+  UiKit::SetSpritesColor(*view.favoriteOff, kSlotOff);
+  MakeClickable(heart, {84, 76}).onClick.Add([&view] { view.OnSongFavoriteItemClicked(); });
+  view.favoriteButton = &heart;
 
-  view.lockBackground = &UiKit::Box(row, "lockBackground", {0, 0, 1.5f}, {kWidth, kHeight}, UiPalette::kLock, 30).node();
+  view.lbTries = &UiKit::Text(content, "lbTries", {kTextX + 228, kRecordsY, 2}, "", 28, UiPalette::kAccent, true,
+                              platform::TextAlign::Left);
 
-  view.lbLevelRequirement = &UiKit::Text(row, "lbLevelRequirement", {kRightX - 60, 0, 1}, "", 32, UiPalette::kText);
+  view.lockBackground =
+      &UiKit::Box(content, "lockBackground", {0, 0, 1.5f}, {kWidth, kHeight}, UiPalette::kLock, 30).node();
+
+  view.lbLevelRequirement = &UiKit::Text(content, "lbLevelRequirement", {kRightX - 60, 0, 1}, "", 32, UiPalette::kText);
   view.lbLevelRequirement->SetMaxWidth(300);
 
-  UiButton play = UiKit::MakeButton(row, "playButton", {kRightX, 0, 1}, {170, 96}, Color::Rgb(0x1fa9dc),
+  UiButton play = UiKit::MakeButton(content, "playButton", {kRightX, 0, 1}, {170, 96}, kPlayFace,
                                     texts.Get("btn_play"), 38);
+  if (play.label) UiKit::Localize(*play.label, "btn_play");
+  play.button->onClick.Add([&view] { view.OnSongItemClicked(); });
   view.playButton = play.node;
-  UiButton video = UiKit::MakeButton(row, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
+  UiButton video = UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
   UiKit::PlayIcon(*video.node, {4, 0, 0}, 48, UiPalette::kText);
+  video.button->onClick.Add([&view] { view.OnSongBuyItemClicked(); });
   view.watchVideoButton = video.node;
 
-  Node& price = row.AddChild("priceTag");
+  Node& price = content.AddChild("priceTag");
   price.SetLocalPosition({kRightX, 0, 1});
   price.AddComponent<platform::Sprite>(Vec2{170, 76}, Color::Rgb(0x3a2a12), 38);
   UiKit::Box(price, "Rim", {0, 0, 0.2f}, {174, 80}, Color::Rgb(0xffc845, 0.6f), 40);
   view.priceIcon = &UiKit::DiamondIcon(price, {-50, 0, -0.2f}, 44);
+  view.priceVideoIcon = &UiKit::PlayIcon(price, {-44, 0, -0.2f}, 34, UiPalette::kOrange);
   view.lbPrice = &UiKit::Text(price, "lbPrice", {22, 1, -0.5f}, "", 34, UiPalette::kGold, true);
+  // A bought song keeps its tag as a mark: only a song still to unlock is bought by it.
+  MakeClickable(price, {170, 76}).onClick.Add([&view] {
+    if (view.NeedsUnlock()) view.OnSongBuyItemClicked();
+  });
   view.priceTag = &price;
+
+  Node& freeTag = UiKit::Pill(content, "freeTag", {kPriceBesidePlayX, 0, 1}, {170, 76}, kFreeTag, "", 26);
+  view.freeTag = &freeTag;
+  view.freeTagFace = freeTag.GetComponent<platform::Sprite>();
+  view.lbFreeTime = CaptionOf(freeTag);
+  if (view.lbFreeTime) view.lbFreeTime->SetMaxWidth(150);
   return view;
 }
 
 void SongItemView::SetSong(const SongPtr& song, int index) {
   song_ = song;
+  SetActive(content, song != nullptr);
   if (!song) return;
   lbNumber->SetText(std::to_string(index + 1));
   lbName->SetText(song->name);
@@ -152,37 +220,41 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
 void SongItemView::RefreshLockStatus() {
   if (!song_) return;
   const SongDataModel& song = *song_;
-  const int level = ProfileHelper::HasInstance() ? ProfileHelper::Instance().Level() : 0;
+  state_ = SongManager::Instance().LockState(song);
   const int p = song.pricePrimary;
-  const bool bought = IsBought(song);
-  levelLocked_ = level < song.LvToUnlock;
-  needsUnlock_ = levelLocked_ || (p != 0 && !bought);
-  // Tries from videos and the daily free song come with the song manager; until then a song that
-  // needs unlocking stays locked.
-  const bool hasTries = false;
-  const bool inFreePeriod = false;
-  canPlay_ = !needsUnlock_ || hasTries || inFreePeriod;
+  const bool levelLocked = state_.levelLocked, needsUnlock = state_.needsUnlock;
+  const bool hasTries = state_.hasTries, inFreePeriod = state_.inFreePeriod;
+  freeSeconds_ = inFreePeriod ? static_cast<float>(state_.freeSecondsRemaining) : 0;
+  freeSecondsText_ = -1;
 
-  SetActive(freeIcon, p == 0 && !levelLocked_);
-  SetActive(levelLockIcon, p == 0 && levelLocked_);
+  SetActive(freeIcon, p == 0 && !levelLocked);
+  SetActive(levelLockIcon, p == 0 && levelLocked);
   SetActive(premiumIcon, p != 0);
-  SetActive(playButton, canPlay_);
-  SetActive(lockBackground, needsUnlock_ && !inFreePeriod && !hasTries && p >= 0);
-  SetActive(records, !needsUnlock_ || p < 0);
-  SetActive(lbLevelRequirement ? &lbLevelRequirement->node() : nullptr, levelLocked_);
+  SetActive(playButton, state_.canPlay);
+  SetActive(lockBackground, needsUnlock && !inFreePeriod && !hasTries && p >= 0);
+  SetActive(records, !needsUnlock || p < 0);
+  SetActive(&lbLevelRequirement->node(), levelLocked);
   SetActive(priceTag, p != 0 && !inFreePeriod);
-  SetActive(watchVideoButton, p < 0 && !bought && !hasTries);
+  SetActive(watchVideoButton, p < 0 && !state_.bought && !hasTries);
+  SetActive(freeTag, inFreePeriod);
+  SetActive(&lbTries->node(), hasTries);
+  if (hasTries)
+    lbTries->SetText(FormatText(Utils::Localization::Instance().Get("songlist_tries"),
+                                std::to_string(SongManager::Instance().PlayTimesRemaining(song))));
+  ShowFreeTime();
+
   // The tag stands beside the play or video button when there is one, else in its place.
   const bool buttonShown = playButton->activeSelf() || watchVideoButton->activeSelf();
   priceTag->SetLocalPosition({buttonShown ? kPriceBesidePlayX : kRightX, 0, 1});
   // Diamonds for a premium song; for a video song, the plays one video grants.
   SetActive(priceIcon, p > 0);
-  lbPrice->node().SetLocalPosition({p > 0 ? 22.f : 0.f, 1, -0.5f});
+  SetActive(priceVideoIcon, p < 0);
+  lbPrice->node().SetLocalPosition({p > 0 ? 22.f : 14.f, 1, -0.5f});
   if (p != 0) lbPrice->SetText("x " + std::to_string(p > 0 ? p : -p));
-  if (needsUnlock_ && !inFreePeriod && !hasTries) {
+  if (needsUnlock && !inFreePeriod && !hasTries) {
     if (p == 0) {
       std::string text = Utils::Localization::Instance().Get("270");
-      std::string level = std::to_string(song.LvToUnlock);
+      const std::string level = std::to_string(song.LvToUnlock);
       for (size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + level.size()))
         text.replace(at, 1, level);
       lbLevelRequirement->SetText(text);
@@ -190,6 +262,7 @@ void SongItemView::RefreshLockStatus() {
       Utils::AnalyticsHelper::Instance().LogRewardVideoButtonShown("SongItem", song.storeID);
     }
   }
+  if (!needsUnlock || p < 0) ShowFavorite(SongManager::Instance().IsFavorite(song));
 }
 
 void SongItemView::RefreshRecords() {
@@ -205,6 +278,94 @@ void SongItemView::RefreshRecords() {
   SetActive(crownGroup, !hidden && crowns > 0);
   FillSlots(starsOn, starsOff, stars);
   FillSlots(crownsOn, crownsOff, crowns);
+}
+
+void SongItemView::ShowFavorite(bool on) {
+  favoriteShown_ = on;
+  SetActive(favoriteOn, on);
+  SetActive(favoriteOff, !on);
+}
+
+void SongItemView::ShowFreeTime() {
+  expiringSoon_ = state_.inFreePeriod && freeSeconds_ < kExpiringSoonSeconds;
+  if (!state_.inFreePeriod || !lbFreeTime) return;
+  // The text changes once a second, not every frame.
+  const int whole = static_cast<int>(std::ceil(freeSeconds_));
+  if (whole == freeSecondsText_) return;
+  freeSecondsText_ = whole;
+  lbFreeTime->SetText(FormatText(Utils::Localization::Instance().Get("songlist_free_today"), Clock(whole)));
+  if (freeTagFace) freeTagFace->SetColor(expiringSoon_ ? UiPalette::kOrange : kFreeTag);
+}
+
+void SongItemView::Update() {
+  if (!song_ || !state_.inFreePeriod) return;
+  freeSeconds_ -= platform::Engine::Current().time().unscaledDeltaTime();
+  if (freeSeconds_ < 0) {
+    // The free period is over: the row locks again (or, bought meanwhile, stays open).
+    RefreshLockStatus();
+    RefreshRecords();
+    return;
+  }
+  ShowFreeTime();
+}
+
+void SongItemView::Select(bool endless) {
+  if (!song_) return;
+  SetEndless(endless);
+  if (onSelect)
+    onSelect(*this);
+  else
+    PlayFromList(*this);
+}
+
+void SongItemView::OnSongItemClicked() { Select(false); }
+
+void SongItemView::PlayEndless() { Select(true); }
+
+void SongItemView::BuySong() {
+  if (!song_) return;
+  const SongPtr song = song_;
+  platform::WeakRef<SongItemView> self(this);
+  SongManager::Instance().TryToBuy(song, kBuyPlace, [self, song] {
+    if (SongItemView* row = self.get(); row && row->Song() == song) {
+      row->RefreshLockStatus();
+      row->RefreshRecords();
+    }
+    if (song->pricePrimary < 0) {
+      SetEndless(false);
+      SongManager::Instance().TryToPlay(song, kBuyPlace);
+    }
+  });
+}
+
+void SongItemView::PlayAfterVideo(const std::string& place) {
+  Utils::AdHelper* ads = Utils::AdHelper::Instance();
+  if (!ads || !song_) return;
+  ads->ShowRewardVideo(Utils::RewardType::Custom, [song = song_, place] {
+    SetEndless(false);
+    SongManager::Instance().TryToPlay(song, place);
+  });
+}
+
+void SongItemView::WatchAdsToPlay() { PlayAfterVideo(kPlace); }
+
+void SongItemView::PlayAds() { PlayAfterVideo(kHomePlace); }
+
+void SongItemView::PlaySong() {
+  if (song_) SongManager::Instance().TryToPlay(song_, kHomePlace);
+}
+
+void SongItemView::FavoriteSongClick() {
+  if (!song_) return;
+  SongManager& songs = SongManager::Instance();
+  songs.SetFavorite(song_, !songs.IsFavorite(song_));
+  ShowFavorite(songs.IsFavorite(song_));
+}
+
+void SongItemView::OnSongFavoriteItemClicked() {
+  if (!song_) return;
+  FavoriteSongClick();
+  Utils::AnalyticsHelper::Instance().LogFavorite(song_->name, favoriteShown_);
 }
 
 // ---- list ----
@@ -223,13 +384,14 @@ SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position
   view.type = type;
   view.list = &list;
   list.SetRowBinder([&view](Node& row, int index) {
-    if (index < 0 || index >= static_cast<int>(view.songs_.size())) return;
-    if (auto* item = row.GetComponent<SongItemView>()) item->SetSong(view.songs_[static_cast<size_t>(index)], index);
+    auto* item = row.GetComponent<SongItemView>();
+    if (!item || index < 0) return;
+    const bool padding = index >= static_cast<int>(view.songs_.size());
+    item->SetSong(padding ? nullptr : view.songs_[static_cast<size_t>(index)], index);
   });
   if (type == SongListType::Favorite) {
-    platform::Label& empty = UiKit::Text(n, "EmptyMessage", {0, 120, -1},
-                                         Utils::Localization::Instance().Get("songlist_no_favorites"), 44,
-                                         UiPalette::kTextDim);
+    platform::Label& empty = UiKit::LocalText(n, "EmptyMessage", {0, 120, -1}, "songlist_no_favorites", 44,
+                                              UiPalette::kTextDim);
     empty.SetMaxWidth(760);
     view.emptyMessage = &empty.node();
     view.emptyMessage->SetActive(false);
@@ -251,11 +413,15 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
   return out;
 }
 
+int SongListView::SlotCount() const {
+  return static_cast<int>(songs_.size()) + (type == SongListType::Normal ? 0 : 1);
+}
+
 void SongListView::Refresh() {
   songs_ = CollectSongs();
   if (emptyMessage) emptyMessage->SetActive(songs_.empty());
   // Binds every row in view again.
-  list->SetItemCount(static_cast<int>(songs_.size()));
+  list->SetItemCount(SlotCount());
 }
 
 SongItemView* SongListView::RowView(int index) const {
@@ -264,12 +430,15 @@ SongItemView* SongListView::RowView(int index) const {
 }
 
 void SongListView::OnEnable() {
+  SongManager::Instance().LoadingSong = false;
   if (type == SongListType::Favorite) return;
   Utils::AnalyticsHelper::Instance().LogOpenScene(type == SongListType::Premium ? "SongList Premium" : "SongList Normal",
                                                   0);
 }
 
 // ---- panel ----
+
+SongListType SongListSceneController::CurrentTab() const { return TabMemory().tab; }
 
 SongPtr SongListSceneController::LastPlayedSong() {
   const StoreDataModel* store = Catalogue();
@@ -283,19 +452,46 @@ SongPtr SongListSceneController::LastPlayedSong() {
   return store->listAllSongs.front();
 }
 
+void SongListSceneController::BuildMissingParts() {
+  if (!btnReplay && lbLastSong) {
+    Node& header = *lbLastSong->node().parent();
+    const Vec3 at = lbLastSong->node().localPosition();
+    // The title moves left to make room for its replay button.
+    lbLastSong->node().SetLocalPosition({at.x - 70, at.y, at.z});
+    lbLastSong->SetMaxWidth(760);
+    UiButton replay = UiKit::MakeButton(header, "btnReplay", {390, at.y, at.z}, {180, 80}, kPlayFace, "");
+    UiKit::PlayIcon(*replay.node, {-48, 0, -0.5f}, 40, UiPalette::kText);
+    platform::Label& caption =
+        UiKit::LocalText(*replay.node, "Caption", {20, 2, -0.5f}, "btn_play", 34, UiPalette::kText, true);
+    caption.SetMaxWidth(104);
+    replay.button->onClick.Add([this] { ReplayLastSong(); });
+    btnReplay = replay.node;
+  }
+  if (!newTriesIndicator && tabs[0]) {
+    Node& badge = UiKit::Pill(tabs[0]->node(), "NewTries", {140, 40, -1}, {56, 56}, UiPalette::kPink, "", 28);
+    lbNewTries = CaptionOf(badge);
+    newTriesIndicator = &badge;
+  }
+}
+
 void SongListSceneController::OnEnable() {
   if (!subscribed_ && Utils::MessageBus::HasInstance()) {
     Utils::MessageBus::Instance().Subscribe(Utils::MessageBusType::UserDataChanged, this,
                                             &SongListSceneController::OnUserDataChanged);
     subscribed_ = true;
   }
+  BuildMissingParts();
   for (SongListView* view : lists)
     if (view && view->type != SongListType::Favorite) view->Refresh();
-  ShowTab(currentTab_);
+  ShowTab(CurrentTab());
   if (lbLastSong) {
     SongPtr last = LastPlayedSong();
     lbLastSong->SetText(Utils::Localization::Instance().Get("songlist_last_played") + ": " + (last ? last->name : "-"));
   }
+  SetActive(btnReplay, LastPlayedSong() != nullptr);
+  const int32_t tries = SongManager::Instance().TotalPremiumTries();
+  SetActive(newTriesIndicator, tries > 0);
+  if (lbNewTries) lbNewTries->SetText(std::to_string(tries));
 }
 
 void SongListSceneController::OnDisable() {
@@ -312,8 +508,12 @@ void SongListSceneController::RefreshAll() {
     if (view) view->Refresh();
 }
 
+void SongListSceneController::ReplayLastSong() {
+  if (SongPtr last = LastPlayedSong()) SongManager::Instance().TryToPlay(last, SongItemView::kPlace, "replay");
+}
+
 void SongListSceneController::ShowTab(SongListType type) {
-  currentTab_ = type;
+  TabMemory().tab = type;
   const auto shown = static_cast<size_t>(type);
   for (size_t i = 0; i < lists.size(); ++i) {
     const bool on = i == shown;

@@ -1,21 +1,25 @@
 #pragma once
 // The song list panel of the home screen: three tabs (normal, premium, favourite songs), each a
 // recycled scroll list of song rows. A row shows the song's number, title and author, its Hot or
-// New banner, its best result, and whether it is free, level-locked, bought, priced or played after
-// a video.
+// New banner, its best result, and whether it is free, level-locked, bought, priced, played after
+// a video or free today; it offers play, buy, watch-a-video and favourite.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/bus/Message.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Trackable.h"
+#include "profile/songs/SongManager.h"
 #include "song/catalog/SongDataModel.h"
 
 namespace platform {
 class Label;
 class Node;
 class ScrollList;
+class Sprite;
 class Toggle;
 }  // namespace platform
 
@@ -24,37 +28,72 @@ namespace Vellora::KeyRush {
 enum class SongListType : int32_t { Normal = 0, Premium = 1, Favorite = 2 };
 
 // One row; the list binds it to the song it shows.
-class SongItemView : public platform::Component {
+class SongItemView : public platform::Component, public platform::Trackable {
  public:
   static constexpr float kWidth = 1000;
   static constexpr float kHeight = 176;
+  static constexpr const char* kPlace = "SongList";
+  static constexpr const char* kBuyPlace = "SongList Premium";
+  static constexpr const char* kHomePlace = "HOME";
+  // A free period this short is shown as running out.
+  static constexpr float kExpiringSoonSeconds = 600;
 
   // Builds the row's parts under `row` and attaches the view.
   static SongItemView& Build(platform::Node& row);
 
+  // A null song leaves the row empty (the padding at the end of a list).
   void SetSong(const SongPtr& song, int index);
   const SongPtr& Song() const { return song_; }
   void RefreshLockStatus();
   void RefreshRecords();
 
   // What the row shows, for the list and for checks.
-  bool IsLevelLocked() const { return levelLocked_; }
-  bool NeedsUnlock() const { return needsUnlock_; }
-  bool CanPlay() const { return canPlay_; }
+  const Utils::SongLockState& LockState() const { return state_; }
+  bool IsLevelLocked() const { return state_.levelLocked; }
+  bool NeedsUnlock() const { return state_.needsUnlock; }
+  bool CanPlay() const { return state_.canPlay; }
+  bool InFreePeriod() const { return state_.inFreePeriod; }
+  // Seconds of the free period as the row counts them down.
+  float FreeSecondsShown() const { return freeSeconds_; }
+  bool ExpiringSoon() const { return expiringSoon_; }
+  bool FavoriteShown() const { return favoriteShown_; }
 
+  // Actions. Select: normal mode, then the select handler (by default the song plays from the
+  // song list). Buy: diamonds for a premium song, a video for a song played after videos, which
+  // then starts. The video actions play after a watched video without granting plays.
+  std::function<void(SongItemView& row)> onSelect;
+  void OnSongItemClicked();
+  void PlayEndless();
+  void OnSongBuyItemClicked() { BuySong(); }
+  void BuySong();
+  void WatchAdsToPlay();
+  void PlayAds();
+  void PlaySong();
+  void OnSongFavoriteItemClicked();
+  void FavoriteSongClick();
+
+  platform::Node* content = nullptr;
   platform::Label* lbNumber = nullptr;
   platform::Label* lbName = nullptr;
   platform::Label* lbAuthor = nullptr;
   platform::Label* lbPrice = nullptr;
   platform::Label* lbLevelRequirement = nullptr;
+  platform::Label* lbTries = nullptr;
+  platform::Label* lbFreeTime = nullptr;
   platform::Node* freeIcon = nullptr;
   platform::Node* levelLockIcon = nullptr;
   platform::Node* premiumIcon = nullptr;
   platform::Node* playButton = nullptr;
   platform::Node* lockBackground = nullptr;
   platform::Node* records = nullptr;
+  platform::Node* favoriteButton = nullptr;
+  platform::Node* favoriteOn = nullptr;
+  platform::Node* favoriteOff = nullptr;
   platform::Node* priceTag = nullptr;
   platform::Node* priceIcon = nullptr;
+  platform::Node* priceVideoIcon = nullptr;
+  platform::Node* freeTag = nullptr;
+  platform::Sprite* freeTagFace = nullptr;
   platform::Node* watchVideoButton = nullptr;
   platform::Node* hotBanner = nullptr;
   platform::Node* newBanner = nullptr;
@@ -62,11 +101,20 @@ class SongItemView : public platform::Component {
   platform::Node* crownGroup = nullptr;
   std::array<platform::Node*, 3> starsOn{}, starsOff{}, crownsOn{}, crownsOff{};
 
+  void Update() override;
+
  private:
+  void ShowFavorite(bool on);
+  void ShowFreeTime();
+  void Select(bool endless);
+  void PlayAfterVideo(const std::string& place);
+
   SongPtr song_;
-  bool levelLocked_ = false;
-  bool needsUnlock_ = false;
-  bool canPlay_ = false;
+  Utils::SongLockState state_;
+  float freeSeconds_ = 0;
+  int freeSecondsText_ = -1;
+  bool expiringSoon_ = false;
+  bool favoriteShown_ = false;
 };
 
 // One tab's list.
@@ -86,26 +134,38 @@ class SongListView : public platform::Component {
   // Takes the songs again and binds the rows in view.
   void Refresh();
   const std::vector<SongPtr>& Songs() const { return songs_; }
+  // Slots of the scroll list: the songs, and for the premium and favourite tabs an empty one at
+  // the end.
+  int SlotCount() const;
   // The row showing the song at `index`, or nullptr when it is out of view.
   SongItemView* RowView(int index) const;
 
+  // Showing a list is coming back to the song list: whatever play was being started is over.
   void OnEnable() override;
 
  private:
   std::vector<SongPtr> songs_;
 };
 
-// The panel: tabs, lists, and the last song played.
+// The panel: tabs, lists, and the last song played with its replay.
 class SongListSceneController : public platform::Component {
  public:
   std::array<SongListView*, 3> lists{};
   std::array<platform::Toggle*, 3> tabs{};
   std::array<platform::Label*, 3> tabTitles{};
   platform::Label* lbLastSong = nullptr;
+  // Made beside the last song and on the normal tab when the panel first shows, unless the panel's
+  // builder made them.
+  platform::Node* btnReplay = nullptr;
+  platform::Node* newTriesIndicator = nullptr;
+  platform::Label* lbNewTries = nullptr;
 
-  SongListType CurrentTab() const { return currentTab_; }
+  // The tab shown; it stays chosen when the player leaves the home screen and comes back.
+  SongListType CurrentTab() const;
   void ShowTab(SongListType type);
   void RefreshAll();
+  // Plays the last song played again.
+  void ReplayLastSong();
   // The song whose ID the preference "LastSongIDPlayed" names (default the first normal song),
   // else the first song of the catalogue; null without a catalogue.
   static SongPtr LastPlayedSong();
@@ -114,9 +174,9 @@ class SongListSceneController : public platform::Component {
   void OnDisable() override;
 
  private:
+  void BuildMissingParts();
   void OnUserDataChanged(const Utils::MessagePtr& message);
 
-  SongListType currentTab_ = SongListType::Normal;
   bool subscribed_ = false;
 };
 
