@@ -12,7 +12,6 @@ Component::~Component() {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (node_) node_->scene().Touch();
   if (!node_ || destroyed_ || !node_->activeInHierarchy()) return;
   if (enabled && !enableSent_) {
     enableSent_ = true;

@@ -30,7 +30,6 @@ void Node::SetActive(bool active) {
   if (active_ == active) return;
   bool wasActive = activeInHierarchy();
   active_ = active;
-  scene_->Touch();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActivation(nowActive);
 }
@@ -115,7 +114,6 @@ void Node::SetParent(Node* newParent) {
   siblings.erase(it);
   parent_ = target;
   target->children_.push_back(std::move(self));
-  scene_->Touch();
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActivation(nowActive);
 }
@@ -184,7 +182,6 @@ void Node::SendDestroy() {
       c->OnDisable();
     }
     c->destroyed_ = true;
-    scene_->Touch();
     if (c->awoken_) c->OnDestroy();
   }
 }

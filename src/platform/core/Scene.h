@@ -46,25 +46,23 @@ class Scene {
   }
 
   // Live components of type T in creation order (active and enabled ones unless includeInactive).
-  // The answer is kept until a component comes, goes, or is switched on or off, so the per-frame
-  // queries of hit tests and cameras do not walk the whole scene every frame.
+  // The components of each type are remembered until one comes or goes, so the per-frame queries
+  // of hit tests and cameras look at a few candidates instead of casting every component.
   template <class T>
   std::vector<T*> FindComponents(bool includeInactive = false) {
-    QueryCache& cache = queries_[{std::type_index(typeid(T)), includeInactive}];
+    QueryCache& cache = queries_[std::type_index(typeid(T))];
     if (cache.version != version_) {
       cache.found.clear();
       for (Component* c : components_)
-        if (c && !c->destroyed_)
-          if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) cache.found.push_back(c);
+        if (c && !c->destroyed_ && dynamic_cast<T*>(c)) cache.found.push_back(c);
       cache.version = version_;
     }
     std::vector<T*> out;
     out.reserve(cache.found.size());
-    for (Component* c : cache.found) out.push_back(static_cast<T*>(c));
+    for (Component* c : cache.found)
+      if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled())) out.push_back(static_cast<T*>(c));
     return out;
   }
-  // Something that changes which components are live and active happened.
-  void Touch() { ++version_; }
 
   // Frame hooks, called by the engine.
   void RunUpdate();
@@ -100,7 +98,7 @@ class Scene {
     uint64_t version = 0;
     std::vector<Component*> found;
   };
-  std::map<std::pair<std::type_index, bool>, QueryCache> queries_;
+  std::unordered_map<std::type_index, QueryCache> queries_;
   uint64_t version_ = 1;
 };
 
