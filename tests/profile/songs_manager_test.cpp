@@ -10,6 +10,7 @@
 #include "app/analytics/LocalAnalytics.h"
 #include "app/data/GameManager.h"
 #include "app/ports/UiPort.h"
+#include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/songs/SongManager.h"
 
@@ -19,6 +20,7 @@ using Vellora::KeyRush::GameManager;
 using Vellora::KeyRush::SongDataModel;
 using Vellora::KeyRush::SongPtr;
 using Vellora::KeyRush::UiPort;
+using Vellora::Utils::LivesManager;
 using Vellora::Utils::LocalEngineAnalytics;
 using Vellora::Utils::ProfileHelper;
 using Vellora::Utils::SongManager;
@@ -88,6 +90,23 @@ TEST_F(SongManagerTest, ASecondPlayWhileOneIsStartingIsIgnoredUntilTheFlagClears
   songs.TryToPlay(second, "HOME");
   ASSERT_EQ(screens.size(), 2u);
   EXPECT_EQ(GameManager::Instance().SessionData().song, second);
+
+  // Nothing to play starts nothing and blocks nothing.
+  songs.LoadingSong = false;
+  songs.TryToPlay(nullptr, "HOME");
+  EXPECT_EQ(screens.size(), 2u);
+  EXPECT_FALSE(songs.LoadingSong);
+}
+
+TEST_F(SongManagerTest, AFreeNextPlayIsKeptAndNoLifeIsSpentByAPlay) {
+  LivesManager& lives = LivesManager::Instance();
+  ProfileHelper::Instance().SetCurrentLife(0);
+  lives.SetNextPlayFree();
+  SongManager::Instance().TryToPlay(Song("a"), "SongList");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_TRUE(lives.IsNextPlayFree());
+  EXPECT_TRUE(lives.CanPlaySong());
+  EXPECT_EQ(ProfileHelper::Instance().CurrentLife(), 0);
 }
 
 TEST_F(SongManagerTest, FavouritesAreSavedOnceEachAndTheThirdAsksForARating) {
