@@ -7,13 +7,19 @@
 #include <system_error>
 #include <utility>
 
+#include "app/analytics/AnalyticsHelper.h"
 #include "app/bus/MessageBus.h"
+#include "app/data/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileUtilities.h"
 #include "platform/files/SecretSettings.h"
+#include "platform/services/social/CloudUserStore.h"
+#include "platform/services/social/SocialNetwork.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileGameData.h"
+#include "profile/social/FacebookManager.h"
+#include "profile/social/SocialConsts.h"
 
 namespace Vellora::Utils {
 namespace {
@@ -33,6 +39,8 @@ std::string UtcStamp() {
 }
 
 MessagePtr MakeMessage(MessageBusType type) { return std::make_shared<Message>(type); }
+
+platform::CloudUserStore& CloudStore() { return platform::CloudUserStoreService::Instance().Store(); }
 
 }  // namespace
 
@@ -199,6 +207,8 @@ void ProfileHelper::AnnouceDataChanged() {
 }
 
 bool ProfileHelper::UpdateUserDataFromString(std::string_view data) {
+  // Kept on the cloud user only; nothing sends it.
+  if (platform::CloudUserPtr user = CloudStore().CurrentUser()) user->Set(SocialConsts::DATA, std::string(data));
   Record record = ParseUserDataModel(data);
   if (!record) return false;
   CompleteLists(*record);
@@ -208,9 +218,130 @@ bool ProfileHelper::UpdateUserDataFromString(std::string_view data) {
   return true;
 }
 
+// ---- social login and the cloud link ----
+
+void ProfileHelper::LoginFacebook() {
+  FacebookManager& facebook = FacebookManager::Instance();
+  if (facebook.IsLogin()) return;
+  AnalyticsHelper::Instance().LogFBLogin(facebook.loginPlace, facebook.incentiveTextChoice);
+  facebook.FBLogin([](const CallbackFromFacebook& result) {
+    if (HasInstance()) Instance().OnFBLoggedIn(result);
+  });
+}
+
+void ProfileHelper::OnFBLoggedIn(const CallbackFromFacebook& result) {
+  MessageBus::Annouce(MakeMessage(MessageBusType::FacebookLoggedIn));
+  if (result.result_code == 1) {
+    const FacebookManager& facebook = FacebookManager::Instance();
+    AnalyticsHelper::Instance().LogFacebookLoggedIn(facebook.loginPlace, facebook.incentiveTextChoice);
+  } else {
+    platform::Log::Warning("Log in facebook failed");
+  }
+}
+
 void ProfileHelper::OnFacebookLoggedIn(const MessagePtr& /*message*/) {
-  // The cloud sign-in starts from here once there is a social account to sign in with; without
-  // one there is no access token, and then the sign-in does nothing.
+  std::optional<platform::SocialAccessToken> token = platform::SocialNetworkService::Instance().Network().CurrentAccessToken();
+  if (!token) return;
+  platform::CloudUserPtr current = CloudStore().CurrentUser();
+  std::optional<std::string> cloudData = current ? current->Get(SocialConsts::DATA) : std::nullopt;
+  userdataBeforeFB = cloudData ? *cloudData : SerializedUserData();
+  LoginWithParse(*token);
+}
+
+void ProfileHelper::LoginWithParse(const platform::SocialAccessToken& token) {
+  platform::CloudUserStore& store = CloudStore();
+  const KeyRush::GameConfigModel& configs = KeyRush::GameManager::Instance().GameConfigs();
+  store.Initialize({configs.PARSE_SERVER_URL, configs.PARSE_APPLICATION_ID, configs.PARSE_DOT_NET_KEY});
+  platform::MainThreadQueue& mainThread = platform::Engine::Current().mainThread();
+  store.LogInWithSocialAsync(token.userId, token.tokenString, token.expirationTime,
+                             [&mainThread](const platform::CloudTask& task) { OnParseUserInitialized(task, mainThread); });
+}
+
+void ProfileHelper::OnParseUserInitialized(const platform::CloudTask& task, platform::MainThreadQueue& mainThread) {
+  if (!task.IsCompleted()) return;
+  if (task.IsFaulted() || task.IsCanceled() || !task.user) {
+    platform::Log::Info("Could NOT get user data from parse server");
+    return;
+  }
+  mainThread.Post([user = task.user] {
+    if (HasInstance()) Instance().OnParseUserSignedIn(user);
+  });
+}
+
+void ProfileHelper::OnParseUserSignedIn(const platform::CloudUserPtr& user) {
+  if (!user) return;
+  if (FacebookManager::Instance().IsUserInfoAvailable) {
+    WriteSocialProfile(user, false);
+    platform::CloudUserPtr current = CloudStore().CurrentUser();
+    isParseUserLoggedIn = current && !current->ContainsKey(SocialConsts::USER_ID);
+  } else {
+    isParseUserLoggedIn = true;
+  }
+
+  std::optional<std::string> cloudData = user->Get(SocialConsts::DATA);
+  if (!cloudData) {
+    // An account that holds no profile yet: the first link pays the login bonus.
+    LinkUserData();
+    SetCurrentDiamond(CurrentDiamond() + KeyRush::GameManager::Instance().GameConfigs().firstLoginDiamonds);
+    return;
+  }
+  userdataAfterFB = *cloudData;
+  if (userdataAfterFB.empty() || userdataAfterFB.find(userdataBeforeFB) != std::string::npos) {
+    platform::Log::Info("Either parse data is null or current data is the same with remote one");
+    LinkUserData();
+    isInitialized = true;
+    return;
+  }
+  // The texts differ. A profile loaded on this device wins and stays unlinked; only a device
+  // without one takes the cloud's.
+  if (isUserDataLoaded) return;
+  UpdateUserDataFromString(userdataAfterFB);
+  if (rawUserData) rawUserData->lastsyncDevice = deviceId;
+  LinkUserData();
+  isInitialized = true;
+}
+
+void ProfileHelper::LinkUserData() {
+  if (rawUserData) rawUserData->isLoggedInFacebook = true;
+  isUserDataChanged = true;
+  MessageBus::Annouce(MakeMessage(MessageBusType::UserDataLinked));
+  FacebookManager::Instance().LoadFriends();
+}
+
+void ProfileHelper::UnlinkUserData() {
+  if (rawUserData) rawUserData->isLoggedInFacebook = false;
+  isUserDataChanged = true;
+}
+
+void ProfileHelper::OnFacebookUserDataReceived() {
+  platform::CloudUserPtr user = CloudStore().CurrentUser();
+  if (!user || !isParseUserLoggedIn) return;
+  platform::Log::Info("Setting user data");
+  WriteSocialProfile(user, true);
+  isUserDataChanged = true;
+}
+
+void ProfileHelper::WriteSocialProfile(const platform::CloudUserPtr& user, bool withUserId) {
+  const FacebookManager& facebook = FacebookManager::Instance();
+  user->Set(SocialConsts::FB_USERNAME, facebook.UserDisplayName);
+  user->Set(SocialConsts::FB_EMAIL, facebook.UserEmail);
+  user->Set(SocialConsts::FB_AVATAR, facebook.AvatarURL);
+  user->Set(SocialConsts::FB_COVER, facebook.CoverURL);
+  if (withUserId) user->Set(SocialConsts::USER_ID, facebook.UserID());
+  // The social fields are kept by the store; the profile text itself is never sent.
+  CloudStore().SaveAsync(user, [](const platform::CloudTask& task) {
+    if (task.IsFaulted()) platform::Log::Warning("Could not save the social profile on the cloud user: " + task.error);
+  });
+}
+
+void ProfileHelper::LogoutFacebook() {
+  if (!IsLoggedInFacebook()) return;
+  FacebookManager::Instance().FBLogout();
+  platform::CloudUserStore& store = CloudStore();
+  if (store.CurrentUser()) store.LogOut();
+  if (rawUserData) rawUserData->isLoggedInFacebook = false;
+  isUserDataChanged = true;
+  MessageBus::Annouce(MakeMessage(MessageBusType::FacebookLoggedOut));
 }
 
 void ProfileHelper::OnApplicationPause(bool /*paused*/) {
@@ -339,12 +470,14 @@ int32_t ProfileHelper::TotalCrowns() const {
 bool ProfileHelper::IsLoggedInFacebook() const {
   if (!rawUserData) return false;
   if (rawUserData->isLoggedInFacebook) return true;
-  return socialIsLoggedIn_ && socialIsLoggedIn_();
+  if (socialIsLoggedIn_) return socialIsLoggedIn_();
+  return platform::SocialNetworkService::Instance().Network().IsLoggedIn();
 }
 
 std::string ProfileHelper::Email() const {
-  if (!IsLoggedInFacebook() || !socialEmail_) return std::string();
-  return socialEmail_();
+  if (!IsLoggedInFacebook()) return std::string();
+  if (socialEmail_) return socialEmail_();
+  return FacebookManager::HasInstance() ? FacebookManager::Instance().UserEmail : std::string();
 }
 
 }  // namespace Vellora::Utils

@@ -14,7 +14,16 @@
 #include "platform/core/SingletonMono.h"
 #include "profile/profile/UserDataModel.h"
 
+namespace platform {
+class MainThreadQueue;
+struct CloudTask;
+struct SocialAccessToken;
+class CloudUser;
+}  // namespace platform
+
 namespace Vellora::Utils {
+
+struct CallbackFromFacebook;
 
 class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
  public:
@@ -53,11 +62,27 @@ class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
   void PushUserData();
   void MarkUserDataChanged();
   void AnnouceDataChanged();
-  // Adopts a profile given as text (a cloud copy); false, keeping the old record, when it is not one.
+  // Adopts a profile given as text (a cloud copy) and puts the text on the signed-in cloud user;
+  // false, keeping the old record, when it is not a profile.
   bool UpdateUserDataFromString(std::string_view data);
 
-  // The social login's result arrives here; the cloud sign-in that follows it is not built yet.
+  // ---- social login and the cloud link ----
+  // The player's login: the social login, then (on FacebookLoggedIn) the cloud sign-in and the link.
+  void LoginFacebook();
+  void LogoutFacebook();
+  void OnFBLoggedIn(const CallbackFromFacebook& result);
+  // On FacebookLoggedIn: signs in to the cloud store when the social network gave an access token.
   void OnFacebookLoggedIn(const MessagePtr& message);
+  void LoginWithParse(const platform::SocialAccessToken& token);
+  // Runs on the thread the cloud request finished on: touches nothing, only hands the signed-in
+  // user over to the game thread.
+  static void OnParseUserInitialized(const platform::CloudTask& task, platform::MainThreadQueue& mainThread);
+  // On the game thread: writes the social profile on the cloud user and decides the link.
+  void OnParseUserSignedIn(const std::shared_ptr<platform::CloudUser>& user);
+  void LinkUserData();
+  void UnlinkUserData();
+  // The social profile fields arrived: written on the cloud user while this login may write them.
+  void OnFacebookUserDataReceived();
 
   void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
@@ -105,8 +130,9 @@ class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
   const std::string& UserdataWritePath() const { return userdataWritePath; }
   const std::string& DeviceId() const { return deviceId; }
 
-  // Wiring from the layers above: the name of the screen in focus (navigation), and the social
-  // account. Without them the profile behaves as on a menu screen with no social login.
+  // Wiring from the layers above: the name of the screen in focus (navigation). Without it the
+  // profile behaves as on a menu screen. The social account is the social network's unless a
+  // query stands in for it.
   void SetCurrentSceneQuery(SceneQuery query) { currentScene_ = std::move(query); }
   void SetSocialAccountQuery(std::function<bool()> isLoggedIn, std::function<std::string()> email);
 
@@ -116,13 +142,16 @@ class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
   const MessagePtr MSG_STARS_CHANGED;
   const MessagePtr MSG_DATA_CHANGED;
 
-  // Cloud-link state, kept for the social login.
+  // Cloud-link state: whether this login may write the social profile on the cloud user, and the
+  // profile texts compared at the sign-in.
   bool isParseUserLoggedIn = false;
   std::string userdataBeforeFB;
   std::string userdataAfterFB;
 
  private:
   platform::Routine CheckPushUserData();
+  // The social profile fields on the cloud user, saved there.
+  void WriteSocialProfile(const std::shared_ptr<platform::CloudUser>& user, bool withUserId);
   std::string CurrentSceneName() const;
   // A record the profile cannot read is moved beside it, so a new profile never writes over it.
   void KeepUnreadableUserData();
