@@ -61,7 +61,11 @@ std::string UsageText() {
          "                      a headless run then ends once the result has shown\n"
          "  --launched-from-notification ID\n"
          "                      start as if the player tapped local notification ID\n"
-         "  --ads always|never  whether the stand-in ad network fills requests (default always)\n";
+         "  --ads always|never  whether the stand-in ad network fills requests (default always)\n"
+         "  --console \"CMD\"     run a GM command line once the home screen shows and print its\n"
+         "                      result (repeatable, in order), e.g. --console \"gem 1000\"\n"
+         "  --console-stdin     read remote-console command lines from standard input; a headless\n"
+         "                      run keeps going until the input ends\n";
 }
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -107,6 +111,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       auto n = v ? WholeNumber(*v, std::numeric_limits<int32_t>::max()) : std::nullopt;
       if (!n) return fail("--launched-from-notification needs a notification id (a whole number)");
       o.launchedFromNotification = static_cast<int32_t>(*n);
+    } else if (name == "--console") {
+      auto v = value();
+      if (!v) return fail("--console needs a GM command line such as \"gem 1000\"");
+      o.consoleLines.push_back(*v);
+    } else if (name == "--console-stdin") {
+      if (!flag(o.consoleStdin)) return fail(name + " takes no value");
     } else if (name == "--verbose") {
       if (!flag(o.verbose)) return fail(name + " takes no value");
     } else if (name == "--print-state") {

@@ -30,6 +30,8 @@ struct ProgramOptions {
   std::string logFile;
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;
+  std::vector<std::string> consoleLines;  // --console, in order: GM command lines run at the home screen
+  bool consoleStdin = false;              // remote-console command lines from standard input
   int windowWidth = 540;
   int windowHeight = 960;
 };

@@ -15,6 +15,9 @@
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
 #include "SongStarter.h"
+#include "devtools/DevTools.h"
+#include "devtools/console/RemoteConsole.h"
+#include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
@@ -47,7 +50,8 @@ bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   return false;
 }
 
-int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
+                const Utils::StdinRemoteConsole* input) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
@@ -63,6 +67,13 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
     }
+  }
+  // Lines piped in keep a headless run going until the input ends and they have all run (within a
+  // bound, should the game never reach its home screen).
+  for (uint64_t extra = 0; input && !input->inputEnded() && !engine.quitRequested() && extra < kConsoleFrameLimit;
+       ++extra) {
+    frontend.Step();
+    ++ran;
   }
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
   if (o.demo) {
@@ -148,16 +159,25 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   Uni::RegisterGameplayScreens(engine.scene());
   RegisterResultScreen(engine.scene());
   GameBoot(engine, boot);
+  // Before the song starter: console lines run in the first frame at home, ahead of a --song start.
+  InstallDevTools(engine, &out);
+  RunConsoleLinesAtHome(engine, o.consoleLines, out);
+  std::unique_ptr<Utils::StdinRemoteConsole> input;
+  if (o.consoleStdin)
+    input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   if (!o.song.empty()) StartSongWhenHome(o.song, o.autoplay);
   bool reported = false;
   if (!o.report.empty())
     ResultHooks::Instance().onShown = [&](const ResultReport& r) { reported = WriteReport(engine, o.report, r, err); };
 
-  int code = o.headless ? RunHeadless(engine, o, out, err) : RunWindow(engine, o, err);
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get()) : RunWindow(engine, o, err);
   if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;
   }
+  // Lines the run ended too early for still run, so their effects reach the state print-out.
+  RunPendingConsoleLines(engine);
+  input.reset();
   // Preferences are written when the program quits, whatever ended the run.
   GameQuit(engine, boot, out);
   platform::Log::SetFile("");

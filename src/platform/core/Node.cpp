@@ -21,15 +21,17 @@ Node* Node::parent() const {
 }
 
 bool Node::activeInHierarchy() const {
-  for (const Node* n = this; n; n = n->parent_)
-    if (!n->active_) return false;
-  return true;
+  if (cachedActiveVersion_ == scene_->activationVersion_) return cachedActive_;
+  cachedActive_ = active_ && (!parent_ || parent_->activeInHierarchy());
+  cachedActiveVersion_ = scene_->activationVersion_;
+  return cachedActive_;
 }
 
 void Node::SetActive(bool active) {
   if (active_ == active) return;
   bool wasActive = activeInHierarchy();
   active_ = active;
+  ++scene_->activationVersion_;
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActivation(nowActive);
 }
@@ -114,6 +116,7 @@ void Node::SetParent(Node* newParent) {
   siblings.erase(it);
   parent_ = target;
   target->children_.push_back(std::move(self));
+  ++scene_->activationVersion_;
   bool nowActive = activeInHierarchy();
   if (wasActive != nowActive) PropagateActivation(nowActive);
 }

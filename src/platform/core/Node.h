@@ -117,6 +117,10 @@ class Node {
   bool active_ = true;
   bool dontDestroyOnLoad_ = false;
   bool pendingDestroy_ = false;
+  // activeInHierarchy is asked for every component every frame; the answer holds until any node
+  // of the scene is switched or moved.
+  mutable bool cachedActive_ = true;
+  mutable uint64_t cachedActiveVersion_ = 0;
 };
 
 }  // namespace platform

@@ -100,6 +100,7 @@ class Scene {
   };
   std::unordered_map<std::type_index, QueryCache> queries_;
   uint64_t version_ = 1;
+  uint64_t activationVersion_ = 1;  // bumped whenever a node is switched or moved
 };
 
 }  // namespace platform
