@@ -1,9 +1,13 @@
 #include "devtools/DevTools.h"
 
+#include "devtools/gm/Cheat.h"
+#include "ui/navigation/NavigationHooks.h"
+
 #include <ostream>
 
 #include "devtools/console/ConsoleCommands.h"
 #include "devtools/console/RemoteConsole.h"
+#include "devtools/gm/Cheat.h"
 #include "devtools/gm/GMCommand.h"
 #include "devtools/gm/GMCommands.h"
 #include "devtools/gm/GMTool.h"
@@ -13,6 +17,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/SingletonMono.h"
 #include "profile/profile/ProfileHelper.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/stack/SSSceneManager.h"
 
 namespace Vellora::KeyRush {
@@ -55,6 +60,8 @@ GMTool& InstallDevTools(platform::Engine& engine, std::ostream* remoteOut) {
   GMCommands::Register(remote);
   remote.SetFallback([](std::string_view line) { return Utils::ConsoleCommands::Instance().ExecuteCommand(line); });
   if (remoteOut) remote.SetSink([remoteOut](const std::string& line) { *remoteOut << line << "\n" << std::flush; });
+  // The settings panel's hidden buttons open the console by the secret sequence.
+  NavigationHooks::Instance().attachCheat = [](platform::Node& node) { AttachCheat(node); };
   return tool;
 }
 

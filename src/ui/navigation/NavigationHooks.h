@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Node.h"
 
 namespace Vellora::KeyRush {
 
@@ -15,6 +16,8 @@ struct NavigationHooks {
   std::function<void()> playButtonSound;
   // When the home screen first starts.
   std::function<void()> checkDailyReward;
+  // The settings panel built its four hidden cheat buttons under this node.
+  std::function<void(platform::Node&)> attachCheat;
 
   static NavigationHooks& Instance() { return platform::Engine::Current().Service<NavigationHooks>(); }
 

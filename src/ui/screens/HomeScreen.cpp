@@ -10,6 +10,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ToggleGroup.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/HomePanels.h"
 #include "ui/screens/SongListView.h"
@@ -241,6 +242,16 @@ void BuildSettingsPanel(Node& panel) {
   controller.requestSong = &request;
   Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 7, "set_fanpage", &HeartIconColored);
   LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
+
+  // Four unmarked spots along the title: the developer console's secret sequence is pressed there.
+  Node& cheat = panel.AddChild("Cheat");
+  for (int i = 0; i < 4; ++i) {
+    Node& spot = cheat.AddChild("CheatSpot" + std::to_string(i));
+    spot.SetLocalPosition({-210.f + 140.f * static_cast<float>(i), 680, UiDepth::kCoverPart});
+    spot.AddComponent<platform::BoxCollider2D>().SetSize({130, 120});
+    spot.AddComponent<platform::Button>();
+  }
+  if (const auto& attach = NavigationHooks::Instance().attachCheat) attach(cheat);
 }
 
 }  // namespace
