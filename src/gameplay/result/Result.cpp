@@ -18,6 +18,7 @@
 #include "platform/ui/TweenValue.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/social/SocialPost.h"
 #include "profile/songs/SongManager.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
@@ -80,6 +81,7 @@ void Result::OnSet(const SceneData& data) {
   nStars_ = played.nStars;
   nTiles_ = played.nTiles;
   noteCount_ = played.NoteCount();
+  if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
 
@@ -238,6 +240,19 @@ void Result::FavoriteClicked() {
 }
 
 void Result::OpenSceneMenu() { SceneManager::Instance().OpenScene(Scenes::Music_, GroupHomeSceneType::SongList); }
+
+void Result::ShareClicked() {
+  if (socialPost) socialPost->OnShareScreanShotToFacebookClick();
+}
+
+std::string Result::ShareCaption(int32_t score, const std::string& title) {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  std::string caption = texts.HasKey("result_share_caption") ? texts.Get("result_share_caption")
+                                                               : std::string("I scored {0} on {1} in Key Rush!");
+  if (auto at = caption.find("{0}"); at != std::string::npos) caption.replace(at, 3, std::to_string(score));
+  if (auto at = caption.find("{1}"); at != std::string::npos) caption.replace(at, 3, title);
+  return caption;
+}
 
 void Result::ShowVideoAds() {
   Utils::AnalyticsHelper::Instance().LogRewardVideoButtonClicked(ProjectConstants::ExtentionHelpers::GetName(Scenes::Shop), "");

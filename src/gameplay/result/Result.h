@@ -25,6 +25,10 @@ namespace Uni {
 class OnManager;
 }
 
+namespace Vellora::Utils {
+class SocialPost;
+}
+
 namespace Vellora::KeyRush {
 
 // What one result screen showed, for reports outside the game.
@@ -78,6 +82,8 @@ class Result : public SSController, public platform::Trackable {
   platform::Node* btnPlayAds = nullptr;
   std::vector<platform::Node*> listStar;
   platform::Node* favoriteActive = nullptr;
+  // The share button's screenshot post; its caption follows the run shown.
+  Utils::SocialPost* socialPost = nullptr;
 
   // ---- the run ----
   platform::WeakRef<Uni::OnManager> gamePlay;
@@ -106,6 +112,10 @@ class Result : public SSController, public platform::Trackable {
   void FavoriteClicked();
   void OpenSceneMenu();
   void ShowVideoAds();
+  void ShareClicked();
+
+  // The caption a shared screenshot goes out with.
+  static std::string ShareCaption(int32_t score, const std::string& title);
 
   const ResultReport& Report() const { return report_; }
 

@@ -11,6 +11,7 @@
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "profile/social/SocialPost.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/screens/UiKit.h"
 
@@ -30,6 +31,7 @@ constexpr Color kStarRim = Color::Rgb(0x6b5cc4, 0.55f);
 constexpr Color kHeartOff = Color::Rgb(0x4b3f8f);
 constexpr Color kReplayFace = Color::Rgb(0x1fa9dc);
 constexpr Color kMenuFace = Color::Rgb(0x5a4bd1);
+constexpr Color kShareFace = Color::Rgb(0x8fb4ff);
 // How far below their place the buttons wait before they slide in.
 constexpr float kButtonsDrop = 180;
 constexpr float kButtonsSlide = 0.45f;
@@ -70,6 +72,34 @@ void BuildNewBest(Node& card, Result& result) {
   result.animatorBestScoreEffect = &pop;
 }
 
+// The share switch in the score card's other corner: three joined dots on a dark disc. Hidden while
+// the picture is taken and posted.
+void BuildShareButton(Node& card, Result& result) {
+  Node& btn = card.AddChild("btnShare");
+  btn.SetLocalPosition({-370, 85, -1});
+  btn.AddComponent<platform::BoxCollider2D>().SetSize({120, 120});
+  UiKit::Box(btn, "Disc", {0, 0, 0.3f}, {110, 110}, Color::Rgb(0x0f0d26, 0.9f), 55);
+  Node& icon = btn.AddChild("ShareIcon");
+  const Vec2 ends[3] = {{18, 26}, {-22, 0}, {18, -26}};
+  for (int i = 0; i < 3; ++i)
+    UiKit::Box(icon, "Dot" + std::to_string(i), {ends[i].x, ends[i].y, 0.1f}, {26, 26}, kShareFace, 13);
+  // The two links, drawn as beads from the middle dot to the outer ones.
+  for (int link = 0; link < 3; link += 2)
+    for (int b = 1; b < 6; ++b) {
+      const float t = static_cast<float>(b) / 6;
+      const Vec2 at{ends[1].x + (ends[link].x - ends[1].x) * t, ends[1].y + (ends[link].y - ends[1].y) * t};
+      UiKit::Box(icon, "Link" + std::to_string(link) + std::to_string(b), {at.x, at.y, 0.15f}, {9, 9}, kShareFace,
+                 4.5f);
+    }
+  auto& button = btn.AddComponent<platform::Button>();
+  button.SetPressedScale(0.9f);
+  button.onClick.Add([r = &result] { r->ShareClicked(); });
+
+  auto& post = card.AddComponent<Utils::SocialPost>();
+  post.shareIcon = &btn;
+  result.socialPost = &post;
+}
+
 void BuildScoreCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   Node& card = UiKit::Card(root, "ScoreCard", {0, 95, UiDepth::kCard}, {900, 300});
@@ -92,6 +122,7 @@ void BuildScoreCard(Node& root, Result& result) {
   auto& button = fav.AddComponent<platform::Button>();
   button.SetPressedScale(0.9f);
   button.onClick.Add([r = &result] { r->FavoriteClicked(); });
+  BuildShareButton(card, result);
 }
 
 void BuildDiamondCard(Node& root, Result& result) {
