@@ -11,6 +11,7 @@
 #include "platform/ui/Toggle.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/songs/SongManager.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
@@ -71,8 +72,9 @@ class ScreensSongListTest : public StartupFixture {
 // What a row shows for each kind of song (the player is at level 100).
 TEST_F(ScreensSongListTest, RowsShowWhetherASongIsFreeLevelLockedPricedBoughtOrPlayedAfterAVideo) {
   UseCatalogue(Row(1, "free", 0, 0, 1) + Row(2, "locked", 0, 101, 0) + Row(3, "promo", -2, 0, 2) +
-               Row(4, "premium", 200, 0, 0) + Row(5, "bought", 150, 0, 0));
+               Row(4, "premium", 200, 0, 0) + Row(5, "bought", 150, 0, 0) + Row(6, "promoTries", -1, 0, 0));
   ProfileHelper::Instance().ListBoughtSongs()->push_back("bought");
+  Vellora::Utils::SongManager::Instance().UnlockPremiumSong(GameManager::Instance().StoreData()->listAllSongs.back(), 1);
   Panel().RefreshAll();
 
   struct Expect {
@@ -86,6 +88,7 @@ TEST_F(ScreensSongListTest, RowsShowWhetherASongIsFreeLevelLockedPricedBoughtOrP
       {SongListType::Normal, 0, "free", true, false, false, true, false, true, false, false, false, ""},
       {SongListType::Normal, 1, "locked", false, true, false, false, true, false, true, false, false, ""},
       {SongListType::Normal, 2, "promo", false, false, true, false, false, true, false, true, true, "x 2"},
+      {SongListType::Normal, 3, "promoTries", false, false, true, true, false, true, false, true, false, "x 1"},
       {SongListType::Premium, 0, "premium", false, false, true, false, true, false, false, true, false, "x 200"},
       {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "x 150"},
   };

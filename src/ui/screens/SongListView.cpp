@@ -110,6 +110,9 @@ SongItemView& SongItemView::Build(Node& row) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   SongItemView& view = row.AddComponent<SongItemView>();
   Node& content = row.AddChild("Content");
+  // In front of the list's own hit box, so that the row's buttons take the taps and the list
+  // the drags.
+  content.SetLocalPosition({0, 0, -4});
   view.content = &content;
   UiKit::Box(content, "Card", {0, 0, 3}, {kWidth, kHeight}, UiPalette::kCardRaised, 30);
   UiKit::Box(content, "CardLight", {0, kHeight / 2 - 4, 2.9f}, {kWidth - 60, 4}, Color{1, 1, 1, 0.08f}, 2);
