@@ -23,7 +23,6 @@
 namespace {
 
 using namespace panels_test;
-using Vellora::Utils::AnalyticsValue;
 using Vellora::Utils::LivesManager;
 using Vellora::Utils::ProfileHelper;
 using Vellora::Utils::SongManager;
