@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "app/data/GameManager.h"
@@ -12,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/storage/Preferences.h"
 #include "support/EngineFixture.h"
+#include "support/LoopbackListener.h"
 
 using Vellora::KeyRush::CountryCodeModel;
 using Vellora::KeyRush::GameManager;
@@ -26,23 +22,10 @@ std::string FixtureUrl(const std::string& name) { return "file://" + std::string
 // A server that takes connections and never answers.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/geoip?pass=x"; }
+  std::string Url() const { return listener_.Url("/geoip?pass=x"); }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  testing_support::LoopbackListener listener_;
 };
 
 class GeoLocationTest : public EngineFixture {

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/config/ABTestManager.h"
 #include "app/data/GeoLocationManager.h"
 #include "platform/device/Device.h"
 #include "platform/storage/Preferences.h"
 #include "startup_fixture.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
@@ -70,26 +67,13 @@ TEST_F(StartupCatalogueStageTest, WithoutReachabilityTheCountryIsKnownAtOnceAndT
   EXPECT_LT(StageWait(), 0.05);
 }
 
-// A lookup service that takes the connection and never answers.
+// A server that takes connections and never answers.
 class SilentServer {
  public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 4);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/geoip"; }
+  std::string Url() const { return listener_.Url("/geoip"); }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  testing_support::LoopbackListener listener_;
 };
 
 TEST_F(StartupCatalogueStageTest, ASlowCountryLookupHoldsTheCatalogueForAtMostTwoSeconds) {
