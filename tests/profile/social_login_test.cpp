@@ -44,6 +44,14 @@ TEST_F(SocialLoginTest, AFirstLoginWithAnAccountWithoutDataLinksRaisesTheLivesAn
   EXPECT_EQ(*facebook().Friends(), (std::vector<std::string>{"100000000000002", "100000000000003", "100000000000004"}));
   EXPECT_TRUE(facebook().HasFriends());
 
+  nlohmann::ordered_json state = facebook().StateJson();
+  EXPECT_EQ(state["loggedIn"], true);
+  EXPECT_EQ(state["linked"], true);
+  EXPECT_EQ(state["maxLife"], 30);
+  EXPECT_EQ(state["friends"], 3);
+  EXPECT_EQ(state["cloudUser"], store().CurrentUser()->ObjectId());
+  EXPECT_EQ(state.dump().find(facebook().AccessToken()->tokenString), std::string::npos);
+
   // The social profile is kept on the cloud user; the profile itself never goes there.
   nlohmann::json fields = CloudUserFile()["fields"];
   EXPECT_EQ(fields["fbUsername"], "Key Rush Player");

@@ -8,6 +8,7 @@
 #include "app/analytics/LocalAnalytics.h"
 #include "app/bus/MessageBus.h"
 #include "platform/core/Log.h"
+#include "platform/services/social/CloudUserStore.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/SocialConsts.h"
 
@@ -41,6 +42,21 @@ std::string FacebookManager::ForLog(std::string text) {
   for (size_t at = text.find(token->tokenString); at != std::string::npos; at = text.find(token->tokenString, at))
     text.replace(at, token->tokenString.size(), "<token>");
   return text;
+}
+
+nlohmann::ordered_json FacebookManager::StateJson() const {
+  const platform::SocialNetwork& sdk = Sdk();
+  nlohmann::ordered_json state;
+  state["initialized"] = sdk.IsInitialized();
+  state["loggedIn"] = sdk.IsLoggedIn();
+  const ProfileHelper* profile = ProfileHelper::HasInstance() ? &ProfileHelper::Instance() : nullptr;
+  state["linked"] = profile && profile->RawUserData() && profile->RawUserData()->isLoggedInFacebook;
+  state["maxLife"] = profile ? profile->MaxLife() : 20;
+  state["name"] = IsUserInfoAvailable ? nlohmann::ordered_json(UserDisplayName) : nlohmann::ordered_json();
+  state["friends"] = m_friends ? nlohmann::ordered_json(m_friends->size()) : nlohmann::ordered_json();
+  platform::CloudUserPtr user = platform::CloudUserStoreService::Instance().Store().CurrentUser();
+  state["cloudUser"] = user ? nlohmann::ordered_json(user->ObjectId()) : nlohmann::ordered_json();
+  return state;
 }
 
 // ---- initialising and login ----

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonMono.h"
 #include "platform/services/social/SocialNetwork.h"
@@ -76,6 +78,9 @@ class FacebookManager : public platform::SingletonMono<FacebookManager>, public 
   // The SDK's answers.
   void CallbackFBLogin(const platform::SocialResultPtr& result);
   void CallbackPublishAction(const platform::SocialResultPtr& result);
+
+  // For state reports: the social login, the profile's link and the cloud user, no credential.
+  nlohmann::ordered_json StateJson() const;
 
   platform::SocialNetwork& Sdk() const;
   std::optional<platform::SocialAccessToken> AccessToken() const;

@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/services/social/UtcText.h"
 #include "platform/storage/Storage.h"
 
 namespace platform {
@@ -19,12 +19,8 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kProvider = "facebook";
 
 std::string IsoUtcNow() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return UtcText(now, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::string NewObjectId() {

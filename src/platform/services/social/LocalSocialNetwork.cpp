@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <exception>
 #include <random>
 #include <span>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/services/social/UtcText.h"
 #include "platform/storage/Storage.h"
 
 namespace platform {
@@ -39,15 +39,6 @@ std::string NewTokenString() {
   std::string token = "EAAK";
   for (int i = 0; i < 120; ++i) token += kChars[device() % (sizeof kChars - 1)];
   return token;
-}
-
-std::string UtcFileStamp(double unixSeconds) {
-  std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-  return text;
 }
 
 void AddUnique(std::vector<std::string>& list, const std::string& value) {
@@ -391,7 +382,7 @@ SocialResultPtr LocalSocialNetwork::PostPhoto(const SocialForm* form) {
 
   // One name for the picture and its caption, never over an earlier post.
   const std::filesystem::path folder = SharedFolder();
-  const std::string stamp = UtcFileStamp(Now());
+  const std::string stamp = UtcText(Now(), "%Y%m%d-%H%M%S");
   std::filesystem::path png;
   std::string base;
   for (int n = 1;; ++n) {
