@@ -86,6 +86,23 @@ TEST_F(SocialLoginTest, LoggingOutAndInAgainUnlinksThenPaysTheBonusAgain) {
   EXPECT_EQ(Delivered(MessageBusType::FacebookLoggedOut), 0);
 }
 
+TEST_F(SocialLoginTest, TheSdkStartsOnceAndOpensTheSocialAppEventLog) {
+  int started = 0;
+  facebook().onSuccedInitFB = [&] { ++started; };
+  EXPECT_FALSE(Vellora::Utils::LocalSocialAppEvents::Instance().IsInitialized());
+  facebook().Init();
+  EXPECT_FALSE(facebook().IsLogin());  // asks again while it starts
+  StepFrames(1);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(sdk().activations(), 1);
+  EXPECT_TRUE(Vellora::Utils::LocalSocialAppEvents::Instance().IsInitialized());
+
+  facebook().Init();  // a second start-up
+  EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "duzir Facebook Activate App1"));
+  EXPECT_EQ(sdk().activations(), 2);
+  EXPECT_EQ(started, 1);
+}
+
 TEST_F(SocialLoginTest, ALoginWhileTheNetworkReportsOneDoesNothing) {
   Boot();
   LoginAndSettle();

@@ -68,6 +68,9 @@ void FacebookManager::Init() {
     sdk.ActivateApp();
     return;
   }
+  // Asked again while the SDK is still starting: its one completion will do.
+  if (initRequested_) return;
+  initRequested_ = true;
   sdk.Init([self = platform::WeakRef<FacebookManager>(this)] {
     FacebookManager* manager = self.get();
     if (!manager) return;

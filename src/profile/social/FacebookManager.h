@@ -92,6 +92,8 @@ class FacebookManager : public platform::SingletonMono<FacebookManager>, public 
                                  std::function<void(bool)> callback);
   // `text` with the access token's text blanked out, fit for the log.
   static std::string ForLog(std::string text);
+
+  bool initRequested_ = false;
 };
 
 }  // namespace Vellora::Utils

@@ -3,6 +3,7 @@
 // on the first sign-in), the signed-in user with its named text fields, log out, and saving a
 // user's fields. Requests complete on a worker thread and their callbacks run there: a caller that
 // touches game state from a callback must first post the work to the engine's main-thread queue.
+// A store that goes waits until the callbacks of its requests have run.
 //
 // The store's application keys and the access token it is given are credentials: nothing may
 // write them to the log.
