@@ -1,5 +1,6 @@
 #include "devtools/DevTools.h"
 
+#include "devtools/DevToolsPort.h"
 #include "devtools/gm/Cheat.h"
 #include "ui/navigation/NavigationHooks.h"
 
@@ -16,6 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/SingletonMono.h"
+#include "platform/services/social/CloudUserStore.h"
 #include "profile/profile/ProfileHelper.h"
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/stack/SSSceneManager.h"
@@ -62,6 +64,7 @@ GMTool& InstallDevTools(platform::Engine& engine, std::ostream* remoteOut) {
   if (remoteOut) remote.SetSink([remoteOut](const std::string& line) { *remoteOut << line << "\n" << std::flush; });
   // The settings panel's hidden buttons open the console by the secret sequence.
   NavigationHooks::Instance().attachCheat = [](platform::Node& node) { AttachCheat(node); };
+  DevToolsPort::Instance().logoutCloudStore = [] { platform::CloudUserStoreService::Instance().Store().LogOut(); };
   return tool;
 }
 

@@ -1,5 +1,9 @@
+#include <optional>
+
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
+#include "profile/profile/ProfileHelper.h"
+#include "profile/social/FacebookManager.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
@@ -170,6 +174,21 @@ Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& 
   return row;
 }
 
+// Shows "log in" or "log out" as the social login stands.
+class SocialLoginRow : public platform::Component {
+ public:
+  void Update() override {
+    const bool in = Utils::ProfileHelper::Instance().IsLoggedInFacebook();
+    if (shown_ && *shown_ == in) return;
+    shown_ = in;
+    if (platform::Node* caption = node().Find("Caption"))
+      if (auto* localized = caption->GetComponent<LocalizedLabel>()) localized->SetKey(in ? "social_logout" : "social_login");
+  }
+
+ private:
+  std::optional<bool> shown_;
+};
+
 // A row that opens something: pressing anywhere on it does, the chevron says so.
 platform::Button& LinkRow(Node& row) {
   row.AddComponent<platform::BoxCollider2D>().SetSize({960, 132});
@@ -242,6 +261,16 @@ void BuildSettingsPanel(Node& panel) {
   controller.requestSong = &request;
   Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 7, "set_fanpage", &HeartIconColored);
   LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
+
+  // Log in with the social account (linking the profile for a bonus), or out again.
+  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 8, "social_login", &HeartIconColored);
+  login.AddComponent<SocialLoginRow>();
+  LinkRow(login).onClick.Add([] {
+    if (Utils::ProfileHelper::Instance().IsLoggedInFacebook())
+      Utils::ProfileHelper::Instance().LogoutFacebook();
+    else
+      Utils::FacebookManager::Instance().Login("Setting");
+  });
 
   // Four unmarked spots along the title: the developer console's secret sequence is pressed there.
   Node& cheat = panel.AddChild("Cheat");

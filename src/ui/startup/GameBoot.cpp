@@ -7,11 +7,13 @@
 #include "app/data/Localization.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "platform/services/social/LocalCloudUserStore.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/UIEventSystem.h"
 #include "profile/daily/DailyRewardManager.h"
 #include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/social/FacebookManager.h"
 #include "ui/popups/reward/DailyRewardPopUp.h"
 #include "ui/navigation/KeyRushSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
@@ -46,7 +48,10 @@ nlohmann::ordered_json EventsJson(const std::vector<Utils::AnalyticsEventRecord>
 
 void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   if (options.now) engine.clock().SetNow(*options.now);
-  if (options.offline) engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
+  if (options.offline) {
+    engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
+    if (platform::LocalCloudUserStore* cloud = platform::LocalCloudUserStore::Current()) cloud->SetReachable(false);
+  }
   LoadShippedTexts(engine);
   RegisterGameScreens(engine.scene());
   RegisterRewardPopup(engine.scene());
@@ -91,6 +96,7 @@ nlohmann::ordered_json GameState(platform::Engine& engine) {
   state["lives"] = profile ? profile->CurrentLife() : 0;
   if (const Utils::LivesManager* lives = scene.FindComponent<Utils::LivesManager>()) state["livesState"] = lives->StateJson();
   state["dailyReward"] = Utils::DailyRewardManager::Instance().StateJson();
+  if (const Utils::FacebookManager* social = scene.FindComponent<Utils::FacebookManager>()) state["social"] = social->StateJson();
   state["analytics"] = {{"engine", EventsJson(engine.Service<Utils::LocalEngineAnalytics>().Events())},
                         {"social", EventsJson(engine.Service<Utils::LocalSocialAppEvents>().Events())}};
   return state;

@@ -16,6 +16,7 @@
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/social/FacebookManager.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/SplashScreenController.h"
 
@@ -69,6 +70,7 @@ void GameInitializer::StartInitData() {
   SceneManager::Instance().Initialize();
   GeoLocationManager::Instance().Initialize();
   Log::Info("Game is initializing...");
+  Utils::FacebookManager::Instance().Init();
   ShowLoadingScreen();
 }
 
