@@ -14,6 +14,7 @@
 #include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
+#include "profile/songs/SongManager.h"
 #include "ui/popups/reward/DailyRewardPopUp.h"
 #include "ui/navigation/KeyRushSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
@@ -97,6 +98,7 @@ nlohmann::ordered_json GameState(platform::Engine& engine) {
   if (const Utils::LivesManager* lives = scene.FindComponent<Utils::LivesManager>()) state["livesState"] = lives->StateJson();
   state["dailyReward"] = Utils::DailyRewardManager::Instance().StateJson();
   if (const Utils::FacebookManager* social = scene.FindComponent<Utils::FacebookManager>()) state["social"] = social->StateJson();
+  state["songs"] = Utils::SongManager::Instance().SongStateJson();
   state["analytics"] = {{"engine", EventsJson(engine.Service<Utils::LocalEngineAnalytics>().Events())},
                         {"social", EventsJson(engine.Service<Utils::LocalSocialAppEvents>().Events())}};
   return state;
