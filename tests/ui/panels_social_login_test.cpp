@@ -2,13 +2,27 @@
 // maximum rises; pressed again it logs out.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ui/Button.h"
 #include "profile/profile/ProfileHelper.h"
 #include "startup_fixture.h"
 
 namespace {
 
-class SettingsLoginTest : public startup_test::StartupFixture {};
+class SettingsLoginTest : public startup_test::StartupFixture {
+ protected:
+  // The cloud store answers on a worker thread after a little real time: frames alone may outrun it.
+  bool UntilReal(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      if (done()) return true;
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+};
 
 TEST_F(SettingsLoginTest, TheLoginRowLinksTheProfileAndRaisesTheLivesMaximumThenLogsOut) {
   Boot(/*offline=*/false);  // the cloud user store answers only with a network
@@ -23,11 +37,11 @@ TEST_F(SettingsLoginTest, TheLoginRowLinksTheProfileAndRaisesTheLivesMaximumThen
   const int before = profile.MaxLife();
 
   button->onClick.Invoke();
-  ASSERT_TRUE(Until([&] { return profile.IsLoggedInFacebook() && profile.MaxLife() > before; }, 300));
+  ASSERT_TRUE(UntilReal([&] { return profile.IsLoggedInFacebook() && profile.MaxLife() > before; }));
   EXPECT_EQ(profile.MaxLife(), 30);
 
   button->onClick.Invoke();
-  ASSERT_TRUE(Until([&] { return !profile.IsLoggedInFacebook(); }, 300));
+  ASSERT_TRUE(UntilReal([&] { return !profile.IsLoggedInFacebook(); }));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
+#include "profile/songs/SongManager.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/SplashScreenController.h"
 
@@ -192,7 +193,9 @@ platform::Routine GameInitializer::C_InitializeStoreData() {
       [this] {
         Log::Info("Store data initialized...");
         SetStep(InitializeState::GameStoreData);
-        // Made only now: its free song of the day is looked up in the catalogue.
+        // Made only now: the remembered first song and the free song of the day are looked up in
+        // the catalogue.
+        Utils::SongManager::Instance().LoadFirstSong();
         Utils::DailyRewardManager::Instance();
         GameManager::Instance().SetOnApplicationResumed([] { Utils::DailyRewardManager::Instance().LoadDailyReward(); });
       },
