@@ -24,8 +24,9 @@ run: build
 	  $(BIN) --headless --demo --screenshot build/demo.png $(RUN_ARGS); \
 	fi
 
+# Tests see only loopback: one that tries to leave the machine fails.
 test: build
-	@ctest --preset debug -j $(JOBS)
+	@bash scripts/loopback-only.sh ctest --preset debug -j $(JOBS)
 
 bench: deps
 	@cmake --preset release >/dev/null
@@ -48,7 +49,7 @@ fuzz: deps
 test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 bash scripts/loopback-only.sh ctest --preset asan -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -10,6 +10,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  iproute2 util-linux
 )
 
 missing=()

@@ -57,11 +57,6 @@ TEST(GameConfigModelTest, DefaultsOfTheReadValues) {
 
 TEST(GameConfigModelTest, SettingsOfTheBuildHaveTheirShape) {
   const GameConfigModel c;
-  EXPECT_TRUE(c.ConfigUserLevel_Link.starts_with("https://"));
-  EXPECT_TRUE(c.ConfigUserLevel_Link.ends_with("/keyrush2/kr201/ConfigGeneral/KR2_ConfigLevel_Aug2.txt"));
-  EXPECT_TRUE(c.storeDataURL.ends_with("/keyrush2/kr201/ConfigGeneral/Songdata_Sep3.csv"));
-  EXPECT_TRUE(c.localizationURL.ends_with("/keyrush2/kr201/ConfigGeneral/Localization_Dec2.csv"));
-  EXPECT_TRUE(std::regex_match(c.CHECK_GEO_IP_URL, std::regex(R"(http://[^/:]+:8081/geoip\?pass=[^&=]+)")));
   EXPECT_TRUE(std::regex_match(c.ONLINE_URL_SERVER, std::regex(R"(http://[^/:]+:7004)")));
   EXPECT_TRUE(std::regex_match(c.PARSE_SERVER_URL, std::regex(R"(http://[^/:]+:1346/parse/)")));
   EXPECT_TRUE(std::regex_match(c.google_project_id, std::regex(R"(\d{12})")));
@@ -71,6 +66,25 @@ TEST(GameConfigModelTest, SettingsOfTheBuildHaveTheirShape) {
   for (const auto& id : c.nativead_ids) EXPECT_TRUE(std::regex_match(id, std::regex(R"(\d+_\d+)"))) << id;
   EXPECT_EQ(c.adsProviders.size(), 2u);
   EXPECT_EQ(c.crossPromotionStore.size(), 5u);
+}
+
+TEST(GameConfigModelTest, DownloadAddressesExistOnlyForTheServersTheSettingsName) {
+  GameConfigModel c;
+  const std::string* addresses[] = {&c.ConfigUserLevel_Link, &c.storeDataURL, &c.achievementPropertiesURL,
+                                    &c.achievementURL, &c.localizationURL, &c.CHECK_GEO_IP_URL};
+  for (const std::string* a : addresses) EXPECT_EQ(*a, "") << "a build without settings names no server";
+
+  c.PointAtServers("https://files.example.test", "http://geo.example.test:8081/geoip?pass=word");
+  EXPECT_EQ(c.ConfigUserLevel_Link, "https://files.example.test/keyrush2/kr201/ConfigGeneral/KR2_ConfigLevel_Aug2.txt");
+  EXPECT_EQ(c.storeDataURL, "https://files.example.test/keyrush2/kr201/ConfigGeneral/Songdata_Sep3.csv");
+  EXPECT_EQ(c.achievementPropertiesURL, "https://files.example.test/keyrush2/kr201/Apr2017/PropertyData.csv");
+  EXPECT_EQ(c.achievementURL, "https://files.example.test/keyrush2/kr201/Apr2017/AchievementData.csv");
+  EXPECT_EQ(c.localizationURL, "https://files.example.test/keyrush2/kr201/ConfigGeneral/Localization_Dec2.csv");
+  EXPECT_EQ(c.CHECK_GEO_IP_URL, "http://geo.example.test:8081/geoip?pass=word");
+
+  // A stored record's addresses go when the settings stop naming a server.
+  c.PointAtServers("", "");
+  for (const std::string* a : addresses) EXPECT_EQ(*a, "");
 }
 
 TEST(GameConfigModelTest, ReadingKeepsDefaultsForAbsentOrNullKeysAndRejectsWrongTypes) {

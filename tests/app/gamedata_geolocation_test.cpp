@@ -5,6 +5,7 @@
 #include "app/data/GameManager.h"
 #include "app/data/GeoLocationManager.h"
 #include "platform/device/Device.h"
+#include "platform/net/Http.h"
 #include "platform/storage/Preferences.h"
 #include "support/EngineFixture.h"
 #include "support/LoopbackListener.h"
@@ -64,6 +65,14 @@ TEST_F(GeoLocationTest, WithoutNetworkTheLookupEndsAtOnceWithTheCachedOrEmptyAns
   geo().Initialize();
   EXPECT_TRUE(geo().IsLoaded());
   EXPECT_EQ(Country(), "France");
+}
+
+TEST_F(GeoLocationTest, WithoutAConfiguredServiceTheNetworkIsNotAskedAndTheShippedAnswerStands) {
+  Online("");
+  geo().Initialize();
+  EXPECT_TRUE(geo().IsLoaded());
+  EXPECT_EQ(engine().http().ActiveCount(), 0u);
+  EXPECT_EQ(Country(), "");
 }
 
 TEST_F(GeoLocationTest, AGoodAnswerIsTakenAndKeptForNextTime) {

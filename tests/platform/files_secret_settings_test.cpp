@@ -6,6 +6,7 @@
 #include "platform/files/FileUtilities.h"
 #include "platform/files/GameConsts.h"
 #include "platform/files/SecretSettings.h"
+#include "platform/net/Http.h"
 #include "platform/storage/Storage.h"
 #include "support/EngineFixture.h"
 #include "support/LogCapture.h"
@@ -32,6 +33,9 @@ TEST(SecretSettings, DefaultsAreTheValuesExistingFilesUse) {
   EXPECT_EQ(s.dataFilePassword, "quietmorningbreezeoverlakesxy");
   EXPECT_EQ(s.assetIndexPassword, "pqk5168");
   EXPECT_EQ(s.textEncoderKey, "rov_kelm");
+  EXPECT_EQ(s.fileHost, "");
+  EXPECT_EQ(s.geoIpUrl, "");
+  EXPECT_FALSE(s.NamesAServer());
   EXPECT_TRUE(log.Entries().empty());  // no settings file is the normal case
 }
 
@@ -70,4 +74,15 @@ TEST_F(SecretSettingsEngineTest, TheTextEncoderUsesTheEngineSetting) {
   const std::string encoded = Vellora::Utils::FileUtilities::EncodeData("hello");
   EXPECT_EQ(encoded, Vellora::Utils::Encryption::Encrypt("hello", "k2"));
   EXPECT_EQ(Vellora::Utils::FileUtilities::DecodeData(encoded), "hello");
+}
+
+TEST_F(SecretSettingsEngineTest, TheNetworkIsOpenOnlyWhenTheSettingsNameAServer) {
+  EXPECT_FALSE(engine().http().RemoteAllowed());
+  ASSERT_TRUE(Storage(dataDir()).WriteText("settings.json", R"({"fileHost":"https://files.example.test/"})"));
+  RestartEngine();
+  EXPECT_EQ(engine().secrets().fileHost, "https://files.example.test");  // paths bring their own slash
+  EXPECT_TRUE(engine().http().RemoteAllowed());
+  ASSERT_TRUE(Storage(dataDir()).WriteText("settings.json", R"({"geoIpUrl":"http://geo.example.test/geoip"})"));
+  RestartEngine();
+  EXPECT_TRUE(engine().http().RemoteAllowed());
 }

@@ -146,6 +146,28 @@ class HttpServerTest : public ::testing::Test {
   Http http;
 };
 
+TEST(HttpRemoteAccessTest, WhileOffOtherMachinesFailAtOnceAndThisOneStillAnswers) {
+  Http http;
+  ASSERT_FALSE(http.RemoteAllowed());
+  for (const char* url : {"https://files.example.test/data.csv", "http://10.0.0.1:8081/geoip",
+                          "http://LOCALHOST.example.test/", "http://127.0.0.1.example.test/"}) {
+    auto request = http.Get(url);
+    EXPECT_TRUE(request->IsDone()) << url;  // refused before any name is looked up
+    EXPECT_EQ(request->Error(), "Network access is off") << url;
+    EXPECT_EQ(http.ActiveCount(), 0u);
+  }
+  LocalServer server;
+  server.Route("/hi", [](int fd, const auto&) { LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi"); });
+  server.Route("/away", [](int fd, const auto&) {
+    LocalServer::Send(fd, "HTTP/1.0 302 Found\r\nLocation: https://files.example.test/x\r\nContent-Length: 0\r\n\r\n");
+  });
+  auto local = http.Get(server.Url("/hi"));
+  auto away = http.Get(server.Url("/away"));
+  ASSERT_TRUE(PollUntil(http, [&] { return local->IsDone() && away->IsDone(); }));
+  EXPECT_EQ(local->Text(), "hi");
+  EXPECT_EQ(away->Error(), "HTTP 302");  // a redirect does not take the request off this machine
+}
+
 TEST_F(HttpServerTest, DeliversBodyWithFullProgress) {
   server.Route("/hello", [](int fd, const auto&) {
     LocalServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nhello world");

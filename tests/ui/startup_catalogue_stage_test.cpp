@@ -38,11 +38,14 @@ class StartupCatalogueStageTest : public StartupFixture {
 };
 
 TEST_F(StartupCatalogueStageTest, TheSongConfigVariantDIsInsertedIntoTheCatalogueAddressOnEachRun) {
+  // The catalogue address exists only with a file host; an offline boot still requests nothing.
+  ASSERT_TRUE(engine().storage().WriteText("settings.json", R"({"fileHost": "https://files.example.test"})"));
+  RestartEngine();
   game().preferences().SetInt(ABTestManager::SONG_CONFIG_OPTION, 4);
   Boot();
   ASSERT_TRUE(BootToHome());
   ASSERT_EQ(ABTestManager::Instance().SongConfigExtension(), "D");
-  const std::string configured = GameConfigModel{}.storeDataURL;
+  const std::string configured = "https://files.example.test/keyrush2/kr201/ConfigGeneral/Songdata_Sep3.csv";
   ASSERT_EQ(configured.substr(configured.size() - 4), ".csv");
   const std::string stem = configured.substr(0, configured.size() - 4);
   EXPECT_EQ(GameManager::Instance().GameConfigs().storeDataURL, stem + "D.csv");

@@ -1,20 +1,18 @@
 #pragma once
-// Addresses, identifiers and keys that a release build supplies. The values here are placeholders
-// of the right shape: the hosts sit under ".invalid", which never resolves, so a build without
-// real settings runs on the data it ships and nothing waits on a server.
+// Addresses, identifiers and keys that a release build supplies. The servers the game downloads
+// from are not built in: the file host and the country lookup come from the data folder's
+// settings file, and without them the game runs on the data it ships and never touches the
+// network. The other values are placeholders of the right shape.
 namespace Vellora::KeyRush::BuildSettings {
 
-// Cloud file host that serves the downloadable data files.
-inline constexpr const char* kFileHost = "https://files.keyrush.invalid";
-
-inline constexpr const char* kLevelConfigUrl = "https://files.keyrush.invalid/keyrush2/kr201/ConfigGeneral/KR2_ConfigLevel_Aug2.txt";
-inline constexpr const char* kStoreDataUrl = "https://files.keyrush.invalid/keyrush2/kr201/ConfigGeneral/Songdata_Sep3.csv";
-inline constexpr const char* kAchievementPropertiesUrl = "https://files.keyrush.invalid/keyrush2/kr201/Apr2017/PropertyData.csv";
-inline constexpr const char* kAchievementUrl = "https://files.keyrush.invalid/keyrush2/kr201/Apr2017/AchievementData.csv";
-inline constexpr const char* kLocalizationUrl = "https://files.keyrush.invalid/keyrush2/kr201/ConfigGeneral/Localization_Dec2.csv";
+// Paths of the downloadable data files on the file host.
+inline constexpr const char* kLevelConfigPath = "/keyrush2/kr201/ConfigGeneral/KR2_ConfigLevel_Aug2.txt";
+inline constexpr const char* kStoreDataPath = "/keyrush2/kr201/ConfigGeneral/Songdata_Sep3.csv";
+inline constexpr const char* kAchievementPropertiesPath = "/keyrush2/kr201/Apr2017/PropertyData.csv";
+inline constexpr const char* kAchievementPath = "/keyrush2/kr201/Apr2017/AchievementData.csv";
+inline constexpr const char* kLocalizationPath = "/keyrush2/kr201/ConfigGeneral/Localization_Dec2.csv";
 
 inline constexpr const char* kBattleServerUrl = "http://battle.keyrush.invalid:7004";
-inline constexpr const char* kGeoIpUrl = "http://geo.keyrush.invalid:8081/geoip?pass=tealkite42";
 
 inline constexpr const char* kPushProjectNumber = "100000000001";
 inline constexpr const char* kCloudStoreUrl = "http://cloud.keyrush.invalid:1346/parse/";

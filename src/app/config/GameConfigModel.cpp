@@ -85,4 +85,16 @@ void from_json(const nlohmann::json& j, GameConfigModel& config) {
 #undef KEYRUSH_GET
 }
 
+void GameConfigModel::PointAtServers(const std::string& fileHost, const std::string& geoIpUrl) {
+  const std::pair<std::string*, const char*> files[] = {
+      {&ConfigUserLevel_Link, BuildSettings::kLevelConfigPath},
+      {&storeDataURL, BuildSettings::kStoreDataPath},
+      {&achievementPropertiesURL, BuildSettings::kAchievementPropertiesPath},
+      {&achievementURL, BuildSettings::kAchievementPath},
+      {&localizationURL, BuildSettings::kLocalizationPath},
+  };
+  for (const auto& [field, path] : files) *field = fileHost.empty() ? std::string() : fileHost + path;
+  CHECK_GEO_IP_URL = geoIpUrl;
+}
+
 }  // namespace Vellora::KeyRush

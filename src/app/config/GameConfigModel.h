@@ -22,7 +22,7 @@ struct GameConfigModel {
       "Turkish#Turkish"};
   std::vector<std::string> crossPromotionStore{std::begin(BuildSettings::kCrossPromotion),
                                                std::end(BuildSettings::kCrossPromotion)};
-  std::string ConfigUserLevel_Link = BuildSettings::kLevelConfigUrl;
+  std::string ConfigUserLevel_Link;  // the server addresses are filled by PointAtServers
   float FirstExpForStar = 0.1f;
   float receivedExpForStar = 0.02f;
   float FirstExpForCrown = 0.06f;
@@ -38,7 +38,7 @@ struct GameConfigModel {
   int32_t idsongfirst = 1;
   int64_t TIME_DISCONNECT_ALLOW = 3600;
   std::string ONLINE_URL_SERVER = BuildSettings::kBattleServerUrl;
-  std::string CHECK_GEO_IP_URL = BuildSettings::kGeoIpUrl;
+  std::string CHECK_GEO_IP_URL;
   int32_t maxLifeLinkedUser = 30;
   int32_t maxLifeGuestUser = 20;
   int32_t secondsPerLife = 300;
@@ -61,10 +61,10 @@ struct GameConfigModel {
   std::vector<int32_t> lives_exchange_prices{100, 200, 450, 800};
   float firstNoteSpeed_dcrease = 2.6f;
   std::vector<float> interstitialIntervals{60, 75, 90};
-  std::string storeDataURL = BuildSettings::kStoreDataUrl;
-  std::string achievementPropertiesURL = BuildSettings::kAchievementPropertiesUrl;
-  std::string achievementURL = BuildSettings::kAchievementUrl;
-  std::string localizationURL = BuildSettings::kLocalizationUrl;
+  std::string storeDataURL;
+  std::string achievementPropertiesURL;
+  std::string achievementURL;
+  std::string localizationURL;
   std::string fanpageLink = BuildSettings::kFanpageUrl;
   int32_t maxDiamondPerGame = 2;
   float diamondChance = 0.025f;
@@ -121,6 +121,11 @@ struct GameConfigModel {
 
   // Stored JSON keys in declared order.
   static const std::vector<std::string>& KeyNames();
+
+  // Sets the download addresses from the servers the settings name: the data files at their paths
+  // on `fileHost`, the country lookup at `geoIpUrl`. An empty server empties its addresses, so
+  // nothing is requested; a stored record's addresses never outlive a change of server.
+  void PointAtServers(const std::string& fileHost, const std::string& geoIpUrl);
 };
 
 // Keys are the field names. Reading: an absent or null key keeps the default; a value of the

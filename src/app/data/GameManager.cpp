@@ -141,6 +141,12 @@ void GameManager::LoadGameConfigDataFromLocal() {
   auto stored = FileUtilities::DeserializeObjectFromFile<GameConfigModel>(gameconfigWritePath, ENCRYPTION_KEY(), true);
   configs = stored.value_or(GameConfigModel{});
   if (!stored) configs.configVersion = BUILTIN_CONFIG;
+  PointConfigsAtServers();
+}
+
+void GameManager::PointConfigsAtServers() {
+  const platform::SecretSettings& settings = platform::Engine::Current().secrets();
+  configs.PointAtServers(settings.fileHost, settings.geoIpUrl);
 }
 
 void GameManager::RefreshGameConfigData(CompleteCallback onComplete, ErrorCallback /*onError*/) {
@@ -152,6 +158,7 @@ void GameManager::RefreshGameConfigData(CompleteCallback onComplete, ErrorCallba
   if (configs.configVersion != BUILTIN_CONFIG) {
     configs = GameConfigModel{};
     configs.configVersion = BUILTIN_CONFIG;
+    PointConfigsAtServers();
     if (BUILTIN_CONFIG == versionsData.config) {
       SaveGameConfigData();
       if (onComplete) onComplete();

@@ -162,6 +162,8 @@ class GameManager : public platform::SingletonMono<GameManager> {
                                    const std::string& errorMessage1, const std::string& errorMessage2);
 
  private:
+  // The download addresses of `configs` follow the servers named in the settings file.
+  void PointConfigsAtServers();
   void Info(const std::string& message) const;
   bool LoadLevelTable(std::string_view text);
 

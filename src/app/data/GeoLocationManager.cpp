@@ -4,10 +4,10 @@
 #include <chrono>
 #include <exception>
 
-#include "app/config/BuildSettings.h"
 #include "app/data/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
+#include "platform/files/SecretSettings.h"
 #include "platform/net/Http.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Resources.h"
@@ -39,13 +39,14 @@ void GeoLocationManager::Initialize() {
   if (cached.size() >= 3) countryCode = CountryCodeModel::FromJson(cached);
   if (!countryCode) countryCode = CountryCodeModel{};
 
-  if (engine.device().InternetReachability() == platform::NetworkReachability::NotReachable) {
+  std::string url = engine.secrets().geoIpUrl;
+  if (GameManager::HasInstance() && !GameManager::Instance().GameConfigs().CHECK_GEO_IP_URL.empty())
+    url = GameManager::Instance().GameConfigs().CHECK_GEO_IP_URL;
+  // No lookup service configured is like no network: the cached or shipped answer stands.
+  if (url.empty() || engine.device().InternetReachability() == platform::NetworkReachability::NotReachable) {
     isLoaded = true;
     return;
   }
-  std::string url = BuildSettings::kGeoIpUrl;
-  if (GameManager::HasInstance() && !GameManager::Instance().GameConfigs().CHECK_GEO_IP_URL.empty())
-    url = GameManager::Instance().GameConfigs().CHECK_GEO_IP_URL;
   StartRoutine(IERequest(std::move(url)));
 }
 

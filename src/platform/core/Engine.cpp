@@ -32,6 +32,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   preferences_ = std::make_unique<Preferences>(*storage_);
   resources_ = std::make_unique<Resources>(options_.assetsDir);
   http_ = std::make_unique<Http>();
+  http_->SetRemoteAllowed(secrets_->NamesAServer());
   device_ = std::make_unique<Device>(options_.dataDir);
   musicPlayer_ = std::make_unique<SimulatedMusicPlayer>();
   audio_ = std::make_unique<RecordingAudioOutput>();

@@ -22,6 +22,8 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
       {"dataFilePassword", &settings.dataFilePassword},
       {"assetIndexPassword", &settings.assetIndexPassword},
       {"textEncoderKey", &settings.textEncoderKey},
+      {"fileHost", &settings.fileHost},
+      {"geoIpUrl", &settings.geoIpUrl},
   };
   for (const auto& [key, field] : fields) {
     auto it = json.find(key);
@@ -33,6 +35,8 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
                    " is not a text; using the built-in value");
     }
   }
+  // A trailing slash would double the one every file path starts with.
+  while (!settings.fileHost.empty() && settings.fileHost.back() == '/') settings.fileHost.pop_back();
   return settings;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -33,6 +34,29 @@ Scheme SchemeOf(const std::string& url) {
   if (scheme == "http" || scheme == "https") return Scheme::Http;
   if (scheme == "file") return Scheme::File;
   return Scheme::Unsupported;
+}
+
+// The host part as libcurl reads it, lower case; empty when the address does not parse.
+std::string HostOf(const std::string& url) {
+  std::string host;
+  CURLU* parsed = curl_url();
+  char* part = nullptr;
+  if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(parsed);
+  std::transform(host.begin(), host.end(), host.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return host;
+}
+
+bool IsThisMachine(const std::string& url) {
+  const std::string host = HostOf(url);
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  return host == "localhost" || host == "[::1]";
 }
 
 // Local addresses are built as "file://" + a raw path; libcurl would reject spaces and read
@@ -130,6 +154,11 @@ std::shared_ptr<HttpRequest> Http::Get(const std::string& url, const HttpOptions
     request->Finish("Unsupported address: " + url);
     return request;
   }
+  const bool local = scheme == Scheme::File || IsThisMachine(url);
+  if (!remoteAllowed_ && !local) {
+    request->Finish("Network access is off");
+    return request;
+  }
   CURL* easy = multi_->handle ? curl_easy_init() : nullptr;
   if (!easy) {
     request->Finish("Could not start a transfer");
@@ -148,7 +177,7 @@ std::shared_ptr<HttpRequest> Http::Get(const std::string& url, const HttpOptions
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
   // A web server must not be able to send us to a local file.
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, remoteAllowed_ ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "KeyRush");
   if (options.connectTimeout.count() > 0)

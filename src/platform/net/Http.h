@@ -84,8 +84,16 @@ class Http {
 
   std::size_t ActiveCount() const;
 
+  // Off (the default), an address on another machine fails at once with "Network access is off",
+  // before any name is looked up; files and this machine's own addresses (localhost, 127.x.x.x,
+  // [::1]) still work, and no redirect leaves this machine. The engine turns it on only when the
+  // settings name a server.
+  void SetRemoteAllowed(bool allowed) { remoteAllowed_ = allowed; }
+  bool RemoteAllowed() const { return remoteAllowed_; }
+
  private:
   HttpOptions defaults_;
+  bool remoteAllowed_ = false;
   std::shared_ptr<detail::HttpMulti> multi_;
 };
 

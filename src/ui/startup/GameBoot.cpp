@@ -7,6 +7,7 @@
 #include "app/data/Localization.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "platform/net/Http.h"
 #include "platform/services/social/LocalCloudUserStore.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/UIEventSystem.h"
@@ -51,6 +52,7 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   if (options.now) engine.clock().SetNow(*options.now);
   if (options.offline) {
     engine.device().SetInternetReachability(platform::NetworkReachability::NotReachable);
+    engine.http().SetRemoteAllowed(false);
     if (platform::LocalCloudUserStore* cloud = platform::LocalCloudUserStore::Current()) cloud->SetReachable(false);
   }
   LoadShippedTexts(engine);
