@@ -103,6 +103,21 @@ TEST_F(SdlInputTest, LeftMouseButtonIsFingerZeroWithTheOriginBottomLeft) {
   EXPECT_TRUE(Frame().empty());
 }
 
+TEST_F(SdlInputTest, EventsCarryTheirMomentOnTheEngineClock) {
+  using T = platform::SdlInputTranslator;
+  // Frame at 10 s of engine time, SDL at 5000 ticks; the frame spans 20 ms.
+  EXPECT_DOUBLE_EQ(T::EventTime(4990, 5000, 10.0, 0.02), 9.99);
+  EXPECT_DOUBLE_EQ(T::EventTime(4000, 5000, 10.0, 0.02), 9.98);   // older than the frame: its start
+  EXPECT_DOUBLE_EQ(T::EventTime(5003, 5000, 10.0, 0.02), 10.0);   // came in while polling
+  EXPECT_DOUBLE_EQ(T::EventTime(0xFFFFFFF6u, 4, 10.0, 0.02), 9.986);  // across the counter's wrap
+  translator.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 1, 1), kW, kH, input, 9.99);
+  translator.Translate(KeyEvent(SDL_KEYDOWN, SDLK_j), kW, kH, input, 9.985);
+  input.BeginFrame(10.0);
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_DOUBLE_EQ(input.GetTouch(0).time, 9.99);
+  EXPECT_DOUBLE_EQ(input.GetKeyTime(Key::J), 9.985);
+}
+
 TEST_F(SdlInputTest, OtherButtonsAndMouseCopiesOfTouchesAreIgnored) {
   Send(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT));
   Send(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID));

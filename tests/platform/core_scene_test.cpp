@@ -176,6 +176,24 @@ TEST(InputTest, KeyPressAndReleaseBetweenFramesAreBothSeen) {
   EXPECT_FALSE(in.GetKey(Key::Escape));
 }
 
+TEST(InputTest, EventsKeepTheirOwnTimeAndUnstampedOnesTakeTheFrames) {
+  Input in;
+  in.PushTouch(0, {10, 20}, TouchPhase::Began, 1.25);
+  in.PushTouch(1, {50, 20}, TouchPhase::Began);  // no time given
+  in.PushTouch(0, {10, 20}, TouchPhase::Ended, 1.26);  // held back a frame, keeps its time
+  in.PushKey(Key::D, true, 1.20);
+  in.BeginFrame(1.30);
+  ASSERT_EQ(in.touchCount(), 2);
+  EXPECT_DOUBLE_EQ(in.GetTouch(0).time, 1.25);
+  EXPECT_DOUBLE_EQ(in.GetTouch(1).time, 1.30);
+  EXPECT_DOUBLE_EQ(in.GetKeyTime(Key::D), 1.20);
+  EXPECT_DOUBLE_EQ(in.GetKeyTime(Key::F), 1.30);  // untouched keys read the frame's time
+  in.BeginFrame(1.35);
+  EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_DOUBLE_EQ(in.GetTouch(0).time, 1.26);
+  EXPECT_DOUBLE_EQ(in.frameTime(), 1.35);
+}
+
 TEST(WallClockTest, ShiftedClockReadsTheGivenLocalTimeAndKeepsRunning) {
   WallClock clock;
   auto when = WallClock::ParseLocal("2027-01-05 08:30:00");

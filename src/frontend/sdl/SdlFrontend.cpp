@@ -85,9 +85,13 @@ void SdlFrontend::Apply(const SdlEventEffects& fx) {
 bool SdlFrontend::Frame(double dt) {
   if (!renderer_ || closed_) return false;
   SDL_Event e;
+  // The frame about to run stands for this moment: events are placed before it by their age.
+  const double frameTime = engine_.time().realtimeSinceStartup() + std::max(dt, 0.0);
+  const Uint32 nowTicks = SDL_GetTicks();
   while (SDL_PollEvent(&e)) {
     int w = engine_.screen().width(), h = engine_.screen().height();
-    Apply(translator_.Translate(e, w, h, engine_.input()));
+    const double at = SdlInputTranslator::EventTime(e.common.timestamp, nowTicks, frameTime, dt);
+    Apply(translator_.Translate(e, w, h, engine_.input(), at));
   }
   if (closed_) return false;
   engine_.Step(dt);

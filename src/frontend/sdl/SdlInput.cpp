@@ -2,6 +2,8 @@
 
 #include <SDL_touch.h>
 
+#include <algorithm>
+
 namespace platform {
 
 Key KeyFromSdl(SDL_Keycode key) {
@@ -59,14 +61,22 @@ int SdlInputTranslator::FingerFor(SDL_FingerID id, bool create) {
   return free;
 }
 
-void SdlInputTranslator::CancelAll(Input& input) {
-  if (mouseDown_) input.PushTouch(kMouseFinger, mousePosition_, TouchPhase::Canceled);
+double SdlInputTranslator::EventTime(uint32_t eventTicks, uint32_t nowTicks, double frameTime, double span) {
+  // The difference as a signed count is right across the tick counter's wrap; an event that came
+  // in while the queue was being read is "now".
+  const double age = static_cast<double>(static_cast<int32_t>(nowTicks - eventTicks)) / 1000.0;
+  return frameTime - std::clamp(age, 0.0, std::max(span, 0.0));
+}
+
+void SdlInputTranslator::CancelAll(Input& input, double time) {
+  if (mouseDown_) input.PushTouch(kMouseFinger, mousePosition_, TouchPhase::Canceled, time);
   mouseDown_ = false;
-  for (auto& [sdlId, f] : fingers_) input.PushTouch(f.id, f.position, TouchPhase::Canceled);
+  for (auto& [sdlId, f] : fingers_) input.PushTouch(f.id, f.position, TouchPhase::Canceled, time);
   fingers_.clear();
 }
 
-SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidth, int windowHeight, Input& input) {
+SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidth, int windowHeight, Input& input,
+                                              double time) {
   SdlEventEffects out;
   switch (e.type) {
     case SDL_QUIT:
@@ -82,17 +92,17 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
       if (e.type == SDL_MOUSEBUTTONDOWN && !mouseDown_) {
         mouseDown_ = true;
         mousePosition_ = p;
-        input.PushTouch(kMouseFinger, p, TouchPhase::Began);
+        input.PushTouch(kMouseFinger, p, TouchPhase::Began, time);
       } else if (e.type == SDL_MOUSEBUTTONUP && mouseDown_) {
         mouseDown_ = false;
-        input.PushTouch(kMouseFinger, p, TouchPhase::Ended);
+        input.PushTouch(kMouseFinger, p, TouchPhase::Ended, time);
       }
       break;
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
       mousePosition_ = MousePoint(e.motion.x, e.motion.y, windowHeight);
-      input.PushTouch(kMouseFinger, mousePosition_, TouchPhase::Moved);
+      input.PushTouch(kMouseFinger, mousePosition_, TouchPhase::Moved, time);
       break;
 
     case SDL_FINGERDOWN:
@@ -104,17 +114,17 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
         if (FingerFor(e.tfinger.fingerId, false) >= 0) break;
         int id = FingerFor(e.tfinger.fingerId, true);
         fingers_[e.tfinger.fingerId].position = p;
-        input.PushTouch(id, p, TouchPhase::Began);
+        input.PushTouch(id, p, TouchPhase::Began, time);
         break;
       }
       int id = FingerFor(e.tfinger.fingerId, false);
       if (id < 0) break;
       if (e.type == SDL_FINGERMOTION) {
         fingers_[e.tfinger.fingerId].position = p;
-        input.PushTouch(id, p, TouchPhase::Moved);
+        input.PushTouch(id, p, TouchPhase::Moved, time);
       } else {
         fingers_.erase(e.tfinger.fingerId);
-        input.PushTouch(id, p, TouchPhase::Ended);
+        input.PushTouch(id, p, TouchPhase::Ended, time);
       }
       break;
     }
@@ -123,7 +133,7 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
     case SDL_KEYUP: {
       if (e.key.repeat) break;
       Key k = KeyFromSdl(e.key.keysym.sym);
-      if (k != Key::Unknown) input.PushKey(k, e.type == SDL_KEYDOWN);
+      if (k != Key::Unknown) input.PushKey(k, e.type == SDL_KEYDOWN, time);
       break;
     }
     case SDL_TEXTINPUT:
@@ -133,7 +143,7 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          CancelAll(input);
+          CancelAll(input, time);
           out.paused = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -153,7 +163,7 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
 
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
-      CancelAll(input);
+      CancelAll(input, time);
       out.paused = true;
       break;
     case SDL_APP_WILLENTERFOREGROUND:

@@ -25,15 +25,23 @@ class SdlInputTranslator {
  public:
   static constexpr int kMouseFinger = 0;
 
-  // `windowWidth` and `windowHeight` are the window's size in the units of its mouse events.
-  SdlEventEffects Translate(const SDL_Event& event, int windowWidth, int windowHeight, Input& input);
+  // `windowWidth` and `windowHeight` are the window's size in the units of its mouse events;
+  // `time` is when the event happened on the engine's real-time clock (see EventTime).
+  SdlEventEffects Translate(const SDL_Event& event, int windowWidth, int windowHeight, Input& input,
+                            double time = Input::kFrameTime);
+
+  // An event's moment on the engine's real-time clock: the frame about to run stands for
+  // `frameTime` and for SDL's tick count `nowTicks`; an event's age is kept within the `span` of
+  // that frame, since SDL's ticks are whole milliseconds and an event cannot be older than the
+  // frame that collects it.
+  static double EventTime(uint32_t eventTicks, uint32_t nowTicks, double frameTime, double span);
 
   bool mouseDown() const { return mouseDown_; }
   int fingersDown() const { return static_cast<int>(fingers_.size()); }
 
  private:
   // Ends every contact, as when the window loses focus in the middle of a press.
-  void CancelAll(Input& input);
+  void CancelAll(Input& input, double time);
   int FingerFor(SDL_FingerID id, bool create);
 
   bool mouseDown_ = false;

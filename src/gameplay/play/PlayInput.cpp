@@ -37,11 +37,11 @@ void LaneKeys::Update() {
     const Key key = kLaneKeys[i];
     if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
       held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4)};
-      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Began);
+      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Began, input.GetKeyTime(key));
       down_[i] = true;
     }
     if (input.GetKeyUp(key) && down_[i]) {
-      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Ended);
+      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Ended, input.GetKeyTime(key));
       down_[i] = false;
     }
   }

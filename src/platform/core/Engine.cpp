@@ -53,7 +53,7 @@ Engine& Engine::Current() { return *g_current; }
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
 void Engine::Step(double realDelta) {
-  input_->BeginFrame();
+  input_->BeginFrame(time_.realtimeSinceStartup() + (realDelta > 0 ? realDelta : 0));
   time_.Advance(realDelta);
   musicPlayer_->Advance(time_.unscaledDeltaTime());
   http_->Poll();

@@ -4,13 +4,21 @@
 
 namespace platform {
 
-void Input::PushTouch(int fingerId, Vec2 p, TouchPhase phase) { touchEvents_.push_back({fingerId, p, phase}); }
+void Input::PushTouch(int fingerId, Vec2 p, TouchPhase phase, double time) {
+  touchEvents_.push_back({fingerId, p, phase, time});
+}
 
-void Input::PushKey(Key key, bool down) { keyEvents_.push_back({key, down}); }
+void Input::PushKey(Key key, bool down, double time) { keyEvents_.push_back({key, down, time}); }
 
 void Input::PushText(std::string utf8) { pendingText_ += utf8; }
 
-void Input::BeginFrame() {
+void Input::BeginFrame(double frameTime) {
+  frameTime_ = frameTime;
+  // Events pushed without a time happened, as far as anyone knows, at this frame; one held back
+  // for the next frame keeps the time it got here.
+  auto stamp = [frameTime](double t) { return t < 0 ? frameTime : t; };
+  for (TouchEvent& e : touchEvents_) e.time = stamp(e.time);
+  for (KeyEvent& e : keyEvents_) e.time = stamp(e.time);
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
@@ -26,7 +34,7 @@ void Input::BeginFrame() {
         later.push_back(e);
         continue;
       }
-      touches_.push_back({e.fingerId, e.position, {}, TouchPhase::Began});
+      touches_.push_back({e.fingerId, e.position, {}, TouchPhase::Began, e.time});
       continue;
     }
     if (it == touches_.end()) continue;  // no such finger down
@@ -41,15 +49,20 @@ void Input::BeginFrame() {
     it->deltaPosition = it->deltaPosition + (e.position - it->position);
     it->position = e.position;
     if (e.phase == TouchPhase::Moved) {
-      if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+      if (it->phase != TouchPhase::Began) {
+        it->phase = TouchPhase::Moved;
+        it->time = e.time;
+      }
     } else {
       it->phase = e.phase;
+      it->time = e.time;
     }
   }
   touchEvents_ = std::move(later);
 
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
+  std::fill(std::begin(keyTime_), std::end(keyTime_), frameTime);
   std::vector<KeyEvent> laterKeys;
   for (const KeyEvent& e : keyEvents_) {
     size_t i = Index(e.key);
@@ -58,8 +71,14 @@ void Input::BeginFrame() {
       laterKeys.push_back(e);
       continue;
     }
-    if (e.down && !held_[i]) down_[i] = true;
-    if (!e.down && held_[i]) up_[i] = true;
+    if (e.down && !held_[i]) {
+      down_[i] = true;
+      keyTime_[i] = e.time;
+    }
+    if (!e.down && held_[i]) {
+      up_[i] = true;
+      keyTime_[i] = e.time;
+    }
     held_[i] = e.down;
   }
   keyEvents_ = std::move(laterKeys);

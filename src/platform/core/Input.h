@@ -1,6 +1,9 @@
 #pragma once
 // Touches, keys, the back key and text typed, as game code reads them during a frame.
 // Front ends push OS events at any time; the engine applies them at the start of the next frame.
+// Every event carries the moment it happened, in seconds on the engine's real-time clock
+// (Time::realtimeSinceStartup): the play screen judges a press at that moment, not at the frame
+// that handles it. An event pushed without a time gets the time of the frame that applies it.
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ struct Touch {
   Vec2 position;       // screen pixels, origin at the bottom-left
   Vec2 deltaPosition;  // since the previous frame
   TouchPhase phase = TouchPhase::Began;
+  // When the event that gave this touch its phase happened (real-time seconds).
+  double time = 0;
 };
 
 enum class Key {
@@ -29,18 +34,24 @@ enum class Key {
 class Input {
  public:
   // Event side, for front ends and scripted tests.
-  void PushTouch(int fingerId, Vec2 screenPosition, TouchPhase phase);
-  void PushKey(Key key, bool down);
+  static constexpr double kFrameTime = -1;  // "stamp it with the frame that applies it"
+  void PushTouch(int fingerId, Vec2 screenPosition, TouchPhase phase, double time = kFrameTime);
+  void PushKey(Key key, bool down, double time = kFrameTime);
   void PushText(std::string utf8);
 
   // Frame side.
-  void BeginFrame();  // engine: apply what was pushed since the last frame
+  // Engine: apply what was pushed since the last frame; `frameTime` is the real time the frame
+  // stands for, given to events pushed without one.
+  void BeginFrame(double frameTime = 0);
+  double frameTime() const { return frameTime_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const { return touches_.at(static_cast<size_t>(index)); }
   const std::vector<Touch>& touches() const { return touches_; }
   bool GetKey(Key key) const { return held_[Index(key)]; }
   bool GetKeyDown(Key key) const { return down_[Index(key)]; }
   bool GetKeyUp(Key key) const { return up_[Index(key)]; }
+  // When the key went down or up in this frame (real-time seconds); the frame's time otherwise.
+  double GetKeyTime(Key key) const { return keyTime_[Index(key)]; }
   // The device's back key; Escape on a desktop.
   bool backKeyDown() const { return GetKeyDown(Key::Escape); }
   // Text typed during this frame.
@@ -53,10 +64,12 @@ class Input {
     int fingerId;
     Vec2 position;
     TouchPhase phase;
+    double time;
   };
   struct KeyEvent {
     Key key;
     bool down;
+    double time;
   };
   std::vector<Touch> touches_;
   std::vector<TouchEvent> touchEvents_;
@@ -65,6 +78,8 @@ class Input {
   bool held_[static_cast<size_t>(Key::Count)] = {};
   bool down_[static_cast<size_t>(Key::Count)] = {};
   bool up_[static_cast<size_t>(Key::Count)] = {};
+  double keyTime_[static_cast<size_t>(Key::Count)] = {};
+  double frameTime_ = 0;
 };
 
 }  // namespace platform
