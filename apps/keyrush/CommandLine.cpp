@@ -124,7 +124,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--now") {
       auto v = value();
       if (!v || !platform::WallClock::ParseLocal(*v))
-        return fail("--now needs a local time such as \"2027-01-05 08:30:00\"");
+        return fail("--now needs a local time such as \"2027-01-05 08:30:00\", from 1970-01-01 00:00:00 to "
+                    "9999-12-31 23:59:59");
       o.now = *v;
     } else if (name == "--ads") {
       auto v = value();

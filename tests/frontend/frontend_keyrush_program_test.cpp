@@ -74,6 +74,9 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
       {{"--headless=yes"}, "--headless"},
       {{"--bogus"}, "--bogus"},
       {{"stray"}, "stray"},
+      {{"--now", "1969-12-31 23:59:59"}, "--now"},
+      {{"--now", "10000-01-01 00:00:00"}, "--now"},
+      {{"--now", "2027-02-29 12:00:00"}, "--now"},
   };
   for (const auto& [args, named] : cases) {
     auto r = ParseCommandLine(args);
@@ -81,6 +84,8 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
     EXPECT_NE(r.error.find(named), std::string::npos) << r.error;
   }
   EXPECT_NE(UsageText().find("--screenshot PATH"), std::string::npos);
+  for (const char* held : {"1970-01-01 00:00:00", "9999-12-31 23:59:59"})
+    EXPECT_TRUE(ParseCommandLine({"--now", held}).options) << held;
 }
 
 TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {

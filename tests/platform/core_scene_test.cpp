@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -208,6 +209,27 @@ TEST(WallClockTest, ShiftedClockReadsTheGivenLocalTimeAndKeepsRunning) {
 
 TEST(WallClockTest, ParseRefusesWhatIsNotALocalTime) {
   for (const char* bad : {"", "2027-01-05", "2027-13-01 00:00:00", "2027-02-31 10:00:00", "2027-01-05 08:30:00x",
-                          "tomorrow"})
+                          "tomorrow", "1969-12-31 23:59:59", "0001-01-01 00:00:00", "-001-01-01 00:00:00",
+                          "9999-12-31 23:59:60"})
     EXPECT_FALSE(WallClock::ParseLocal(bad)) << bad;
+}
+
+TEST(WallClockTest, EveryYearFrom1970To9999IsHeldAndReadBackExactly) {
+  for (const char* text : {"1970-01-01 00:00:00", "1970-01-01 00:59:59", "2038-01-19 03:14:08", "2262-04-12 00:00:00",
+                           "9999-12-31 23:59:59"}) {
+    auto when = WallClock::ParseLocal(text);
+    ASSERT_TRUE(when) << text;
+    EXPECT_EQ(WallClock::FormatLocal(*when), text);
+    WallClock clock;
+    clock.SetNow(*when);
+    EXPECT_EQ(WallClock::FormatLocal(clock.Now()).substr(0, 4), std::string(text).substr(0, 4));
+    EXPECT_EQ(WallClock::Local(*when).tm_year + 1900, std::stoi(text));
+  }
+  // Stepping far past the end stops at the clock's end instead of wrapping into the past.
+  WallClock clock;
+  clock.SetNow(*WallClock::ParseLocal("9999-12-31 23:59:59"));
+  clock.Advance(std::chrono::seconds(std::numeric_limits<int64_t>::max()));
+  EXPECT_GT(clock.UnixSeconds(), 2.5e11);
+  clock.Advance(std::chrono::seconds(std::numeric_limits<int64_t>::min()));
+  EXPECT_LT(clock.UnixSeconds(), 0);
 }

@@ -23,12 +23,7 @@ using TimePoint = DailyRewardManager::TimePoint;
 platform::Preferences& Prefs() { return platform::Engine::Current().preferences(); }
 TimePoint Now() { return platform::Engine::Current().clock().Now(); }
 
-std::tm Local(TimePoint when) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm out{};
-  localtime_r(&t, &out);
-  return out;
-}
+std::tm Local(TimePoint when) { return platform::WallClock::Local(when); }
 
 std::optional<int32_t> ParseInt(std::string_view text) {
   int32_t value = 0;
@@ -198,7 +193,10 @@ void DailyRewardManager::LoadFreeSong() {
       song = SongManager::FindSong(storeID, premium);
     }
   }
-  freeSongSeconds = seconds && *seconds > 0 ? *seconds : game->GameConfigs().freeSongHours * 3600;
+  // The configured hours come from a file: in 64 bits, and held to what the period field can count.
+  const int64_t configured = std::clamp<int64_t>(int64_t{game->GameConfigs().freeSongHours} * 3600, 0,
+                                                 std::numeric_limits<int32_t>::max());
+  freeSongSeconds = seconds && *seconds > 0 ? *seconds : static_cast<int32_t>(configured);
   freeSongLimitedTime = song;
   if (song && IsBought(song->storeID)) platform::Log::Info("[Free song] Free song today already bought");
 }

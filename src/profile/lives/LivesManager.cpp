@@ -1,5 +1,6 @@
 #include "profile/lives/LivesManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -69,7 +70,10 @@ void LivesManager::SetupCountdown() {
   const int32_t period = SecondsPerLife();
 
   const double start = profile->LastLifeCountdownUnixTimeStamp();
-  double elapsed = std::max(NowUnixSeconds() - start, 0.0);
+  double elapsed = NowUnixSeconds() - start;
+  // Also a start that is no number; and far more than any counter holds is as good as infinite.
+  if (!(elapsed > 0)) elapsed = 0;
+  elapsed = std::min(elapsed, 1e15);
   if (elapsed > 0) {
     // In double: a start decades back (a profile never stamped) must still leave a remainder
     // within one period.
