@@ -42,8 +42,9 @@ TEST(GameConfigModelTest, WritesEveryKeyInStoredOrderWithShortFloats) {
 
 TEST(GameConfigModelTest, DefaultsOfTheReadValues) {
   const GameConfigModel c;
-  EXPECT_EQ(c.localizeConfig.size(), 13u);
+  EXPECT_EQ(c.localizeConfig.size(), 14u);
   EXPECT_EQ(c.localizeConfig[10], "German#Germany");
+  EXPECT_EQ(c.localizeConfig.back(), "Polish#Polish");
   EXPECT_EQ(c.configVersion, 461);
   EXPECT_EQ(c.maxLifeGuestUser, 20);
   EXPECT_EQ(c.secondsPerLife, 300);

@@ -267,7 +267,10 @@ TEST_F(GameManagerTest, LanguageChoicePrefersTheRememberedLanguageThenTheDeviceO
   const Case cases[] = {
       {"English", "French", "French", "French"},
       {"Vietnamese", "", "Vietnamese", "Vietnamese"},
-      {"German", "", "German", "German"},  // listed but not in the table: texts fall back to English
+      {"German", "", "German", "German"},
+      {"Polish", "", "Polish", "Polish"},
+      {"Japanese", "", "English", ""},  // listed, but the table ships no Japanese texts
+      {"English", "Korean", "English", ""},  // a remembered unshipped choice is not taken
       {"Unknown", "", "English", ""},
       {"", "", "English", ""},
   };

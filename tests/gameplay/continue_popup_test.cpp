@@ -54,7 +54,7 @@ TEST_F(ContinuePopupTest, ThePriceIsFiveTimesTheContinuesOfferedInTheRun) {
   EXPECT_EQ(popup->lbPriceToContinue->text(), "x 5");
   // 30 notes: 10 for the first star, 2 hit so far.
   EXPECT_EQ(m.scoreToNextStar, 8);
-  EXPECT_EQ(popup->lbSupportiveMessage->text(), "Only 8 more points to the next star!");
+  EXPECT_EQ(popup->lbSupportiveMessage->text(), "Only 8 more tiles to the next star!");
   int shown = 0;
   for (platform::Node* s : popup->starView->recordItem) shown += s->activeSelf();
   EXPECT_EQ(shown, 1);

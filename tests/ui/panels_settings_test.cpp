@@ -137,13 +137,18 @@ TEST_F(PanelsSettingsTest, TheLanguageChooserListsTheConfiguredLanguagesAndSwitc
   TapRow("Language");
   ASSERT_EQ(FrontPopup(), "Language");
   EXPECT_EQ(ClickedItems().back(), "ChooseLanguage");
-  const auto& config = GameManager::Instance().GameConfigs().localizeConfig;
-  ASSERT_EQ(LanguageRows().size(), config.size());
-  for (size_t i = 0; i < config.size(); ++i) {
-    EXPECT_EQ(LanguageRows()[i]->language, config[i].substr(0, config[i].find('#')));
-    EXPECT_EQ(LanguageRows()[i]->lbLanguage->text(), LanguageRows()[i]->language);
+  // Only the languages the game ships, in the configuration's order, each named in itself.
+  const std::vector<std::pair<std::string, std::string>> shipped = {
+      {"English", "English"},  {"Portuguese", "Português"}, {"Spanish", "Español"},
+      {"French", "Français"},  {"Vietnamese", "Tiếng Việt"}, {"Russian", "Русский"},
+      {"German", "Deutsch"},   {"Italian", "Italiano"},      {"Polish", "Polski"}};
+  ASSERT_EQ(LanguageRows().size(), shipped.size());
+  for (size_t i = 0; i < shipped.size(); ++i) {
+    EXPECT_EQ(LanguageRows()[i]->language, shipped[i].first);
+    EXPECT_EQ(LanguageRows()[i]->lbLanguage->text(), shipped[i].second);
     EXPECT_EQ(LanguageRows()[i]->IsSelected(), LanguageRows()[i]->language == "English");
   }
+  EXPECT_EQ(LanguageRow("Japanese"), nullptr);
 
   ChooseLanguageItemView* french = LanguageRow("French");
   ASSERT_NE(french, nullptr);

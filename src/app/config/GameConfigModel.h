@@ -19,7 +19,7 @@ struct GameConfigModel {
       "English#English", "Indonesian#Indonesian", "Portuguese#Portugeese", "Spanish#Spanish",
       "Japanese#Japanese", "French#French",       "Vietnamese#Vietnamese", "Korean#Korean",
       "Russian#Russian",   "Arabic#Arabic",       "German#Germany",        "Italian#Italian",
-      "Turkish#Turkish"};
+      "Turkish#Turkish",   "Polish#Polish"};
   std::vector<std::string> crossPromotionStore{std::begin(BuildSettings::kCrossPromotion),
                                                std::end(BuildSettings::kCrossPromotion)};
   std::string ConfigUserLevel_Link;  // the server addresses are filled by PointAtServers

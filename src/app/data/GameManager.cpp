@@ -245,8 +245,11 @@ std::string GameManager::ChooseLanguage() {
   const std::string cached = Prefs().GetString(PREF_CACHE_LANGUAGE);
   if (!cached.empty()) name = cached;
   if (!name.empty()) {
+    const Utils::Localization& texts = Utils::Localization::Instance();
     for (const std::string& entry : configs.localizeConfig) {
       if (entry.find(name) == std::string::npos) continue;
+      // A listed language the table does not ship would show English under its name: take English.
+      if (texts.IsLoaded() && !texts.HasLanguage(name)) break;
       Utils::Localization::Instance().SelectLanguage(name);
       Prefs().SetString(PREF_CACHE_LANGUAGE, name);
       Prefs().Save();

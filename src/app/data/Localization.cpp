@@ -67,4 +67,9 @@ std::string Localization::Get(std::string_view key) const {
   return std::string(key);
 }
 
+std::string Localization::GetIn(std::string_view key, std::string_view language) const {
+  const std::string* text = Text(key, FindLanguage(language));
+  return text ? *text : std::string();
+}
+
 }  // namespace Vellora::Utils

@@ -40,6 +40,8 @@ class Localization {
 
   // The key's text in the current language, else in English, else the key itself.
   std::string Get(std::string_view key) const;
+  // The key's text in `language` only; empty when that column has none.
+  std::string GetIn(std::string_view key, std::string_view language) const;
   bool HasKey(std::string_view key) const { return texts_.find(key) != texts_.end(); }
   std::size_t KeyCount() const { return texts_.size(); }
 

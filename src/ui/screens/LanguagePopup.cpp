@@ -53,7 +53,7 @@ std::string LanguageCode(const std::string& language) {
   static constexpr Code kCodes[] = {{"English", "EN"},  {"Indonesian", "ID"}, {"Portuguese", "PT"}, {"Spanish", "ES"},
                                     {"Japanese", "JA"}, {"French", "FR"},     {"Vietnamese", "VI"}, {"Korean", "KO"},
                                     {"Russian", "RU"},  {"Arabic", "AR"},     {"German", "DE"},     {"Italian", "IT"},
-                                    {"Turkish", "TR"}};
+                                    {"Turkish", "TR"},     {"Polish", "PL"}};
   for (const Code& c : kCodes)
     if (SameLanguage(language, c.language)) return c.code;
   std::string code = language.substr(0, 2);
@@ -115,8 +115,11 @@ void ChooseLanguageItemView::InitUI(const std::string& currLanguage, const std::
                                     const std::string& url) {
   language = myLanguage;
   if (lbLanguage) {
-    lbLanguage->SetText(myLanguage);
-    lbLanguage->SetFontSize(UiKit::FitFontSize(myLanguage, kWidth - 220, 40, true));
+    // Each language is named in itself, so a player lost in a foreign one finds their own.
+    std::string shown = Utils::Localization::Instance().GetIn(kNativeNameKey, myLanguage);
+    if (shown.empty()) shown = myLanguage;
+    lbLanguage->SetText(shown);
+    lbLanguage->SetFontSize(UiKit::FitFontSize(shown, kWidth - 220, 40, true));
   }
   LanguageSelected(SameLanguage(currLanguage, myLanguage));
   if (flagIcon) {
@@ -188,13 +191,16 @@ void ChooseLanguagePopUp::OnDisable() { languageChanged_.Set(false); }
 void ChooseLanguagePopUp::OnDestroy() { languageChanged_.Set(false); }
 
 void ChooseLanguagePopUp::Init() {
-  const std::string current = Utils::Localization::Instance().CurrentLanguage();
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  const std::string current = texts.CurrentLanguage();
   const std::vector<std::string>& entries = GameManager::Instance().GameConfigs().localizeConfig;
   size_t shown = 0;
   for (const std::string& entry : entries) {
     const size_t hash = entry.find('#');
     if (hash == std::string::npos) continue;
     const std::string name = entry.substr(0, hash);
+    // A language the table does not carry would only show English texts under its name.
+    if (texts.IsLoaded() && !texts.HasLanguage(name)) continue;
     const std::string rest = entry.substr(hash + 1);
     const std::string flag = rest.substr(0, rest.find('#'));
     if (shown == listLanguage.size()) {
@@ -223,7 +229,9 @@ void ChooseLanguagePopUp::SelectLanguageController(const std::string& language) 
 void ChooseLanguagePopUp::ClosePopUp() { SSSceneManager::Instance().Close(false, {}); }
 
 void BuildLanguagePopup(Node& root) {
-  const float rows = 7;  // thirteen languages, two to a line
+  // Room for every language the table ships, two to a line.
+  const size_t languages = std::max<size_t>(Utils::Localization::Instance().Languages().size(), 2);
+  const float rows = static_cast<float>((languages + kColumns - 1) / kColumns);
   const Vec2 size{920, 300 + rows * kRowPitch + 40};
   auto& popup = root.AddComponent<ChooseLanguagePopUp>();
   UiPopup frame = UiKit::PopupFrame(root, size, "pu_language_title");

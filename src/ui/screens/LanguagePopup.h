@@ -26,6 +26,8 @@ class ChooseLanguageItemView : public platform::Component, public platform::Trac
   static constexpr float kHeight = 112;
   static constexpr const char* kFlagFolder = "Ensign/";
   static constexpr float kFlagDownloadTimeout = 15;
+  // The table row that holds each language's name in that language.
+  static constexpr const char* kNativeNameKey = "lang_name";
 
   platform::Label* lbLanguage = nullptr;
   platform::Node* selected = nullptr;
