@@ -12,6 +12,7 @@
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
 #include "frontend/sdl/SdlFrontend.h"
 #include "platform/core/Engine.h"
+#include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
 #include "SongStarter.h"
@@ -136,6 +137,13 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (!std::filesystem::is_directory(data, ec)) {
     err << "keyrush: cannot use the data folder " << data.string() << "\n";
     return o.dataDir.empty() ? kExitFailure : kExitUsage;
+  }
+
+  // Before anything in the folder is read or written: with the wrong passwords in force the
+  // game would judge good files unreadable.
+  if (const auto settings = platform::SecretSettings::Load(platform::Storage(data)); settings.Failed()) {
+    err << "keyrush: " << settings.problem << "; mend or remove it\n";
+    return kExitUsage;
   }
 
   platform::EngineOptions eo;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,28 @@ TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   badShot.screenshot = (dir.path() / "missing" / "folder" / "x.png").string();
   EXPECT_EQ(RunProgram(badShot, out, err), kExitFailure);
   EXPECT_NE(err.str().find("screenshot"), std::string::npos);
+}
+
+TEST(KeyrushProgram, BrokenSettingsStopTheProgramBeforeAnyDataIsTouched) {
+  testing_support::TempDir dir;
+  const std::filesystem::path data = dir.path() / "data";
+  std::filesystem::create_directories(data);
+  {
+    std::ofstream(data / "settings.json") << "{\"dataFilePassword\": 7}";
+    std::ofstream(data / "userdata") << "kept as it is";
+  }
+  std::ostringstream out, err;
+  ProgramOptions o;
+  o.headless = true;
+  o.frames = 5;
+  o.dataDir = data.string();
+  EXPECT_EQ(RunProgram(o, out, err), kExitUsage);
+  EXPECT_NE(err.str().find((data / "settings.json").string()), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("dataFilePassword is number, not a text"), std::string::npos) << err.str();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.json", "userdata"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/files/Encryption.h"
@@ -16,16 +17,6 @@ using platform::Storage;
 using testing_support::LogCapture;
 using testing_support::TempDir;
 
-namespace {
-
-bool LogShowsAnySecret(const LogCapture& log, const SecretSettings& s) {
-  for (const std::string& secret : {s.dataFilePassword, s.assetIndexPassword, s.textEncoderKey})
-    if (log.Contains(secret)) return true;
-  return false;
-}
-
-}  // namespace
-
 TEST(SecretSettings, DefaultsAreTheValuesExistingFilesUse) {
   TempDir dir;
   LogCapture log;
@@ -39,28 +30,51 @@ TEST(SecretSettings, DefaultsAreTheValuesExistingFilesUse) {
   EXPECT_TRUE(log.Entries().empty());  // no settings file is the normal case
 }
 
-TEST(SecretSettings, FileOverridesKeyByKeyAndBadEntriesFallBackWithoutShowingValues) {
+TEST(SecretSettings, FileOverridesKeyByKeyAndLeavesOtherKeysAlone) {
   TempDir dir;
   Storage storage(dir.path());
-  ASSERT_TRUE(storage.WriteText("settings.json",
-                                R"({"assetIndexPassword":"override-idx","textEncoderKey":12,"adFill":0.5})"));
+  ASSERT_TRUE(storage.WriteText("settings.json", R"({"assetIndexPassword":"override-idx","adFill":0.5})"));
   LogCapture log;
   SecretSettings s = SecretSettings::Load(storage);
+  EXPECT_FALSE(s.Failed()) << s.problem;
   EXPECT_EQ(s.dataFilePassword, "quietmorningbreezeoverlakesxy");
   EXPECT_EQ(s.assetIndexPassword, "override-idx");
   EXPECT_EQ(s.textEncoderKey, "rov_kelm");
-  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "textEncoderKey"));
-  EXPECT_FALSE(log.Contains("adFill"));  // other settings are not ours to judge
-  EXPECT_FALSE(LogShowsAnySecret(log, s));
+  EXPECT_TRUE(log.Entries().empty());  // other settings are not ours to judge
+}
 
-  for (const char* broken : {"{\"dataFilePassword\":", "\"just text\""}) {
-    ASSERT_TRUE(storage.WriteText("settings.json", broken));
-    log.Clear();
-    SecretSettings fallback = SecretSettings::Load(storage);
-    EXPECT_EQ(fallback.dataFilePassword, "quietmorningbreezeoverlakesxy") << broken;
-    EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "settings.json")) << broken;
-    EXPECT_FALSE(LogShowsAnySecret(log, fallback));
+TEST(SecretSettings, AFileThatIsThereButUnusableFailsAsAWholeNamingFileAndFault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"trailing comma", "{\"dataFilePassword\": \"my-own-secret-pw\",\n}", "not valid JSON (line 2, column 1)"},
+      {"cut short", "{\"dataFilePassword\":", "not valid JSON (line 1, column 21)"},
+      {"not an object", "\"my-own-secret-pw\"", "does not hold a JSON object"},
+      {"password a number", R"({"dataFilePassword":"my-own-secret-pw","textEncoderKey":12})", "textEncoderKey is number"},
+      {"host an array", R"({"fileHost":["https://files.example.test"]})", "fileHost is array"},
+      {"geo lookup null", R"({"geoIpUrl":null})", "geoIpUrl is null"},
+      {"too large", "{\"pad\":\"" + std::string(SecretSettings::kMaxBytes, 'x') + "\"}", "larger than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Storage storage(dir.path());
+    ASSERT_TRUE(storage.WriteText("settings.json", c.text));
+    SecretSettings s = SecretSettings::Load(storage);
+    EXPECT_TRUE(s.Failed());
+    EXPECT_NE(s.problem.find((dir.path() / "settings.json").string()), std::string::npos) << s.problem;
+    EXPECT_NE(s.problem.find(c.says), std::string::npos) << s.problem;
+    EXPECT_EQ(s.problem.find("my-own-secret-pw"), std::string::npos) << s.problem;
+    // Nothing of a broken file is taken, not even the keys that looked right.
+    EXPECT_EQ(s.dataFilePassword, "quietmorningbreezeoverlakesxy");
+    EXPECT_FALSE(s.NamesAServer());
   }
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "settings.json");
+  EXPECT_NE(SecretSettings::Load(Storage(dir.path())).problem.find("is not a file"), std::string::npos);
 }
 
 class SecretSettingsEngineTest : public testing_support::EngineFixture {};

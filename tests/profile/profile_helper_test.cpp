@@ -8,6 +8,8 @@
 #include "app/bus/MessageBus.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/SecretSettings.h"
+#include "platform/storage/Storage.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileGameData.h"
 #include "profile/profile/ProfileHelper.h"
@@ -206,6 +208,37 @@ TEST_F(ProfileHelperTest, AnUnreadableProfileIsKeptAsideAndReplacedByANewOne) {
     for (const auto& p : CorruptCopies()) std::filesystem::remove(p);
     std::filesystem::remove(UserDataPath());
   }
+}
+
+TEST_F(ProfileHelperTest, AProfileIsNeitherKeptAsideNorSavedOverWhileTheSettingsFail) {
+  // The player's own password, then a typo in the settings file: the built-in password is all
+  // that is left, and the profile does not decrypt with it.
+  const platform::Storage storage(dataDir());
+  ASSERT_TRUE(storage.WriteText("settings.json", R"({"dataFilePassword":"players-own-password"})"));
+  RestartEngine();
+  StartServices();
+  WriteUserData(R"({"diamond":520})");
+  const std::string original = *RawUserDataBytes();
+  ASSERT_TRUE(storage.WriteText("settings.json", "{\"dataFilePassword\":\"players-own-password\",}"));
+  RestartEngine();
+  StartServices();
+  ASSERT_TRUE(engine().secrets().Failed());
+
+  log().Clear();
+  BootProfile();
+  EXPECT_TRUE(CorruptCopies().empty());
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "not read, as the settings could not be read"));
+  EXPECT_FALSE(profile().SaveLocalUserData());
+  profile().OnApplicationPause(true);
+  EXPECT_EQ(RawUserDataBytes(), original);
+
+  // Mended, the settings give the profile back.
+  ASSERT_TRUE(storage.WriteText("settings.json", R"({"dataFilePassword":"players-own-password"})"));
+  RestartEngine();
+  StartServices();
+  BootProfile();
+  EXPECT_EQ(profile().CurrentDiamond(), 520);
+  EXPECT_TRUE(CorruptCopies().empty());
 }
 
 TEST_F(ProfileHelperTest, RepeatedDamageKeepsEveryCopy) {

@@ -29,6 +29,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   storage_ = std::make_unique<Storage>(options_.dataDir);
   storage_->CreateDirectories(options_.dataDir);
   secrets_ = std::make_unique<SecretSettings>(SecretSettings::Load(*storage_));
+  if (secrets_->Failed()) Log::Error(secrets_->problem);
   preferences_ = std::make_unique<Preferences>(*storage_);
   resources_ = std::make_unique<Resources>(options_.assetsDir);
   http_ = std::make_unique<Http>();

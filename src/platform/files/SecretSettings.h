@@ -4,6 +4,7 @@
 // readable; the built-in servers are none, so a run that was not given one never touches the
 // network. A "settings.json" in the data folder may override any of them (keys dataFilePassword,
 // assetIndexPassword, textEncoderKey, fileHost, geoIpUrl). These values never go to the log.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -24,8 +25,17 @@ struct SecretSettings {
   // Whether any server was named: without one the game stays off the network.
   bool NamesAServer() const { return !fileHost.empty() || !geoIpUrl.empty(); }
 
+  // Empty when the settings are in force; otherwise what is wrong with the file, naming it. The
+  // values are then the built-in ones, which may not be the ones the data was written with: the
+  // program must not start, and nothing may be judged unreadable or written over with them.
+  std::string problem;
+  bool Failed() const { return !problem.empty(); }
+
+  static constexpr size_t kMaxBytes = 64 * 1024;
+
   // The built-in values with whatever the data folder's settings file overrides. A missing file
-  // is normal; an unreadable one, or a key that is not a text, gives a warning and the built-in value.
+  // is normal; one that is there but cannot be read, is not a JSON object, is over kMaxBytes or
+  // gives one of our keys a value that is not a text fails as a whole (see problem).
   static SecretSettings Load(const Storage& storage);
 };
 

@@ -77,6 +77,7 @@ void ProfileHelper::InitializeUserData(InitializeCallback onInitializeCompleted)
 }
 
 void ProfileHelper::LoadLocalUserData() {
+  storedFileKept_ = false;
   std::optional<std::string> text = FileUtilities::LoadFileWithPassword(userdataWritePath, DataFilePassword(), true);
   if (!text && FileUtilities::IsFileExist(userdataWritePath, true)) {
     // There is a file but no text: it did not decrypt (or could not be read). An empty file holds
@@ -154,6 +155,14 @@ void ProfileHelper::KeepUnreadableUserData() {
   std::error_code ec;
   const fs::path source(userdataWritePath);
   if (!fs::exists(source, ec)) return;
+  if (platform::Engine::Current().secrets().Failed()) {
+    // The password in force is only the built-in one because the settings failed: the file may
+    // be perfectly good. It stays where it is, and this run writes nothing over it.
+    storedFileKept_ = true;
+    platform::Log::Error("User data " + userdataWritePath +
+                         " not read, as the settings could not be read; it is left as it is and not saved over");
+    return;
+  }
   const std::string base = userdataWritePath + ".corrupt-" + UtcStamp();
   fs::path target(base);
   for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
@@ -167,7 +176,7 @@ void ProfileHelper::KeepUnreadableUserData() {
 }
 
 bool ProfileHelper::SaveUserData(bool /*alsoSaveToParse*/) {
-  if (!rawUserData) return false;
+  if (!rawUserData || storedFileKept_) return false;
   IncreaseDataVersion();
   return FileUtilities::SaveFileWithPassword(GetJSONString(*rawUserData), userdataWritePath, DataFilePassword(), true)
       .has_value();

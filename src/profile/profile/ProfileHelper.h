@@ -172,6 +172,8 @@ class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
   std::function<std::string()> socialEmail_;
   platform::RoutineHandle pushCheck_;
   bool subscribed_ = false;
+  // A file that could not be read with keys that may not be its own: never saved over.
+  bool storedFileKept_ = false;
 };
 
 }  // namespace Vellora::Utils
