@@ -64,6 +64,9 @@ std::string UsageText() {
          "  --ads always|never  whether the stand-in ad network fills requests (default always)\n"
          "  --console \"CMD\"     run a GM command line once the home screen shows and print its\n"
          "                      result (repeatable, in order), e.g. --console \"gem 1000\"\n"
+         "  --input-script FILE timed input lines (\"2.50 key down Space\", \"3.10 touch down 0 540 1500\")\n"
+         "                      fed as the devices' input, in the window or headless; a headless\n"
+         "                      run lasts until a second after the last line\n"
          "  --console-stdin     read remote-console command lines from standard input; a headless\n"
          "                      run keeps going until the input ends\n";
 }
@@ -132,13 +135,14 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!v || !platform::ParseAdFill(*v)) return fail("--ads needs always or never");
       o.ads = *v;
     } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file" ||
-               name == "--report") {
+               name == "--report" || name == "--input-script") {
       auto v = value();
       if (!v || v->empty()) return fail(name + " needs a path");
       std::string& target = name == "--data-dir"     ? o.dataDir
                             : name == "--assets"     ? o.assetsDir
                             : name == "--screenshot" ? o.screenshot
                             : name == "--report"     ? o.report
+                            : name == "--input-script" ? o.inputScript
                                                      : o.logFile;
       target = *v;
     } else if (name == "--frames") {
@@ -158,6 +162,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!v) return fail("--window needs a size such as 540x960");
       if (!WindowSize(*v, o.windowWidth, o.windowHeight))
         return fail("--window: '" + *v + "' is not a size such as 540x960 (each side 1 to 16384)");
+      o.windowGiven = true;
     } else if (name.rfind("-", 0) == 0) {
       return fail("unknown option: " + name);
     } else {

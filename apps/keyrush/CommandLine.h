@@ -27,11 +27,13 @@ struct ProgramOptions {
   std::string dataDir;    // empty: the user's default data folder
   std::string assetsDir;  // empty: the build's assets folder
   std::string screenshot;
+  std::string inputScript;  // timed key and touch lines fed as device input
   std::string logFile;
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;
   std::vector<std::string> consoleLines;  // --console, in order: GM command lines run at the home screen
   bool consoleStdin = false;              // remote-console command lines from standard input
+  bool windowGiven = false;  // --window was given: it wins over the remembered window
   int windowWidth = 540;
   int windowHeight = 960;
 };

@@ -1,6 +1,8 @@
 #include "Program.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -12,6 +14,7 @@
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
 #include "frontend/sdl/SdlFrontend.h"
 #include "platform/core/Engine.h"
+#include "platform/core/InputScript.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
@@ -51,16 +54,35 @@ bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   return false;
 }
 
+// The state print-out's "run": the song in play and where its run stands.
+nlohmann::ordered_json RunState(platform::Engine& engine) {
+  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(true);
+  if (!run || !run->songData) return nullptr;
+  return {{"song", run->songData->storeID},
+          {"onScreen", run->node().activeInHierarchy()},
+          {"started", run->started},
+          {"paused", run->IsRunPaused() && !run->PausePopupPending()},
+          {"resumeCountdown", run->ResumeCountdown()},
+          {"dead", run->dead},
+          {"ended", run->RunEnded()},
+          {"score", run->score},
+          {"tiles", run->nTiles}};
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
-                const Utils::StdinRemoteConsole* input) {
+                const Utils::StdinRemoteConsole* input, platform::InputScript* script) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
     return kExitFailure;
   }
-  // A demo or a reported run goes on until its song's result has shown for a moment, within a bound.
+  frontend.SetInputScript(script);
+  // A demo or a reported run goes on until its song's result has shown for a moment, within a bound;
+  // a scripted one until a second after its last line.
   const bool untilResult = o.demo || !o.report.empty();
-  const uint64_t frames = o.frames.value_or(untilResult ? kDemoFrameLimit : kDefaultHeadlessFrames);
+  uint64_t frames = o.frames.value_or(untilResult ? kDemoFrameLimit : kDefaultHeadlessFrames);
+  if (script && !o.frames)
+    frames = std::max(frames, static_cast<uint64_t>((script->endTime() + 1) / platform::HeadlessFrontend::kStep));
   uint64_t ran = 0, resultShownAt = 0;
   for (; ran < frames && !engine.quitRequested(); ++ran) {
     frontend.Step();
@@ -97,7 +119,7 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   return shot ? kExitOk : kExitFailure;
 }
 
-int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err) {
+int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script) {
   platform::SdlFrontendOptions wo;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
@@ -107,6 +129,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     err << "keyrush: could not open a window (is there a display?); --headless runs without one\n";
     return kExitFailure;
   }
+  frontend.SetInputScript(script);
   // Without a sound device the game keeps its silent stand-ins and plays on.
   if (auto sound = platform::SdlAudioDevice::Open()) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
@@ -146,6 +169,16 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
 
+  std::optional<platform::InputScript> script;
+  if (!o.inputScript.empty()) {
+    std::string why;
+    script = platform::InputScript::Load(o.inputScript, &why);
+    if (!script) {
+      err << "keyrush: --input-script: " << why << "\n";
+      return kExitUsage;
+    }
+  }
+
   platform::EngineOptions eo;
   eo.dataDir = data.string();
   eo.assetsDir = assets.string();
@@ -178,7 +211,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.report.empty())
     ResultHooks::Instance().onShown = [&](const ResultReport& r) { reported = WriteReport(engine, o.report, r, err); };
 
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get()) : RunWindow(engine, o, err);
+  SetStateSection(engine, "run", [&engine] { return RunState(engine); });
+  platform::InputScript* feed = script ? &*script : nullptr;
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed) : RunWindow(engine, o, err, feed);
   if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;

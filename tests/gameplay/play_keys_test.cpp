@@ -103,19 +103,6 @@ TEST_F(PlayKeysTest, KeysStayOffTheContinuePopup) {
   EXPECT_EQ(Diamonds(), 50);
 }
 
-TEST_F(PlayKeysTest, EscapeLeavesTheRunForTheSongList) {
-  StartGame();
-  OnManager& m = Play(AddSong("leave", 120, Taps(10, 500)));
-  HitNext(m);
-  PressKey(Key::Escape);
-  ReleaseKey(Key::Escape);
-  ASSERT_TRUE(Until([this] { return stack().CurrentScreen() == "Music_" && !stack().IsBusy(); }));
-  EXPECT_EQ(std::any_cast<Vellora::KeyRush::GroupHomeSceneType>(opens["Music_"].back()),
-            Vellora::KeyRush::GroupHomeSceneType::SongList);
-  EXPECT_FALSE(m.MusicPlaying());
-  EXPECT_TRUE(opens["Finish"].empty());
-}
-
 TEST_F(PlayKeysTest, AutoplayHitsEveryTileAndHoldsLongOnesToTheirEnd) {
   StartGame();
   std::vector<NoteSpec> notes;

@@ -249,22 +249,5 @@ TEST_F(PlayTouchTest, StarsComeAtEachThirdAndStopAtThree) {
   }
 }
 
-TEST_F(PlayTouchTest, TheFirstHitAfterTheGameWasAwayRestartsTheMusic) {
-  StartGame();
-  WriteSilence(assets_ / "streaming" / "away.mp3", 30);
-  OnManager& m = Play(AddSong("away", 120, Taps(10, 500), ""));
-  HitNext(m);
-  ASSERT_TRUE(Until([&] { return m.MusicPlaying(); }));
-  game().SetApplicationPaused(true);
-  game().SetApplicationPaused(false);
-  EXPECT_FALSE(m.MusicPlaying());
-  EXPECT_TRUE(m.paused);
-  Frames(3);
-  EXPECT_FALSE(m.MusicPlaying());
-  HitNext(m);
-  EXPECT_TRUE(m.MusicPlaying());
-  EXPECT_FALSE(m.paused);
-}
-
 }  // namespace
 }  // namespace play_test

@@ -7,6 +7,7 @@
 #include "frontend/sdl/SdlCanvas.h"
 #include "frontend/sdl/SdlPng.h"
 #include "platform/core/Engine.h"
+#include "platform/core/InputScript.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/device/Device.h"
@@ -48,7 +49,10 @@ void HeadlessFrontend::Draw() {
   ++framesDrawn_;
 }
 
-void HeadlessFrontend::Step() { engine_.Step(kStep); }
+void HeadlessFrontend::Step() {
+  if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + kStep);
+  engine_.Step(kStep);
+}
 
 uint64_t HeadlessFrontend::Run(uint64_t frames) {
   uint64_t ran = 0;

@@ -15,6 +15,7 @@ struct SDL_Surface;
 namespace platform {
 
 class Engine;
+class InputScript;
 class SdlCanvas;
 
 struct HeadlessOptions {
@@ -38,6 +39,9 @@ class HeadlessFrontend {
   // device's screen capture; false, with an error line, when SDL cannot make them.
   bool Open();
   bool isOpen() const { return renderer_ != nullptr; }
+
+  // Scripted input fed before each frame; not owned, null for none.
+  void SetInputScript(InputScript* script) { script_ = script; }
 
   // One engine frame of the fixed step.
   void Step();
@@ -63,6 +67,7 @@ class HeadlessFrontend {
   std::unique_ptr<SdlCanvas> canvas_;
   SceneRenderer sceneRenderer_;
   uint64_t framesDrawn_ = 0;
+  InputScript* script_ = nullptr;
 };
 
 }  // namespace platform

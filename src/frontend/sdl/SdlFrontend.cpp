@@ -8,6 +8,7 @@
 #include "frontend/sdl/SdlPng.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/InputScript.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/device/Device.h"
@@ -94,6 +95,7 @@ bool SdlFrontend::Frame(double dt) {
     Apply(translator_.Translate(e, w, h, engine_.input(), at));
   }
   if (closed_) return false;
+  if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + dt);
   engine_.Step(dt);
   SDL_RenderPresent(renderer_);
   return true;

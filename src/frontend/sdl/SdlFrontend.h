@@ -20,6 +20,7 @@ struct SDL_Renderer;
 namespace platform {
 
 class Engine;
+class InputScript;
 class SdlCanvas;
 
 struct SdlFrontendOptions {
@@ -41,6 +42,9 @@ class SdlFrontend {
   // renderer and the device's screen capture. False, with an error line, when there is no display.
   bool Open();
   bool isOpen() const { return renderer_ != nullptr; }
+
+  // Scripted input fed before each frame beside the OS events; not owned, null for none.
+  void SetInputScript(InputScript* script) { script_ = script; }
 
   // Frames until the game quits, the window closes, or `maxFrames` (when > 0) ran. Returns the
   // number of frames run.
@@ -76,6 +80,7 @@ class SdlFrontend {
   bool vsync_ = false;
   bool closed_ = false;
   int maxTextureSize_ = 0;
+  InputScript* script_ = nullptr;
 };
 
 }  // namespace platform

@@ -28,6 +28,10 @@ Key KeyFromSdl(SDL_Keycode key) {
     case SDLK_END: return Key::End;
     case SDLK_PAGEUP: return Key::PageUp;
     case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_LALT:
+    case SDLK_RALT: return Key::Alt;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
     default: return Key::Unknown;
   }
 }
@@ -134,6 +138,13 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
       if (e.key.repeat) break;
       Key k = KeyFromSdl(e.key.keysym.sym);
       if (k != Key::Unknown) input.PushKey(k, e.type == SDL_KEYDOWN, time);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      float notches = static_cast<float>(e.wheel.y);
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches != 0) input.PushWheel(notches);
       break;
     }
     case SDL_TEXTINPUT:

@@ -21,7 +21,12 @@ void OnControl::OnSet(const Vellora::KeyRush::SceneData& data) {
 }
 
 void OnControl::OnKeyBack() {
-  if (gameplay) gameplay->BackHome();
+  if (!gameplay) return;
+  // A run is never thrown away by one key: it pauses, and the popup offers the way out.
+  if (gameplay->CanPause())
+    gameplay->PauseRun();
+  else if (!gameplay->IsRunPaused())
+    gameplay->BackHome();
 }
 
 }  // namespace Uni

@@ -13,7 +13,7 @@ class OnControl : public Vellora::KeyRush::SSController {
   // A song (SongPtr or SongDataModel) starts a run; anything else starts none and says so; no
   // data does nothing.
   void OnSet(const Vellora::KeyRush::SceneData& data) override;
-  // Back to the song list, from a run or from its loading screen.
+  // A run pauses; from its loading screen, back to the song list.
   void OnKeyBack() override;
 };
 

@@ -77,12 +77,6 @@ void OnManager::OnDestroy() {
   ReleaseMusic();
 }
 
-void OnManager::OnApplicationPause(bool pausedNow) {
-  if (!pausedNow) return;
-  if (MusicPlaying()) Player().Pause(musicID);
-  paused = true;
-}
-
 bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::kNoTrack && Player().IsPlaying(musicID); }
 
 // ---- starting a run ----
@@ -90,6 +84,11 @@ bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::
 void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   // Whatever the last run left waiting (fades, celebrations, timed buttons) goes with it.
   StopAllRoutines();
+  runPaused_ = false;
+  resumeIn_ = 0;
+  musicHeld_ = false;
+  popupOnReturn_ = false;
+  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
   errorTimers_.clear();
   ++runId_;
   isInit = false;
@@ -300,6 +299,7 @@ void OnManager::UpdateProgressBar() {
 
 void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
+  if (UpdatePause()) return;
   GenerateNextNotes();
   if (started) {
     const float dt = platform::Engine::Current().time().smoothDeltaTime();

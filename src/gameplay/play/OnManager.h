@@ -215,6 +215,31 @@ class OnManager : public platform::Component, public platform::Trackable {
   platform::Routine UpdateBackgroundEffect(int star);
   platform::Routine ShowStar(int currentStar);
 
+  // ---- pause ----
+  // The scene name of the pause popup.
+  static constexpr const char* kPausePopup = "Pause";
+  static constexpr float kResumeCountdownSeconds = 3;
+  // A run that may be paused: set up, not over, and not in the fall of a death sequence (the
+  // continue popup follows that).
+  bool CanPause() const;
+  // Freezes the run (view, tiles, lead-in and finish countdowns) and holds its music where it is.
+  // With `showPopup` the pause popup opens now; without (the window lost focus) it opens when
+  // the game is back. Nothing while paused already or when the run cannot be paused.
+  void PauseRun(bool showPopup = true);
+  // Counts 3-2-1 on the field, then the run and its music go on from where they stopped.
+  void ResumeRun();
+  // The same song again from its start tile.
+  void RestartRun();
+  bool IsRunPaused() const { return runPaused_; }
+  // Paused by a focus loss, the popup still to come when the game is back.
+  bool PausePopupPending() const { return popupOnReturn_; }
+  // The result screen was asked for: the run is over.
+  bool RunEnded() const { return resultShown_; }
+  // Seconds left of the 3-2-1 before the run goes on; 0 when not counting.
+  float ResumeCountdown() const { return resumeIn_; }
+  // Shows the count while resuming.
+  platform::Label* lbResumeCountdown = nullptr;
+
   // ---- desktop keys and the autoplay bot ----
   // The field's y of the touch line now.
   float TouchLineY() const;
@@ -254,6 +279,15 @@ class OnManager : public platform::Component, public platform::Trackable {
 
   platform::Vec3 CameraPos() const;
   void SetCameraY(float y);
+
+  // Returns true while the pause holds the run this frame.
+  bool UpdatePause();
+  void OpenPausePopup();
+
+  bool runPaused_ = false;
+  bool musicHeld_ = false;     // the music was sounding when the run was paused
+  bool popupOnReturn_ = false;  // paused by a focus loss: the popup opens once the game is back
+  float resumeIn_ = 0;
 
   // Set when the last note was placed before the music had started: the lead-in still counting.
   float musicStartIn_ = -1;

@@ -141,7 +141,7 @@ void OnManager::CheckMiss(platform::Vec2 origin) {
 // ---- desktop keys and the bot ----
 
 bool OnManager::AcceptsLaneTouches() const {
-  if (!isInit || resultShown_) return false;
+  if (!isInit || resultShown_ || runPaused_) return false;
   if (!started) return loadedData;
   return !dead || deadStatus == DeadStatus::REVIVED;
 }

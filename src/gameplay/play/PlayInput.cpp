@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/scene/Camera.h"
+#include "ui/stack/SSSceneManager.h"
 
 namespace Uni {
 namespace {
@@ -33,6 +34,10 @@ int LaneKeys::LaneOf(Key key) {
 void LaneKeys::Update() {
   if (!gameplay) return;
   platform::Input& input = Input();
+  // Space and P pause, from the run itself only: over a popup they belong to the popup.
+  if ((input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::P)) && gameplay->CanPause() &&
+      Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
+    gameplay->PauseRun();
   for (int i = 0; i < 8; ++i) {
     const Key key = kLaneKeys[i];
     if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {

@@ -11,6 +11,7 @@
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/PausePopup.h"
 #include "gameplay/play/PlayInput.h"
 #include "gameplay/play/TileArt.h"
 #include "platform/core/Node.h"
@@ -287,6 +288,12 @@ void BuildHud(Node& ui, OnManager& m) {
   m.lbHighScore = &UiKit::Text(banner, "lbHighScore", {0, -110, -1}, "", 44, kInk);
   UiKit::Text(banner, "Hint", {0, -185, -1}, Text("maingame_tap_to_start"), 38, Color::Rgb(0x2bb3e6), true);
   m.bannerStart = &banner;
+
+  // The 3-2-1 before a paused run goes on.
+  platform::Label& count = UiKit::Text(ui, "lbResumeCountdown", {0, 120, 2}, "3", 320, UiPalette::kPink, true);
+  count.SetSortingOrder(40);
+  count.node().SetActive(false);
+  m.lbResumeCountdown = &count;
 }
 
 void BuildLoading(Node& ui, OnManager& m) {
@@ -405,11 +412,30 @@ void BuildContinuePopup(Node& root) {
   giveUp.AddComponent<platform::Button>().onClick.Add([c] { c->FinishGame(); });
 }
 
+// ---- the pause popup ----
+
+void BuildPausePopup(Node& root) {
+  Vellora::KeyRush::UiPopup frame = UiKit::PopupFrame(root, {820, 820}, "pu_pause_title", false);
+  // Two bars: the pause sign.
+  for (float x : {-20.f, 20.f}) Box(*frame.badge, "Bar", {x, 0, -0.3f}, {24, 74}, UiPalette::kText, 6, 3);
+  PausePopup& popup = root.AddComponent<PausePopup>();
+  PausePopup* p = &popup;
+  Node& card = *frame.card;
+  auto resume = UiKit::MakeLocalButton(card, "Resume", {0, 130, -1}, {600, 160}, UiPalette::kPink, "pu_pause_resume", 58);
+  resume.button->onClick.Add([p] { p->Resume(); });
+  auto restart = UiKit::MakeLocalButton(card, "Restart", {0, -55, -1}, {600, 150}, Color::Rgb(0x2bb3e6),
+                                        "pu_pause_restart", 54);
+  restart.button->onClick.Add([p] { p->Restart(); });
+  auto songs = UiKit::MakeLocalButton(card, "Songs", {0, -240, -1}, {600, 150}, UiPalette::kCardRaised, "menu_songs", 54);
+  songs.button->onClick.Add([p] { p->Songs(); });
+}
+
 void RegisterGameplayScreens(platform::Scene& scene) {
   using Vellora::KeyRush::ProjectConstants::Scenes;
   using Vellora::KeyRush::ProjectConstants::ExtentionHelpers::GetName;
   scene.RegisterScreen(GetName(Scenes::OnManager), &BuildOnManagerScreen);
   scene.RegisterScreen(GetName(Scenes::Continue), &BuildContinuePopup);
+  scene.RegisterScreen(OnManager::kPausePopup, &BuildPausePopup);
 }
 
 }  // namespace Uni

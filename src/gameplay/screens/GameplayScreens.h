@@ -12,6 +12,7 @@ namespace Uni {
 void BuildOnManagerScreen(platform::Node& root);
 // "Continue": the popup offered after a failure.
 void BuildContinuePopup(platform::Node& root);
+void BuildPausePopup(platform::Node& root);
 
 // Registers both under their scene names.
 void RegisterGameplayScreens(platform::Scene& scene);

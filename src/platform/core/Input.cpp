@@ -82,6 +82,8 @@ void Input::BeginFrame(double frameTime) {
     held_[i] = e.down;
   }
   keyEvents_ = std::move(laterKeys);
+  wheel_ = pendingWheel_;
+  pendingWheel_ = 0;
   text_ = std::move(pendingText_);
   pendingText_.clear();
 }

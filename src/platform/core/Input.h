@@ -28,6 +28,7 @@ enum class Key {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Alt, Shift,  // either side
   Count
 };
 
@@ -38,6 +39,8 @@ class Input {
   void PushTouch(int fingerId, Vec2 screenPosition, TouchPhase phase, double time = kFrameTime);
   void PushKey(Key key, bool down, double time = kFrameTime);
   void PushText(std::string utf8);
+  // Mouse wheel notches, positive away from the player (scroll up).
+  void PushWheel(float notches) { pendingWheel_ += notches; }
 
   // Frame side.
   // Engine: apply what was pushed since the last frame; `frameTime` is the real time the frame
@@ -56,6 +59,8 @@ class Input {
   bool backKeyDown() const { return GetKeyDown(Key::Escape); }
   // Text typed during this frame.
   const std::string& textThisFrame() const { return text_; }
+  // Wheel notches turned during this frame.
+  float wheelThisFrame() const { return wheel_; }
   void Reset();
 
  private:
@@ -75,6 +80,7 @@ class Input {
   std::vector<TouchEvent> touchEvents_;
   std::vector<KeyEvent> keyEvents_;
   std::string pendingText_, text_;
+  float pendingWheel_ = 0, wheel_ = 0;
   bool held_[static_cast<size_t>(Key::Count)] = {};
   bool down_[static_cast<size_t>(Key::Count)] = {};
   bool up_[static_cast<size_t>(Key::Count)] = {};

@@ -80,6 +80,22 @@ void GameQuit(platform::Engine& engine, const GameBootOptions& options, std::ost
   if (options.printState) out << GameStateReport(engine) << "\n";
 }
 
+namespace {
+
+struct StateSections {
+  std::map<std::string, std::function<nlohmann::ordered_json()>> sections;
+};
+
+}  // namespace
+
+void SetStateSection(platform::Engine& engine, const std::string& name, std::function<nlohmann::ordered_json()> section) {
+  auto& all = engine.Service<StateSections>().sections;
+  if (section)
+    all[name] = std::move(section);
+  else
+    all.erase(name);
+}
+
 nlohmann::ordered_json GameState(platform::Engine& engine) {
   const platform::Scene& scene = engine.scene();
   nlohmann::ordered_json state;
@@ -103,6 +119,7 @@ nlohmann::ordered_json GameState(platform::Engine& engine) {
   state["songs"] = Utils::SongManager::Instance().SongStateJson();
   state["analytics"] = {{"engine", EventsJson(engine.Service<Utils::LocalEngineAnalytics>().Events())},
                         {"social", EventsJson(engine.Service<Utils::LocalSocialAppEvents>().Events())}};
+  for (const auto& [name, section] : engine.Service<StateSections>().sections) state[name] = section();
   return state;
 }
 

@@ -7,7 +7,9 @@
 //   Vellora::KeyRush::GameBoot(engine, boot);
 //   ... step frames ...
 //   Vellora::KeyRush::GameQuit(engine, boot, std::cout);
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,10 @@ void GameQuit(platform::Engine& engine);
 //    "lives":5,"analytics":{"engine":[{"name":...,"value":...,"parameters":{...}}],"social":[...]}}
 // "screen" is the frontmost popup, else the current screen ("" before the first one).
 nlohmann::ordered_json GameState(platform::Engine& engine);
+// A section of GameState that a layer above this one fills (the run in play), read when the state
+// is made; set again to replace, an empty function to drop it.
+void SetStateSection(platform::Engine& engine, const std::string& name,
+                     std::function<nlohmann::ordered_json()> section);
 // GameState as one line of JSON.
 std::string GameStateReport(platform::Engine& engine);
 

@@ -1,0 +1,96 @@
+// The player's pause: a run frozen where it stands, the pause popup over it, and a 3-2-1 before
+// it goes on.
+#include <cmath>
+#include <string>
+
+#include "gameplay/play/OnManager.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/Node.h"
+#include "platform/render/Label.h"
+#include "ui/stack/SSSceneManager.h"
+
+namespace Uni {
+namespace {
+
+platform::MusicPlayer& Player() { return platform::Engine::Current().musicPlayer(); }
+
+}  // namespace
+
+bool OnManager::CanPause() const {
+  if (!song || !isInit || resultShown_) return false;
+  return !dead || deadStatus == DeadStatus::REVIVED;
+}
+
+void OnManager::PauseRun(bool showPopup) {
+  if (runPaused_ && resumeIn_ > 0) {
+    // Paused again during the 3-2-1: back to the popup.
+    resumeIn_ = 0;
+    if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
+    if (showPopup) OpenPausePopup();
+    return;
+  }
+  if (runPaused_ || !CanPause()) return;
+  runPaused_ = true;
+  resumeIn_ = 0;
+  musicHeld_ = MusicPlaying();
+  if (musicHeld_) Player().Pause(musicID);
+  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
+  if (showPopup)
+    OpenPausePopup();
+  else
+    popupOnReturn_ = true;
+}
+
+void OnManager::OpenPausePopup() {
+  popupOnReturn_ = false;
+  if (Vellora::KeyRush::SSSceneManager::HasInstance())
+    Vellora::KeyRush::SSSceneManager::Instance().PopUp(kPausePopup, this);
+}
+
+void OnManager::ResumeRun() {
+  if (!runPaused_ || resumeIn_ > 0) return;
+  popupOnReturn_ = false;
+  resumeIn_ = kResumeCountdownSeconds;
+  if (lbResumeCountdown) {
+    lbResumeCountdown->SetText("3");
+    lbResumeCountdown->node().SetActive(true);
+  }
+}
+
+void OnManager::RestartRun() {
+  if (songData) StartSong(songData);
+}
+
+bool OnManager::UpdatePause() {
+  if (!runPaused_) return false;
+  // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
+  for (const platform::Touch& t : platform::Engine::Current().input().touches())
+    if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
+      UpdateTouch(t.fingerId, t.position, t.phase);
+  if (resumeIn_ <= 0) return true;
+  // Real time: the count is the player's, whatever scales the game clock.
+  resumeIn_ -= platform::Engine::Current().time().unscaledDeltaTime();
+  if (resumeIn_ > 0) {
+    if (lbResumeCountdown) lbResumeCountdown->SetText(std::to_string(static_cast<int>(std::ceil(resumeIn_))));
+    return true;
+  }
+  resumeIn_ = 0;
+  runPaused_ = false;
+  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
+  if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) Player().Play(musicID);
+  musicHeld_ = false;
+  // This frame's scrolling starts afresh: the time spent paused is not scrolled.
+  return true;
+}
+
+void OnManager::OnApplicationPause(bool pausedNow) {
+  if (pausedNow) {
+    PauseRun(false);
+    return;
+  }
+  if (runPaused_ && popupOnReturn_) OpenPausePopup();
+}
+
+}  // namespace Uni

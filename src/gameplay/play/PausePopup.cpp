@@ -1,0 +1,47 @@
+#include "gameplay/play/PausePopup.h"
+
+#include "gameplay/play/OnManager.h"
+#include "ui/stack/SSSceneManager.h"
+
+namespace Uni {
+
+void PausePopup::OnSet(const Vellora::KeyRush::SceneData& data) {
+  if (const auto* m = std::any_cast<OnManager*>(&data)) run_ = *m;
+}
+
+void PausePopup::OnEnableFS() { choice_ = Choice::None; }
+
+void PausePopup::Choose(Choice choice) {
+  // One choice per showing: a second press while it closes changes nothing.
+  if (choice_ != Choice::None) return;
+  choice_ = choice;
+  Vellora::KeyRush::SSSceneManager::Instance().Close(false);
+}
+
+void PausePopup::Resume() { Choose(Choice::Resume); }
+void PausePopup::Restart() { Choose(Choice::Restart); }
+
+void PausePopup::Songs() {
+  if (choice_ != Choice::None) return;
+  Choose(Choice::Songs);
+  // Leaving from here asks nothing more.
+  if (OnManager* m = run()) m->BackHome();
+}
+
+void PausePopup::OnHide() {
+  OnManager* m = run();
+  if (!m) return;
+  switch (choice_) {
+    case Choice::Restart:
+      m->RestartRun();
+      break;
+    case Choice::Songs:
+      break;
+    case Choice::None:
+    case Choice::Resume:
+      m->ResumeRun();
+      break;
+  }
+}
+
+}  // namespace Uni

@@ -1,0 +1,141 @@
+// The player's pause: Space, P and Escape freeze the run under the pause popup; Resume counts
+// 3-2-1 before the music goes on where it stopped; losing focus pauses and shows the popup on
+// return; Restart and Songs from the popup.
+#include "gameplay/play/OnSNote.h"
+#include "gameplay/play/PausePopup.h"
+#include "platform/render/Label.h"
+#include "play_fixture.h"
+
+namespace play_test {
+namespace {
+
+using platform::Key;
+
+class PlayPauseTest : public PlayFixture {
+ protected:
+  // A run whose music is sounding, a few tiles in.
+  OnManager& Playing(const std::string& id) {
+    WriteSilence(assets_ / "streaming" / (id + ".mp3"), 30);
+    OnManager& m = Play(AddSong(id, 120, Taps(20, 500), ""));
+    HitNext(m);
+    EXPECT_TRUE(Until([&] { return m.MusicPlaying(); }));
+    Frames(10);
+    return m;
+  }
+  bool PopupShown() {
+    return Until([this] { return Frontmost() == OnManager::kPausePopup && !stack().IsBusy(); });
+  }
+  Uni::PausePopup& Popup() { return *dynamic_cast<Uni::PausePopup*>(stack().GetController(OnManager::kPausePopup)); }
+  float CameraY(const OnManager& m) { return m.noteCamera->node().localPosition().y; }
+};
+
+TEST_F(PlayPauseTest, EachPauseKeyFreezesTheRunAndResumeCountsDownBeforeTheMusicGoesOn) {
+  StartGame();
+  for (Key key : {Key::Space, Key::P, Key::Escape}) {
+    OnManager& m = Playing("pause" + std::to_string(static_cast<int>(key)));
+    PressKey(key);
+    ReleaseKey(key);
+    ASSERT_TRUE(m.IsRunPaused());
+    ASSERT_TRUE(PopupShown());
+    EXPECT_FALSE(m.MusicPlaying());
+    const int at = Music().PositionMs(m.musicID);
+    const float camera = CameraY(m);
+    const float finishIn = m.waitTime;
+    Seconds(2);
+    EXPECT_EQ(Music().PositionMs(m.musicID), at);
+    EXPECT_EQ(CameraY(m), camera);
+    EXPECT_EQ(m.waitTime, finishIn);
+    EXPECT_FALSE(m.dead) << "tiles do not fall out of a frozen view";
+
+    Popup().Resume();
+    ASSERT_TRUE(Until([this] { return Frontmost() == "OnManager" && !stack().IsBusy(); }));
+    ASSERT_TRUE(m.lbResumeCountdown->node().activeInHierarchy());
+    std::vector<std::string> counted;
+    while (m.IsRunPaused()) {
+      EXPECT_FALSE(m.MusicPlaying());
+      EXPECT_EQ(CameraY(m), camera);
+      const std::string shown = m.lbResumeCountdown->text();
+      if (counted.empty() || counted.back() != shown) counted.push_back(shown);
+      Frames(1);
+      ASSERT_LT(counted.size(), 5u);
+    }
+    EXPECT_EQ(counted, (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_FALSE(m.lbResumeCountdown->node().activeInHierarchy());
+    EXPECT_TRUE(m.MusicPlaying());
+    EXPECT_NEAR(Music().PositionMs(m.musicID), at, 40);
+    Frames(3);
+    EXPECT_GT(CameraY(m), camera);
+    HitNext(m);
+    EXPECT_FALSE(m.dead);
+  }
+}
+
+TEST_F(PlayPauseTest, EscapeOnThePopupResumesAndLaneKeysStayOffIt) {
+  StartGame();
+  OnManager& m = Playing("popupback");
+  const int tiles = m.nTiles;
+  PressKey(Key::Space);
+  ReleaseKey(Key::Space);
+  ASSERT_TRUE(PopupShown());
+  // Lane keys do nothing over the popup.
+  PressKey(Key::D);
+  ReleaseKey(Key::D);
+  EXPECT_EQ(m.nTiles, tiles);
+  EXPECT_FALSE(m.dead);
+  PressKey(Key::Escape);
+  ReleaseKey(Key::Escape);
+  ASSERT_TRUE(Until([this] { return Frontmost() == "OnManager" && !stack().IsBusy(); }));
+  EXPECT_GT(m.ResumeCountdown(), 0);
+  ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 60 * 4));
+  EXPECT_TRUE(m.MusicPlaying());
+  EXPECT_TRUE(m.holdNotes.empty());
+}
+
+TEST_F(PlayPauseTest, LosingFocusPausesAndThePopupShowsOnReturn) {
+  StartGame();
+  OnManager& m = Playing("away");
+  const int at = Music().PositionMs(m.musicID);
+  game().SetApplicationPaused(true);
+  EXPECT_TRUE(m.IsRunPaused());
+  EXPECT_FALSE(m.MusicPlaying());
+  Frames(30);
+  EXPECT_EQ(Frontmost(), "OnManager") << "nobody is there to see a popup";
+  game().SetApplicationPaused(false);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_EQ(Music().PositionMs(m.musicID), at);
+  Popup().Resume();
+  ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 60 * 5));
+  EXPECT_TRUE(m.MusicPlaying());
+}
+
+TEST_F(PlayPauseTest, RestartPlaysTheSongAgainAndSongsLeavesWithoutAnotherQuestion) {
+  StartGame();
+  OnManager& m = Playing("again");
+  ASSERT_GT(m.nTiles, 0);
+  PressKey(Key::P);
+  ReleaseKey(Key::P);
+  ASSERT_TRUE(PopupShown());
+  Popup().Restart();
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }));
+  EXPECT_FALSE(m.IsRunPaused());
+  EXPECT_FALSE(m.started);
+  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_EQ(m.songData->storeID, "again");
+
+  TapStart(m);
+  HitNext(m);
+  PressKey(Key::Escape);
+  ReleaseKey(Key::Escape);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_EQ(stack().CurrentScreen(), "OnManager") << "one key press never throws the run away";
+  Popup().Songs();
+  ASSERT_TRUE(Until([this] { return stack().CurrentScreen() == "Music_" && !stack().IsBusy(); }));
+  EXPECT_TRUE(stack().PopUpStack().empty());
+  EXPECT_EQ(std::any_cast<Vellora::KeyRush::GroupHomeSceneType>(opens["Music_"].back()),
+            Vellora::KeyRush::GroupHomeSceneType::SongList);
+  EXPECT_FALSE(m.MusicPlaying());
+  EXPECT_TRUE(opens["Finish"].empty());
+}
+
+}  // namespace
+}  // namespace play_test
