@@ -97,13 +97,17 @@ TEST_F(InputScriptFeedTest, EventsReachTheInputInTheFrameTheirTimeFallsIn) {
     engine().Step(kStep);
     const double t = engine().time().realtimeSinceStartup();
     Input& in = engine().input();
-    if (in.GetKeyDown(Key::Space)) seen.push_back("space down by " + std::to_string(t >= 0.05));
+    if (in.GetKeyDown(Key::Space)) {
+      seen.push_back("space down by " + std::to_string(t >= 0.05));
+      EXPECT_DOUBLE_EQ(in.GetKeyTime(Key::Space), 0.05);
+    }
     for (const Touch& touch : in.touches())
       if (touch.phase == TouchPhase::Began) {
         // Canvas (540, 1500) from the top-left: the middle, 420 units above the bottom.
         EXPECT_NEAR(touch.position.x, 270, 0.01);
         EXPECT_NEAR(touch.position.y, 420 * 0.5, 0.01);
         EXPECT_EQ(touch.fingerId, 3);
+        EXPECT_DOUBLE_EQ(touch.time, 0.10) << "the line's time, not the frame's";
         seen.push_back("touch began");
       } else if (touch.phase == TouchPhase::Ended) {
         EXPECT_NEAR(touch.position.x, 270, 0.01) << "lifted where it was";

@@ -117,7 +117,7 @@ void InputScript::FeedUntil(Engine& engine, double until) {
     const InputScriptEvent& e = events_[next_];
     switch (e.kind) {
       case InputScriptEvent::Kind::Key:
-        input.PushKey(e.key, e.down);
+        input.PushKey(e.key, e.down, e.time);
         break;
       case InputScriptEvent::Kind::Touch: {
         Vec2 at = fingers_.count(e.finger) ? fingers_[e.finger] : Vec2{};
@@ -126,7 +126,7 @@ void InputScript::FeedUntil(Engine& engine, double until) {
           fingers_.erase(e.finger);
         else
           fingers_[e.finger] = at;
-        input.PushTouch(e.finger, at, e.phase);
+        input.PushTouch(e.finger, at, e.phase, e.time);
         break;
       }
       case InputScriptEvent::Kind::Wheel:

@@ -10,7 +10,8 @@
 //   4.00 wheel -1                mouse wheel notches, positive away from the player
 //   6.00 focus lost              the window loses focus (the game pauses) / "focus gained"
 //
-// Times are seconds since start-up and must not go back; '#' starts a comment.
+// Times are seconds since start-up and must not go back; '#' starts a comment. Keys and touches
+// carry their line's time as the moment they happened.
 #include <cstddef>
 #include <filesystem>
 #include <map>
