@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Engine.h"
 #include "platform/storage/Storage.h"
 #include "support/EngineFixture.h"
 #include "support/LogCapture.h"
@@ -130,4 +133,71 @@ TEST(Storage, DefaultDataFolderFollowsXdgThenHome) {
     ScopedEnv xdg("XDG_DATA_HOME", ignored);
     EXPECT_EQ(Storage::DefaultDataPath(), fs::path("/home/player/.local/share/keyrush")) << (ignored ? ignored : "unset");
   }
+}
+
+TEST(Storage, StartUpClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
+  TempDir dir;
+  const fs::path data = dir.path() / "data";
+  Storage storage(data);
+  ASSERT_TRUE(storage.WriteText("userdata", "the saved profile"));
+
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : Entries(data))
+      if (name.rfind(".userdata.tmp-", 0) == 0) found.push_back(name);
+    return found;
+  };
+  // A child saves over and over until it is killed in the middle of a write. A kill that lands
+  // between two writes leaves nothing to show, so that is tried again.
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<uint8_t> big(8 << 20, 'x');
+      for (;;) storage.WriteAtomic("userdata", big);
+    }
+    for (int polls = 0; temporaries().empty() && polls < 200000; ++polls) usleep(50);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    left = temporaries();
+  }
+  ASSERT_FALSE(left.empty()) << "the child was not caught mid-write";
+
+  // Files that only look alike, and a temporary whose writer still runs, stay.
+  const std::vector<std::string> notOurs = {".userdata.tmp-12345", "userdata.tmp-ABCDEF", ".userdata.tmp-ABC-EF",
+                                            ".notes.txt"};
+  for (const std::string& name : notOurs) ASSERT_TRUE(storage.WriteText(name, "keep"));
+  ASSERT_TRUE(storage.WriteText("sub/.level.tmp-Zz0Zz0", "abandoned in a subfolder"));
+  ASSERT_TRUE(storage.WriteText(".prefs.json.tmp-LIVE01", "still being written"));
+  const int live = ::open((data / ".prefs.json.tmp-LIVE01").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  TempDir outside;
+  ASSERT_TRUE(Storage(outside.path()).WriteText(".userdata.tmp-OUT123", "not in the data folder"));
+  fs::create_directory_symlink(outside.path(), data / "link");
+
+  LogCapture log;
+  EXPECT_EQ(storage.RemoveAbandonedTemporaries(), static_cast<int>(left.size()) + 1);
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "interrupted write"));
+  EXPECT_EQ(temporaries(), (std::vector<std::string>{".userdata.tmp-12345", ".userdata.tmp-ABC-EF"}));
+  for (const std::string& name : notOurs) EXPECT_TRUE(storage.Exists(name)) << name;
+  EXPECT_FALSE(storage.Exists("sub/.level.tmp-Zz0Zz0"));
+  EXPECT_TRUE(storage.Exists(".prefs.json.tmp-LIVE01"));
+  EXPECT_TRUE(fs::exists(outside.path() / ".userdata.tmp-OUT123"));
+  const auto profile = storage.ReadAll("userdata");
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->size() == 8u << 20 || storage.ReadText("userdata") == "the saved profile");
+  ::close(live);
+
+  // The next start of the game does the same.
+  ASSERT_TRUE(storage.WriteText(".userdata.tmp-AGAIN1", "x"));
+  {
+    platform::EngineOptions options;
+    options.dataDir = data.string();
+    platform::Engine engine(options);
+  }
+  EXPECT_FALSE(storage.Exists(".userdata.tmp-AGAIN1"));
+  EXPECT_FALSE(storage.Exists(".prefs.json.tmp-LIVE01"));
 }

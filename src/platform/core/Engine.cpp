@@ -29,7 +29,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   storage_ = std::make_unique<Storage>(options_.dataDir);
   storage_->CreateDirectories(options_.dataDir);
   secrets_ = std::make_unique<SecretSettings>(SecretSettings::Load(*storage_));
-  if (secrets_->Failed()) Log::Error(secrets_->problem);
+  // With settings that failed nothing in the folder is touched, not even what a crash left.
+  if (secrets_->Failed())
+    Log::Error(secrets_->problem);
+  else
+    storage_->RemoveAbandonedTemporaries();
   preferences_ = std::make_unique<Preferences>(*storage_);
   resources_ = std::make_unique<Resources>(options_.assetsDir);
   http_ = std::make_unique<Http>();

@@ -1,9 +1,12 @@
 #include "platform/storage/Storage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,36 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// The writer's temporary names: "." + the target's name + ".tmp-" + six letters or digits.
+bool IsWriterTemporary(const std::string& name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr size_t kRandom = 6;
+  if (name.size() < 1 + 1 + kMark.size() + kRandom || name[0] != '.') return false;
+  const size_t mark = name.size() - kRandom - kMark.size();
+  if (name.compare(mark, kMark.size(), kMark) != 0) return false;
+  for (size_t i = mark + kMark.size(); i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Takes the lock on a fresh temporary file. Start-up may have cleared it away between its
+// creation and the lock; then a new one is made under the same pattern.
+bool LockOwnTemporary(int& fd, std::string& path) {
+  const std::string pattern = path.substr(0, path.size() - 6) + "XXXXXX";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return true;
+    ::close(fd);
+    path = pattern;
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  errno = EBUSY;
+  return false;
 }
 
 }  // namespace
@@ -118,14 +151,21 @@ bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) 
     LogFailure("Could not write", target, ErrnoText(errno));
     return false;
   }
+  // Held for the whole write: start-up clears away only the files whose writer is gone.
+  if (!LockOwnTemporary(fd, pattern)) {
+    LogFailure("Could not write", target, ErrnoText(errno));
+    return false;
+  }
   const fs::path temp = pattern;
   int err = 0;
   if (!WriteAll(fd, bytes)) err = errno;
   if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  // Renamed before it is closed, so the lock covers the file until it has its real name. The
+  // bytes are on disk by now: closing cannot lose them.
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(temp.c_str());
+  ::close(fd);
   if (err != 0) {
-    ::unlink(temp.c_str());
     LogFailure("Could not write", target, ErrnoText(err));
     return false;
   }
@@ -156,6 +196,28 @@ bool Storage::Delete(const fs::path& path) const {
     return false;
   }
   return true;
+}
+
+int Storage::RemoveAbandonedTemporaries() const {
+  std::error_code ec;
+  int removed = 0;
+  // Symbolic links are not followed: only what is in the data folder itself is ours.
+  for (fs::recursive_directory_iterator it(dataPath_, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsWriterTemporary(name) || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A writer that is still running holds its lock; a killed one's lock went with it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  if (removed > 0)
+    Log::Warning("Removed " + std::to_string(removed) + " temporary file(s) left by an interrupted write in " +
+                 dataPath_.string());
+  return removed;
 }
 
 bool Storage::CreateDirectories(const fs::path& path) const {

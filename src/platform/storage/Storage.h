@@ -44,6 +44,11 @@ class Storage {
   bool Delete(const std::filesystem::path& path) const;
   bool CreateDirectories(const std::filesystem::path& path) const;
 
+  // Deletes the temporary files of writes that were cut off (a crash, a kill) anywhere in the
+  // data folder, and only those: the writer's own names whose writer no longer holds them.
+  // Returns how many went.
+  int RemoveAbandonedTemporaries() const;
+
  private:
   std::filesystem::path Full(const std::filesystem::path& path) const;
 
