@@ -138,11 +138,12 @@ class Runner {
   explicit Runner(platform::Engine& engine) : engine_(engine) {}
 
   // Real-time frames, so that download time-outs mean seconds; stops at `done` or after 10 minutes.
+  // Frames follow one another at once, except while a download is under way.
   bool RunUntil(const std::function<bool()>& done) {
     auto last = std::chrono::steady_clock::now();
     const auto deadline = last + std::chrono::minutes(10);
     while (!done()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (engine_.http().ActiveCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const auto now = std::chrono::steady_clock::now();
       if (now > deadline) return false;
       engine_.Step(std::chrono::duration<double>(now - last).count());

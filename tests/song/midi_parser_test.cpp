@@ -164,6 +164,42 @@ TEST(MidiParser, ReadsOnlyTheTracksAskedFor) {
   EXPECT_FALSE(data.notesData.count(1));
 }
 
+TEST(MidiParser, ReadsTheAnnouncedTracksSkippingOtherChunksAndTrailingBytes) {
+  MidiTrackWriter t0, t1;
+  t0.Note(0, 10, 60);
+  t1.Note(0, 10, 62);
+  const auto two = MidiFileBytes(480, {t0, t1});
+  auto with = [](std::vector<uint8_t> bytes, std::initializer_list<uint8_t> tail) {
+    bytes.insert(bytes.end(), tail);
+    return bytes;
+  };
+  auto announcing = [](std::vector<uint8_t> bytes, uint8_t tracks) {
+    bytes[11] = tracks;
+    return bytes;
+  };
+  std::vector<uint8_t> unknownFirst(two.begin(), two.begin() + 14);
+  unknownFirst.insert(unknownFirst.end(), {'X', 'F', 'I', 'H', 0, 0, 0, 2, 0xAB, 0xCD});
+  unknownFirst.insert(unknownFirst.end(), two.begin() + 14, two.end());
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    size_t tracks;
+  } cases[] = {
+      {"bytes after the last track", with(two, {0x00, 0x00, 0x0A}), 2},
+      {"half a chunk header after the last track", with(two, {'M', 'T', 'r'}), 2},
+      {"a chunk of another type after the last track", with(two, {'X', 'F', 'I', 'H', 0, 0, 0, 0}), 2},
+      {"a chunk of another type before the tracks", unknownFirst, 2},
+      {"one track announced of two present", announcing(two, 1), 1},
+  };
+  for (const auto& c : cases) {
+    const auto data = Parse(c.bytes);
+    EXPECT_EQ(data.notesData.size(), c.tracks) << c.what;
+    EXPECT_EQ(data.notesData.at(0).at(0)->nodeID, 60) << c.what;
+  }
+  EXPECT_NE(ParseError(announcing(two, 3)).find("announces 3 tracks"), std::string::npos);
+}
+
 TEST(MidiParser, RefusesWhatIsNotAReadableFile) {
   MidiTrackWriter good;
   good.Note(0, 10, 60);

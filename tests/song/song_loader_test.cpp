@@ -117,7 +117,7 @@ TEST_F(SongLoaderTest, MidiSongIsDownloadedBuiltStoredAndThenLoadedFromTheCacheF
   EXPECT_EQ(first.level->BPM, 120);
   EXPECT_EQ(first.level->tickPerQuarterNote, 480);
   EXPECT_EQ(first.level->noteData->size(), 12u);
-  EXPECT_EQ(first.parseProgress, std::vector<float>{9.0f / 12});
+  EXPECT_TRUE(first.parseProgress.empty());  // twelve notes build within the first frame's slice
   ASSERT_TRUE(fs::exists(dataDir() / "ode.deru"));
 
   // The second load takes the cache file: complete within the call, no progress, no download.

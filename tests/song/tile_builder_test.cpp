@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "MidiWriter.h"
 #include "song/cache/FileSystem.h"
 #include "song/loader/SongLoader.h"
 #include "support/EngineFixture.h"
@@ -186,6 +187,54 @@ TEST(TileBuilder, IndexedPlaybackSearchGivesTheWalksSounds) {
   }
 }
 
+LevelPtr LevelOfFile(const std::vector<uint8_t>& bytes) {
+  auto song = std::make_shared<SongDataModel>();
+  song->ticksPerTile = 480;
+  std::string error;
+  auto level = SongLoader::MakeMidiLevel(song, bytes, &error);
+  EXPECT_TRUE(level) << error;
+  return level;
+}
+
+TEST(TileBuilder, NotesThatStartTogetherKeepTheirReadOrder) {
+  // A chord of a short and a long note, then fifteen single notes: seventeen notes already in time
+  // order, the size at which an unstable sort starts moving equal ones.
+  song_test::MidiTrackWriter sounds, tune;
+  for (auto* track : {&sounds, &tune}) {
+    track->Note(0, 480, 60).Note(0, 960, 64);
+    for (uint32_t k = 0; k < 15; ++k) track->Note(960 + 480 * k, 1440 + 480 * k, 67);
+  }
+  const TileList tiles = BuildTilesNow(LevelOfFile(song_test::MidiFileBytes(480, {sounds, tune})));
+  ASSERT_EQ(tiles.size(), 17u);
+  for (int k : {0, 1}) {
+    EXPECT_EQ(tiles[k].subType, TileType::Dual);
+    EXPECT_EQ(tiles[k].durationInTicks, 480) << "the chord's first note read gives the length";
+  }
+  ASSERT_EQ(tiles[0].notes.size(), 2u);
+  EXPECT_EQ(tiles[0].notes[0]->nodeID, 60);
+  EXPECT_EQ(tiles[0].notes[1]->nodeID, 64);
+}
+
+TEST(TileBuilder, SoundsOutOfTickOrderAreFoundAsTheWalkFindsThem) {
+  // Past 2^24 ticks neighbouring ticks share one single-precision time, so the sounds sorted by
+  // time stand in note-off order: tick 2^24 + 1 before 2^24.
+  const uint32_t far = 1u << 24;
+  song_test::MidiTrackWriter sounds, tune;
+  sounds.Note(far, far + 200, 72).Note(far + 1, far + 101, 70);
+  tune.Note(far, far + 480, 60);
+  const auto bytes = song_test::MidiFileBytes(480, {sounds, tune});
+  const TileList indexed = BuildTilesNow(LevelOfFile(bytes), PlaybackSearch::Indexed);
+  const TileList walk = BuildTilesNow(LevelOfFile(bytes), PlaybackSearch::Walk);
+  ASSERT_EQ(indexed.size(), 1u);
+  ASSERT_EQ(walk.size(), 1u);
+  ASSERT_EQ(indexed[0].notes.size(), 2u);
+  EXPECT_EQ(indexed[0].notes[0]->nodeID, 70);
+  EXPECT_EQ(indexed[0].notes[1]->nodeID, 72);
+  ASSERT_EQ(walk[0].notes.size(), 2u);
+  EXPECT_EQ(walk[0].notes[0]->nodeID, 70);
+  EXPECT_EQ(walk[0].notes[1]->nodeID, 72);
+}
+
 class TileBuildRoutine : public testing_support::EngineFixture {};
 
 TEST_F(TileBuildRoutine, EmptyPlaybackLogsPerTileAndLeavesTilesSilent) {
@@ -198,34 +247,50 @@ TEST_F(TileBuildRoutine, EmptyPlaybackLogsPerTileAndLeavesTilesSilent) {
   EXPECT_EQ(lines, 2);
 }
 
-TEST_F(TileBuildRoutine, TenGroupsPerFrameWithProgressAtEachPause) {
+TEST_F(TileBuildRoutine, WorksInTimeSlicesWithProgressAtEachPause) {
   std::vector<N> notes;
-  for (int k = 0; k < 25; ++k) notes.push_back({k * 480, 480});
-  auto level = MidiLevel(480, notes, notes);
-  std::vector<float> progress;
-  int completions = 0;
-  size_t tileCount = 0;
-  auto& loader = SongLoader::Instance();
-  loader.StartRoutine(SongLoader::Parse(
-      level, [&](float p) { progress.push_back(p); },
-      [&](const LevelPtr& l, const TileList& tiles) {
-        ++completions;
-        tileCount = tiles.size();
-        EXPECT_EQ(l, level);
-      },
-      nullptr, false));
-  EXPECT_TRUE(progress.empty());
+  for (int k = 0; k < 40; ++k) notes.push_back({k * 480, 480});
+  struct Run {
+    std::vector<float> progress;
+    int completions = 0;
+    size_t tiles = 0;
+  };
+  auto start = [&](Run& run, double sliceSeconds) {
+    auto level = MidiLevel(480, notes, notes);
+    SongLoader::Instance().StartRoutine(SongLoader::Parse(
+        level, [&run](float p) { run.progress.push_back(p); },
+        [&run, level](const LevelPtr& l, const TileList& tiles) {
+          ++run.completions;
+          run.tiles = tiles.size();
+          EXPECT_EQ(l, level);
+        },
+        nullptr, false, sliceSeconds));
+  };
+
+  // A slice with no time in it still holds the groups between two clock reads.
+  static_assert(SongLoader::kGroupsPerClockRead == 16);
+  Run slow;
+  start(slow, 0);
+  EXPECT_TRUE(slow.progress.empty());
   StepFrames(1);
-  EXPECT_EQ(progress, (std::vector<float>{9.0f / 25}));
+  EXPECT_EQ(slow.progress, (std::vector<float>{16.0f / 40}));
   StepFrames(1);
-  EXPECT_EQ(progress, (std::vector<float>{9.0f / 25, 19.0f / 25}));
-  EXPECT_EQ(completions, 0);  // one frame passes after the last group
+  EXPECT_EQ(slow.progress, (std::vector<float>{16.0f / 40, 32.0f / 40}));
+  EXPECT_EQ(slow.completions, 0);  // one frame passes after the last group
   StepFrames(1);
-  EXPECT_EQ(completions, 1);
-  EXPECT_EQ(tileCount, 25u);
+  EXPECT_EQ(slow.completions, 1);
+  EXPECT_EQ(slow.tiles, 40u);
   StepFrames(3);
-  EXPECT_EQ(completions, 1);
-  EXPECT_EQ(progress.size(), 2u);
+  EXPECT_EQ(slow.completions, 1);
+  EXPECT_EQ(slow.progress.size(), 2u);
+
+  // With time to spare the whole song builds in the first step.
+  Run fast;
+  start(fast, 3600);
+  StepFrames(1);
+  EXPECT_EQ(fast.completions, 1);
+  EXPECT_EQ(fast.tiles, 40u);
+  EXPECT_TRUE(fast.progress.empty());
 }
 
 TEST_F(TileBuildRoutine, StoresTheResultWhenCachingAndEndsSilentlyWhenStopped) {

@@ -132,10 +132,10 @@ TEST(TileCacheFormat, TruncatedCorruptOrOtherLayoutIsRefused) {
   longer.push_back(0);
   EXPECT_FALSE(TileCache::Decode(longer));
   auto otherLayout = bytes;
-  otherLayout[4] = 2;
+  otherLayout[4] = 1;  // files of the first layout, from older builds
   std::string error;
   EXPECT_FALSE(TileCache::Decode(otherLayout, &error));
-  EXPECT_NE(error.find("layout 2"), std::string::npos);
+  EXPECT_NE(error.find("layout 1"), std::string::npos);
 }
 
 class TileCacheFiles : public testing_support::EngineFixture {};

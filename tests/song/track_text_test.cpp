@@ -110,6 +110,16 @@ TEST(TrackTextTokens, PlainNoteChordRepeatAndPosition) {
   EXPECT_FLOAT_EQ(off.cd.trackView[0]->timeAppear, 1.25f);
 }
 
+TEST(TrackTextTokens, StepTicksAreExact) {
+  // 3.5 units in five steps: a step is 336 ticks, so the fourth falls on 1008 exactly (single
+  // precision gives 1007).
+  Decoder d;
+  d.Token("c1^[KLM]", 0);
+  std::vector<int32_t> ticks;
+  for (const auto& n : d.Sounds(0)) ticks.push_back(n->tickAppear);
+  EXPECT_EQ(ticks, (std::vector<int32_t>{0, 336, 672, 1008}));
+}
+
 TEST(TrackTextTokens, LengthsRestsAndOtherModes) {
   struct Case {
     const char* token;

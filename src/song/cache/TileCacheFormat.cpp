@@ -15,18 +15,37 @@ constexpr size_t kTileFixedBytes = 4 + 4 * 9;
 
 class Writer {
  public:
-  std::vector<uint8_t> bytes;
+  explicit Writer(size_t expected = 0) { buffer_.resize(std::max<size_t>(expected, 64)); }
 
-  void U8(uint8_t v) { bytes.push_back(v); }
+  void U8(uint8_t v) { *Room(1) = v; }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* p = Room(4);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
   }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+  void Bytes(const uint8_t* data, size_t n) {
+    if (n) std::memcpy(Room(n), data, n);
+  }
   void Str(const std::string& s) {
     U32(static_cast<uint32_t>(s.size()));
-    bytes.insert(bytes.end(), s.begin(), s.end());
+    Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
+  std::span<const uint8_t> Written() const { return {buffer_.data(), used_}; }
+  std::vector<uint8_t> Take() {
+    buffer_.resize(used_);
+    return std::move(buffer_);
+  }
+
+ private:
+  uint8_t* Room(size_t n) {
+    if (buffer_.size() - used_ < n) buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
+    uint8_t* p = buffer_.data() + used_;
+    used_ += n;
+    return p;
+  }
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
 };
 
 class Reader {
@@ -43,10 +62,9 @@ class Reader {
   }
   uint32_t U32() {
     if (!Need(4)) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{bytes_[pos_ + i]} << (8 * i);
+    const uint8_t* p = bytes_.data() + pos_;
     pos_ += 4;
-    return v;
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
   }
   int32_t I32() { return static_cast<int32_t>(U32()); }
   float F32() { return std::bit_cast<float>(U32()); }
@@ -130,20 +148,50 @@ SongDataModel ReadSong(Reader& r) {
   return s;
 }
 
-// Every note of the record gets one index, in the order first met.
+// Every note of the record gets one index, in the order first met. Open addressing on the
+// note's address: a song's file holds hundreds of thousands of notes.
 class NoteTable {
  public:
-  void Add(const NotePtr& note) {
-    if (note && index_.emplace(note.get(), static_cast<uint32_t>(notes_.size())).second) notes_.push_back(note.get());
+  explicit NoteTable(size_t expected) {
+    size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    notes_.reserve(expected);
   }
-  void AddAll(const NoteList& list) {
-    for (const auto& n : list) Add(n);
+
+  // The note's index, given on its first Add.
+  uint32_t Add(const NotePtr& note) {
+    if (!note) return kNullRef;
+    if ((notes_.size() + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = Find(note.get());
+    if (!slot.note) {
+      slot.note = note.get();
+      slot.index = static_cast<uint32_t>(notes_.size());
+      notes_.push_back(note.get());
+    }
+    return slot.index;
   }
-  uint32_t Ref(const NotePtr& note) const { return note ? index_.at(note.get()) : kNullRef; }
+  uint32_t Ref(const NotePtr& note) const { return note ? const_cast<NoteTable*>(this)->Find(note.get()).index : kNullRef; }
   const std::vector<const NoteData*>& notes() const { return notes_; }
 
  private:
-  std::unordered_map<const NoteData*, uint32_t> index_;
+  struct Slot {
+    const NoteData* note = nullptr;
+    uint32_t index = kNullRef;
+  };
+  Slot& Find(const NoteData* note) {
+    const size_t mask = slots_.size() - 1;
+    size_t k = (reinterpret_cast<uintptr_t>(note) >> 3) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (slots_[k].note && slots_[k].note != note) k = (k + 1) & mask;
+    return slots_[k];
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.note) Find(s.note) = s;
+  }
+  std::vector<Slot> slots_;
   std::vector<const NoteData*> notes_;
 };
 
@@ -152,7 +200,7 @@ void WriteRefs(Writer& w, const NoteTable& table, const NoteList& list) {
   for (const auto& n : list) w.U32(table.Ref(n));
 }
 
-NoteList ReadRefs(Reader& r, const std::vector<NotePtr>& notes) {
+NoteList ReadRefs(Reader& r, const NoteList& notes) {
   const uint32_t n = r.Count(4);
   NoteList list;
   list.reserve(n);
@@ -177,12 +225,19 @@ bool Fail(std::string* error, const char* message) {
 }  // namespace
 
 uint32_t Checksum(std::span<const uint8_t> payload) {
-  uint32_t h = 2166136261u;
-  for (uint8_t b : payload) {
-    h ^= b;
-    h *= 16777619u;
-  }
-  return h;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t h = 14695981039346656037ull;
+  const size_t words = payload.size() / 8;
+  const uint8_t* p = payload.data();
+  auto word = [](const uint8_t* q, size_t n) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= uint64_t{q[i]} << (8 * i);
+    return w;
+  };
+  for (size_t k = 0; k < words; ++k, p += 8) h = (h ^ word(p, 8)) * kPrime;
+  h = (h ^ word(p, payload.size() % 8)) * kPrime;
+  h = (h ^ payload.size()) * kPrime;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string* error) {
@@ -190,22 +245,28 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
     Fail(error, "a tile list with duet passages cannot be stored");
     return std::nullopt;
   }
-  NoteTable table;
-  for (const auto& tile : data.tileList) table.AddAll(tile.notes);
+  size_t refCount = 0;
+  for (const auto& tile : data.tileList) refCount += tile.notes.size();
+  NoteTable table(refCount);
+  std::vector<uint32_t> refs;
+  refs.reserve(refCount);
+  for (const auto& tile : data.tileList)
+    for (const auto& n : tile.notes) refs.push_back(table.Add(n));
   // The sound table in a fixed order, so the same record always gives the same bytes.
   std::vector<std::pair<NotePtr, NoteListPtr>> sounds;
   if (data.dicNotePlay) {
     for (const auto& [key, list] : *data.dicNotePlay) {
       if (!key) continue;
       table.Add(key);
-      if (list) table.AddAll(*list);
+      if (list)
+        for (const auto& n : *list) table.Add(n);
       sounds.emplace_back(key, list);
     }
     std::sort(sounds.begin(), sounds.end(),
               [&](const auto& a, const auto& b) { return table.Ref(a.first) < table.Ref(b.first); });
   }
 
-  Writer p;
+  Writer p(256 + table.notes().size() * kNoteBytes + data.tileList.size() * (kTileFixedBytes + 4) + refCount * 4);
   p.U8(data.songDataModel ? 1 : 0);
   if (data.songDataModel) WriteSong(p, *data.songDataModel);
   p.F32(data.BPM);
@@ -226,8 +287,10 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
   }
 
   p.U32(static_cast<uint32_t>(data.tileList.size()));
+  size_t nextRef = 0;
   for (const auto& tile : data.tileList) {
-    WriteRefs(p, table, tile.notes);
+    p.U32(static_cast<uint32_t>(tile.notes.size()));
+    for (size_t k = 0; k < tile.notes.size(); ++k) p.U32(refs[nextRef++]);
     p.I32(static_cast<int32_t>(tile.type));
     p.I32(static_cast<int32_t>(tile.subType));
     p.F32(tile.soundDelay);
@@ -250,13 +313,14 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
   }
   p.U8(data.dicDuetNote ? 1 : 0);
 
-  Writer out;
-  out.bytes.insert(out.bytes.end(), std::begin(kMagic), std::end(kMagic));
+  const auto payload = p.Written();
+  Writer out(payload.size() + 16);
+  out.Bytes(kMagic, 4);
   out.U32(kLayoutVersion);
-  out.U32(static_cast<uint32_t>(p.bytes.size()));
-  out.bytes.insert(out.bytes.end(), p.bytes.begin(), p.bytes.end());
-  out.U32(Checksum(p.bytes));
-  return std::move(out.bytes);
+  out.U32(static_cast<uint32_t>(payload.size()));
+  out.Bytes(payload.data(), payload.size());
+  out.U32(Checksum(payload));
+  return out.Take();
 }
 
 std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* error) {
@@ -290,10 +354,9 @@ std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* 
   data.denominator = r.I32();
 
   const uint32_t noteCount = r.Count(kNoteBytes);
-  std::vector<NotePtr> notes;
-  notes.reserve(noteCount);
+  const NoteList notes = MakeNoteBlock(noteCount);
   for (uint32_t k = 0; k < noteCount && r.ok; ++k) {
-    auto n = MakeNote();
+    NoteData* n = notes[k].get();
     n->timeAppear = r.F32();
     n->nodeID = r.I32();
     n->duration = r.F32();
@@ -303,7 +366,6 @@ std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* 
     n->duetNode = r.I32();
     n->indexId = r.I32();
     n->isEndLine = r.Bool();
-    notes.push_back(std::move(n));
   }
 
   const uint32_t tileCount = r.Count(kTileFixedBytes);

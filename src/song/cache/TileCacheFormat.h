@@ -1,7 +1,7 @@
 #pragma once
 // The tile cache's byte layout. Only this program reads it, so it is ours:
 //
-//   "KRTC"  u32 layout version  u32 payload length  payload  u32 FNV-1a of the payload
+//   "KRTC"  u32 layout version  u32 payload length  payload  u32 checksum of the payload
 //
 // all numbers little-endian, floats as their IEEE-754 bits. The payload holds the song record, the
 // timing, one table of every note, then the tiles and the sound table referring to notes by their
@@ -16,9 +16,11 @@
 
 namespace Vellora::KeyRush::TileCache {
 
-constexpr uint32_t kLayoutVersion = 1;
+constexpr uint32_t kLayoutVersion = 2;
 
-// The payload checksum of the layout (FNV-1a, 32 bits).
+// The payload checksum of the layout: FNV-1a (64 bits) over the payload's little-endian 64-bit
+// words, the last one padded with zeros, then the length; folded to 32 bits. A word at a time, so
+// that a long song's file is checked in a fraction of its read time.
 uint32_t Checksum(std::span<const uint8_t> payload);
 
 // nullopt with the reason in `error` when the record cannot be stored (a duet table with entries).

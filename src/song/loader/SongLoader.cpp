@@ -1,5 +1,8 @@
 #include "song/loader/SongLoader.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/net/Http.h"
@@ -136,14 +139,20 @@ void SongLoader::PIDecodeData(const SongPtr& song, int32_t typePI, ProgressCallb
 }
 
 platform::Routine SongLoader::Parse(LevelPtr levelData, ProgressCallback onProgress, ParseCompleteCallback onComplete,
-                                    ErrorCallback /*onError*/, bool cachingEnabled) {
+                                    ErrorCallback /*onError*/, bool cachingEnabled, double sliceSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto slice = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sliceSeconds > 0 ? std::min(sliceSeconds, 3600.0) : 0.0));
   TileBuilder builder(levelData);
+  auto sliceEnd = Clock::now() + slice;
+  int groups = 0;
   while (!builder.Done()) {
-    if (builder.BeginGroup()) {
-      co_await platform::NextFrame{};
-      if (onProgress) onProgress(builder.Progress());
-    }
-    builder.FinishGroup();
+    builder.NextGroup();
+    if (++groups < kGroupsPerClockRead || builder.Done()) continue;
+    groups = 0;
+    if (Clock::now() < sliceEnd) continue;
+    co_await platform::NextFrame{};
+    if (onProgress) onProgress(builder.Progress());
+    sliceEnd = Clock::now() + slice;
   }
   if (cachingEnabled && levelData->songData) {
     SongTileData data;

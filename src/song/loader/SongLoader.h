@@ -40,11 +40,18 @@ class SongLoader : public platform::SingletonMono<SongLoader> {
   // in the tile cache. The caller passes the catalogue's full list.
   void DownloadAndParseSongs(const std::vector<SongPtr>& listAllSongs);
 
-  // The tile build as a routine to start on the loader: ten groups of notes per frame, progress in
-  // [0, 1) at each pause, then (when caching) the store as storeID + ".deru", one more frame, and
-  // onComplete. `onError` is never called.
+  // Real time the tile build may take in one frame before it pauses for the next.
+  static constexpr double kBuildSliceSeconds = 0.004;
+  // The clock is read once per this many groups of notes, so a slice holds at least that many.
+  static constexpr int kGroupsPerClockRead = 16;
+
+  // The tile build as a routine to start on the loader: groups of notes until `sliceSeconds` of
+  // real time have passed in a frame, then a pause to the next frame and progress in [0, 1); at the
+  // end (when caching) the store as storeID + ".deru", one more frame, and onComplete. `onError` is
+  // never called.
   static platform::Routine Parse(LevelPtr levelData, ProgressCallback onProgress, ParseCompleteCallback onComplete,
-                                 ErrorCallback onError, bool cachingEnabled);
+                                 ErrorCallback onError, bool cachingEnabled,
+                                 double sliceSeconds = kBuildSliceSeconds);
 
   // The MIDI level step, run when a MIDI note file has been downloaded.
   void ParseMidiLevel(const SongPtr& song, std::span<const uint8_t> bytes, DownloadCompleteCallback onDownloadComplete,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "song/midi/MidiFile.h"
@@ -11,36 +12,89 @@
 namespace Vellora::KeyRush {
 namespace {
 
-const Midi::Event* FirstMeta(const Midi::File& file, uint8_t type) {
-  for (const auto& track : file.tracks)
-    for (const auto& e : track.events)
-      if (e.kind == Midi::EventKind::Meta && e.metaType == type) return &e;
-  return nullptr;
-}
-
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
 }
 
+// A note-on paired with its note-off, before the tempo that turns ticks into seconds is known.
+struct PairedNote {
+  uint64_t on;
+  uint64_t off;
+  uint8_t note;
+  uint8_t velocity;
+};
+
+struct Pending {
+  uint64_t tick;
+  uint8_t velocity;
+};
+
+// Pairs note-ons with note-offs by note number alone (the channel does not take part), last in
+// first out, in the order of the note-offs. Remembers the track's first tempo and time signature.
+class TrackPairing {
+ public:
+  std::vector<PairedNote> notes;
+
+  void NoteOn(const Midi::EventView& e) { pending_[e.note].push_back({e.tick, e.velocity}); }
+  void NoteOff(const Midi::EventView& e) {
+    auto& stack = pending_[e.note];
+    if (stack.empty()) return;  // nothing to close: the event says nothing
+    const Pending on = stack.back();
+    stack.pop_back();
+    notes.push_back({on.tick, e.tick, e.note, on.velocity});
+  }
+
+ private:
+  std::array<std::vector<Pending>, 128> pending_;
+};
+
 }  // namespace
 
 bool MidiParser::ParseNotesData(std::span<const uint8_t> bytes, MidiData& data,
                                 const std::vector<int32_t>* tracksToParse, std::string* error) {
-  auto file = Midi::ReadFile(bytes, error);
-  if (!file) return false;
+  auto layout = Midi::ReadLayout(bytes, error);
+  if (!layout) return false;
+
+  // One walk over every track: the first tempo and time signature of the file (tracks in order,
+  // events in order) and the paired notes of the tracks asked for.
+  std::optional<Midi::EventView> firstSignature, firstTempo;
+  std::vector<std::pair<int32_t, std::vector<PairedNote>>> paired;
+  for (size_t t = 0; t < layout->tracks.size(); ++t) {
+    const auto index = static_cast<int32_t>(t);
+    const bool wanted =
+        !tracksToParse || std::find(tracksToParse->begin(), tracksToParse->end(), index) != tracksToParse->end();
+    Midi::TrackReader reader(layout->tracks[t], t);
+    TrackPairing pairing;
+    if (wanted) pairing.notes.reserve(std::max<size_t>(100, layout->tracks[t].size() / 8));
+    Midi::EventView e;
+    while (reader.Next(e)) {
+      if (e.kind == Midi::EventKind::Meta) {
+        if (e.metaType == Midi::kMetaTimeSignature && !firstSignature) firstSignature = e;
+        if (e.metaType == Midi::kMetaTempo && !firstTempo) firstTempo = e;
+      } else if (wanted) {
+        if (e.kind == Midi::EventKind::NoteOn)
+          pairing.NoteOn(e);
+        else
+          pairing.NoteOff(e);
+      }
+    }
+    if (reader.Failed()) return Fail(error, reader.Error());
+    if (wanted) paired.emplace_back(index, std::move(pairing.notes));
+  }
 
   uint32_t microsecondsPerQuarter = 500000;
   uint32_t beatsPerMinute = 120;
   int32_t exponent = 2;
 
-  if (const auto* sig = FirstMeta(*file, Midi::kMetaTimeSignature)) {
-    if (sig->data.size() < 4) return Fail(error, "time signature event with fewer than 4 data bytes");
-    exponent = sig->data[1];
+  if (firstSignature) {
+    if (firstSignature->data.size() < 4) return Fail(error, "time signature event with fewer than 4 data bytes");
+    exponent = firstSignature->data[1];
   }
-  if (const auto* tempo = FirstMeta(*file, Midi::kMetaTempo)) {
-    if (tempo->data.size() < 3) return Fail(error, "tempo event with fewer than 3 data bytes");
-    microsecondsPerQuarter = (uint32_t{tempo->data[0]} << 16) | (uint32_t{tempo->data[1]} << 8) | tempo->data[2];
+  if (firstTempo) {
+    const auto& d = firstTempo->data;
+    if (d.size() < 3) return Fail(error, "tempo event with fewer than 3 data bytes");
+    microsecondsPerQuarter = (uint32_t{d[0]} << 16) | (uint32_t{d[1]} << 8) | d[2];
     if (microsecondsPerQuarter == 0) return Fail(error, "tempo of 0 microseconds per quarter note");
     const uint32_t q = 60000000u / microsecondsPerQuarter;
     // Single precision, nearest with halves to even (the default rounding mode).
@@ -53,42 +107,24 @@ bool MidiParser::ParseNotesData(std::span<const uint8_t> bytes, MidiData& data,
 
   data.beatsPerMinute = static_cast<float>(beatsPerMinute);
   data.denominator = exponent;
-  data.deltaTickPerQuarterNote = static_cast<float>(file->division);
+  data.deltaTickPerQuarterNote = static_cast<float>(layout->division);
   data.notesData = {};
 
   const float secondsPerTick = (static_cast<float>(microsecondsPerQuarter) / 1000000.0f) /
-                               static_cast<float>(file->division);
+                               static_cast<float>(layout->division);
 
-  struct Pending {
-    uint64_t tick;
-    uint8_t velocity;
-  };
-  for (size_t t = 0; t < file->tracks.size(); ++t) {
-    const auto index = static_cast<int32_t>(t);
-    if (tracksToParse && std::find(tracksToParse->begin(), tracksToParse->end(), index) == tracksToParse->end())
-      continue;
-    NoteList notes;
-    notes.reserve(100);
-    // Keyed by note number alone: the channel does not take part in the pairing.
-    std::array<std::vector<Pending>, 128> pending;
-    for (const auto& e : file->tracks[t].events) {
-      if (e.kind == Midi::EventKind::NoteOn) {
-        pending[e.note].push_back({e.tick, e.velocity});
-      } else if (e.kind == Midi::EventKind::NoteOff) {
-        auto& stack = pending[e.note];
-        if (stack.empty()) continue;  // nothing to close: the event says nothing
-        const Pending on = stack.back();
-        stack.pop_back();
-        const uint64_t length = e.tick - on.tick;
-        auto note = MakeNote();
-        note->timeAppear = secondsPerTick * static_cast<float>(on.tick);
-        note->nodeID = e.note;
-        note->duration = length > 0 ? secondsPerTick * static_cast<float>(length) : 0.0f;
-        note->durationInTick = static_cast<int32_t>(static_cast<uint32_t>(length));
-        note->tickAppear = static_cast<int32_t>(static_cast<uint32_t>(on.tick));
-        note->volume = static_cast<float>(on.velocity) / 127.0f;
-        notes.push_back(std::move(note));
-      }
+  for (auto& [index, list] : paired) {
+    NoteList notes = MakeNoteBlock(list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+      const PairedNote& p = list[k];
+      const uint64_t length = p.off - p.on;
+      NoteData& note = *notes[k];
+      note.timeAppear = secondsPerTick * static_cast<float>(p.on);
+      note.nodeID = p.note;
+      note.duration = length > 0 ? secondsPerTick * static_cast<float>(length) : 0.0f;
+      note.durationInTick = static_cast<int32_t>(static_cast<uint32_t>(length));
+      note.tickAppear = static_cast<int32_t>(static_cast<uint32_t>(p.on));
+      note.volume = static_cast<float>(p.velocity) / 127.0f;
     }
     data.notesData[index] = std::move(notes);
   }

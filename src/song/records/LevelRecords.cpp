@@ -4,6 +4,15 @@
 
 namespace Vellora::KeyRush {
 
+NoteList MakeNoteBlock(size_t count) {
+  NoteList list;
+  if (count == 0) return list;
+  const auto block = std::make_shared<NoteData[]>(count);
+  list.reserve(count);
+  for (size_t k = 0; k < count; ++k) list.emplace_back(block, &block[k]);
+  return list;
+}
+
 const char* TileTypeName(TileType type) {
   switch (type) {
     case TileType::Empty: return "Empty";

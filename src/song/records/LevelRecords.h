@@ -64,6 +64,10 @@ NotePtr MakeNote(Args&&... args) {
   return std::make_shared<NoteData>(std::forward<Args>(args)...);
 }
 
+// `count` empty notes made in one allocation: each pointer shares the ownership of the whole block,
+// so a song's notes cost one allocation instead of one each.
+NoteList MakeNoteBlock(size_t count);
+
 // Keyed by the note object itself (shared_ptr hashes and compares its pointer). The lists are shared
 // so that a duet passage's sound sets see what is added to them later.
 using NotePlayMap = std::unordered_map<NotePtr, NoteListPtr>;

@@ -14,11 +14,74 @@ NoteList& EnsureList(NoteListPtr& list) {
   return *list;
 }
 
+bool EarlierStart(const NotePtr& a, const NotePtr& b) { return a->timeAppear < b->timeAppear; }
+
+// Stable, so that which note of a chord comes first does not depend on the sort's implementation.
 void SortByTime(NoteList& notes) {
-  std::sort(notes.begin(), notes.end(), [](const NotePtr& a, const NotePtr& b) { return a->timeAppear < b->timeAppear; });
+  if (!std::is_sorted(notes.begin(), notes.end(), EarlierStart))
+    std::stable_sort(notes.begin(), notes.end(), EarlierStart);
+}
+
+bool TickBelow(const NotePtr& n, int64_t tick) { return n->tickAppear < tick; }
+
+// The first index in [from, size) whose tick is at least `tick`, in a list in tick order; a
+// galloping search, as the answer is usually a few notes on.
+size_t FirstTickAtLeast(const NoteList& list, size_t from, int64_t tick) {
+  const size_t n = list.size();
+  size_t lo = from, step = 1;
+  while (lo < n && TickBelow(list[lo], tick)) {
+    const size_t probe = lo + step;
+    if (probe >= n || !TickBelow(list[probe], tick)) {
+      const auto begin = list.begin();
+      return static_cast<size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(lo + 1),
+                                                  begin + static_cast<std::ptrdiff_t>(std::min(probe, n)), tick,
+                                                  TickBelow) -
+                                 begin);
+    }
+    lo = probe + 1;
+    step *= 2;
+  }
+  return std::min(lo, n);
 }
 
 }  // namespace
+
+// The largest tick under every node of a perfect binary tree over the playback list: finds the
+// next note from an index on whose tick reaches a value in logarithmic time, in any tick order.
+class TileBuilder::TickTree {
+ public:
+  explicit TickTree(const NoteList& list) : size_(list.size()) {
+    while (leaves_ < size_) leaves_ *= 2;
+    max_.assign(2 * leaves_, std::numeric_limits<int64_t>::min());
+    for (size_t k = 0; k < size_; ++k) max_[leaves_ + k] = list[k]->tickAppear;
+    for (size_t k = leaves_ - 1; k >= 1; --k) max_[k] = std::max(max_[2 * k], max_[2 * k + 1]);
+  }
+
+  // The first index in [from, size) whose tick is at least `tick`, or size.
+  size_t FirstAtLeast(size_t from, int64_t tick) const {
+    if (from >= size_) return size_;
+    size_t node = leaves_ + from;
+    if (max_[node] >= tick) return from;
+    while (true) {
+      if (node == 1) return size_;
+      if ((node & 1) == 0 && max_[node + 1] >= tick) {
+        ++node;
+        break;
+      }
+      node >>= 1;
+    }
+    while (node < leaves_) {
+      node *= 2;
+      if (max_[node] < tick) ++node;
+    }
+    return std::min(node - leaves_, size_);
+  }
+
+ private:
+  size_t size_;
+  size_t leaves_ = 1;
+  std::vector<int64_t> max_;
+};
 
 int32_t TruncToInt32(double value) {
   if (std::isnan(value)) return 0;
@@ -39,30 +102,27 @@ TileBuilder::TileBuilder(LevelPtr level, PlaybackSearch search)
   ticksPerTile_ = level_->songData ? level_->songData->ticksPerTile : 0;
   minTickPerTile_ = TruncToInt32(std::floor((1.0f - kTickTolerance) * static_cast<float>(ticksPerTile_)));
   maxTickPerTile_ = TruncToInt32(std::ceil((1.0f + kTickTolerance) * static_cast<float>(ticksPerTile_)));
-  // For a track-text level both names hold the one decoded list; sorting it twice is harmless.
+  // For a track-text level both names hold the one decoded list.
   SortByTime(*level_->playbackData);
-  SortByTime(noteData_);
+  if (level_->playbackData.get() != &noteData_) SortByTime(noteData_);
   const NoteList& playback = *level_->playbackData;
   playbackInTickOrder_ = std::is_sorted(playback.begin(), playback.end(), [](const NotePtr& a, const NotePtr& b) {
     return a->tickAppear < b->tickAppear;
   });
-  tiles_.reserve(1000);
+  tiles_.reserve(std::max<size_t>(1000, noteData_.size()));
   noteDataCount_ = static_cast<float>(noteData_.size());
 }
+
+TileBuilder::~TileBuilder() = default;
 
 bool TileBuilder::Done() const { return i_ >= noteData_.size(); }
 
 float TileBuilder::Progress() const { return static_cast<float>(i_) / noteDataCount_; }
 
-bool TileBuilder::BeginGroup() {
+void TileBuilder::NextGroup() {
   currentNoteIndex_ = i_;
   currentNote_ = noteData_[i_];
   nextNote_.reset();
-  ++countLock_;
-  return countLock_ % 10 == 0;
-}
-
-void TileBuilder::FinishGroup() {
   const size_t count = noteData_.size();
   bool ranOff = false;
   while (true) {
@@ -71,13 +131,17 @@ void TileBuilder::FinishGroup() {
       ranOff = true;
       break;
     }
-    nextNote_ = noteData_[i_];
-    if (nextNote_->timeAppear != currentNote_->timeAppear) {
+    if (noteData_[i_]->timeAppear != currentNote_->timeAppear) {
+      nextNote_ = noteData_[i_];
       --i_;
       break;
     }
   }
-  if (ranOff) i_ = count - 1;
+  if (ranOff) {
+    i_ = count - 1;
+    // At the end of the list the group's last note stands in for the next one, when there are two.
+    if (i_ > currentNoteIndex_) nextNote_ = noteData_[i_];
+  }
   numConcurrentNotes_ = i_ - currentNoteIndex_ + 1;
   for (size_t j = currentNoteIndex_; j <= i_; ++j) MakeTile(j);
   ++i_;
@@ -124,6 +188,8 @@ void TileBuilder::MakeTile(size_t j) {
   if (hasSoundTable) {
     minTickPerTile_ = 100;
     maxTickPerTile_ = 500;
+  }
+  if (hasSoundTable) {
     auto it = level_->dicNotePlay->find(noteData_[i_]);
     if (it != level_->dicNotePlay->end() && it->second)
       tile.notes.insert(tile.notes.end(), it->second->begin(), it->second->end());
@@ -144,16 +210,26 @@ void TileBuilder::MakeTile(size_t j) {
   tiles_.push_back(std::move(tile));
 }
 
-void TileBuilder::CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j) const {
+void TileBuilder::CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j) {
   const NoteListPtr& playback = level_->playbackData;
-  size_t from = j;
-  if (search_ == PlaybackSearch::Indexed && playbackInTickOrder_ && j < playback->size()) {
-    // The notes the walk would pass over (ticks below the window) all come before this one.
-    from = static_cast<size_t>(std::lower_bound(playback->begin() + static_cast<std::ptrdiff_t>(j), playback->end(),
-                                                start, [](const NotePtr& n, int32_t t) { return n->tickAppear < t; }) -
-                               playback->begin());
+  if (search_ == PlaybackSearch::Walk || playback->empty()) {
+    AddConcurrentMidiDataByTick(tile, playback, start, end, TruncToInt32(static_cast<double>(j)));
+    return;
   }
-  AddConcurrentMidiDataByTick(tile, playback, start, end, TruncToInt32(static_cast<double>(from)));
+  const NoteList& list = *playback;
+  // From index j the walk takes every note at or above `start` until the first one that is above
+  // `start` and at or past `end`, that is at or past `stop`.
+  const int64_t stop = std::max<int64_t>(int64_t{start} + 1, end);
+  if (playbackInTickOrder_) {
+    const size_t from = FirstTickAtLeast(list, j, start);
+    const size_t to = FirstTickAtLeast(list, from, stop);
+    tile.notes.assign(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
+    return;
+  }
+  if (!tickTree_) tickTree_ = std::make_unique<TickTree>(list);
+  const size_t to = tickTree_->FirstAtLeast(j, stop);
+  for (size_t k = tickTree_->FirstAtLeast(j, start); k < to; k = tickTree_->FirstAtLeast(k + 1, start))
+    tile.notes.push_back(list[k]);
 }
 
 int32_t TileBuilder::AddConcurrentMidiDataByTick(TileData& tile, const NoteListPtr& playbackData, int32_t tickAppear,
@@ -177,10 +253,7 @@ int32_t TileBuilder::AddConcurrentMidiDataByTick(TileData& tile, const NoteListP
 
 TileList BuildTilesNow(const LevelPtr& level, PlaybackSearch search) {
   TileBuilder builder(level, search);
-  while (!builder.Done()) {
-    builder.BeginGroup();
-    builder.FinishGroup();
-  }
+  while (!builder.Done()) builder.NextGroup();
   return std::move(builder.tiles());
 }
 

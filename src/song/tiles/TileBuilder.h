@@ -3,6 +3,7 @@
 // together at a time, so that the song loader's routine can spread the work over frames.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "song/records/LevelRecords.h"
 
@@ -13,21 +14,22 @@ constexpr int32_t kNoteTrack = 1;
 constexpr int32_t kPlaybackTrack = 0;
 
 // How a MIDI tile's sounds are found. The walk passes over every playback note below the window
-// from the tile's index on; with the playback ticks in order, Indexed jumps over those notes by
-// binary search instead. Both give the same sounds; the walk stays as the reference.
+// from the tile's index on, which is quadratic when the playback ticks are out of order. Indexed
+// gives the same sounds in near-linear time for any order: a search by tick when the ticks are in
+// order, else a max-tick tree over the list. The walk stays as the reference.
 enum class PlaybackSearch { Indexed, Walk };
 
 class TileBuilder {
  public:
-  // Set-up: length classes from the song's ticks per tile, both note lists sorted by start time.
+  // Set-up: length classes from the song's ticks per tile, both note lists sorted by start time
+  // (stably: notes that start together keep the order they were read in).
   explicit TileBuilder(LevelPtr level, PlaybackSearch search = PlaybackSearch::Indexed);
+  ~TileBuilder();
 
   bool Done() const;
-  // Opens the next group. True when this group is a frame boundary (every tenth group): the caller
-  // pauses, reports Progress(), then calls FinishGroup.
-  bool BeginGroup();
-  void FinishGroup();
-  // Index of the current group's first note over the number of notes.
+  // Makes the tiles of the next group of notes that start together.
+  void NextGroup();
+  // Index of the next group's first note over the number of notes.
   float Progress() const;
 
   const LevelPtr& level() const { return level_; }
@@ -41,12 +43,15 @@ class TileBuilder {
                                              int32_t tickEnd, int32_t startSearchIndex);
 
  private:
+  class TickTree;
+
   void MakeTile(size_t j);
-  void CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j) const;
+  void CollectSounds(TileData& tile, int32_t start, int32_t end, size_t j);
 
   LevelPtr level_;
   PlaybackSearch search_;
   bool playbackInTickOrder_ = false;
+  std::unique_ptr<TickTree> tickTree_;  // made on first use when the ticks are out of order
   NoteList& noteData_;
   int32_t ticksPerTile_ = 0;
   int32_t minTickPerTile_ = 0;
@@ -57,7 +62,6 @@ class TileBuilder {
   NotePtr currentNote_;
   NotePtr nextNote_;
   size_t numConcurrentNotes_ = 0;
-  int64_t countLock_ = 0;
   float noteDataCount_ = 0;
 };
 

@@ -146,6 +146,18 @@ int32_t PitchOf(const std::string& name) {
   return 48 + 12 * octave + semitone + (sharp ? 1 : 0);
 }
 
+// The tick of step m of n across a token of height h from tick t: t + h * m / n * 480, truncated.
+// Heights are multiples of 0.25, so in 480ths of a unit it is a whole division; no rounding.
+int32_t StepTick(int32_t t, float h, size_t m, size_t n) {
+  const double quarters = std::round(static_cast<double>(h) * 4.0);
+  if (!(std::abs(quarters - static_cast<double>(h) * 4.0) <= 1e-9 && std::abs(quarters) <= 1e6))
+    return TruncToInt32(static_cast<double>(t) + static_cast<double>(h) * static_cast<double>(m) /
+                                                     static_cast<double>(n) * 480.0);
+  const auto span = static_cast<int64_t>(quarters) * 120 * static_cast<int64_t>(m);  // h * 480 * m
+  const int64_t ticks = (int64_t{t} * static_cast<int64_t>(n) + span) / static_cast<int64_t>(n);
+  return TruncToInt32(static_cast<double>(ticks));
+}
+
 }  // namespace
 
 std::optional<PTJsonData> ReadTrackTextJson(std::string_view text, std::string* error) {
@@ -395,7 +407,7 @@ void PTTrackData::AddTokenNotes(PTConvertData& cd, const InfoANote& info, float 
         const float fn = static_cast<float>(n);
         auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
                              0, 0, 1.0f);
-        step->tickAppear = step->indexId = TruncToInt32(static_cast<double>(t) + h * fm / fn * 480.0f);
+        step->tickAppear = step->indexId = StepTick(t, h, m, n);
         cd.AddSubForViewNote(step);
       }
     }
