@@ -81,7 +81,7 @@ TEST_F(AssetDownloaderTest, SecondRequestOfTheSameVersionIsReadFromTheDevice) {
   const auto& item = index->assets.at(url);
   EXPECT_EQ(item.url, url);
   EXPECT_EQ(item.version, 1);
-  EXPECT_EQ(item.localPath, (dataDir() / AssetDownloader::LocalNameFor(url)).string());
+  EXPECT_EQ(item.localPath, AssetDownloader::LocalNameFor(url));  // by name, in the data folder
   EXPECT_EQ(item.dateCreated.size(), 20u);
   EXPECT_EQ(item.dateCreated.back(), 'Z');
 
@@ -90,7 +90,7 @@ TEST_F(AssetDownloaderTest, SecondRequestOfTheSameVersionIsReadFromTheDevice) {
   fs::remove(dataDir() / AssetDownloader::kIndexFileName);
   const Outcome second = Download(url, 1);
   ASSERT_TRUE(second.finished);
-  EXPECT_EQ(second.source, "file://" + item.localPath);
+  EXPECT_EQ(second.source, "file://" + (dataDir() / item.localPath).string());
   EXPECT_EQ(second.bytes, "first bytes");
   EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::kIndexFileName));
 }
@@ -98,7 +98,7 @@ TEST_F(AssetDownloaderTest, SecondRequestOfTheSameVersionIsReadFromTheDevice) {
 TEST_F(AssetDownloaderTest, IndexSurvivesARestartAndANewVersionReplacesTheCopy) {
   const std::string url = Serve("tune.mid", "v1");
   ASSERT_TRUE(Download(url, 1).finished);
-  const std::string oldCopy = StoredIndex()->assets.at(url).localPath;
+  const std::string oldCopy = (dataDir() / StoredIndex()->assets.at(url).localPath).string();
   RestartEngine();
   EXPECT_EQ(Download(url, 1).source, "file://" + oldCopy);
 
@@ -108,14 +108,63 @@ TEST_F(AssetDownloaderTest, IndexSurvivesARestartAndANewVersionReplacesTheCopy) 
   EXPECT_EQ(raised.bytes, "v2");
   EXPECT_EQ(StoredIndex()->assets.at(url).version, 2);
   // Same address, so the new copy takes the same name; it holds the new bytes.
-  std::ifstream copy(StoredIndex()->assets.at(url).localPath);
+  std::ifstream copy(dataDir() / StoredIndex()->assets.at(url).localPath);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "v2");
 
   // A listed copy that has gone is dropped and fetched again.
-  fs::remove(StoredIndex()->assets.at(url).localPath);
+  fs::remove(dataDir() / StoredIndex()->assets.at(url).localPath);
   const Outcome again = Download(url, 2);
   EXPECT_EQ(again.source, url);
-  EXPECT_TRUE(fs::exists(StoredIndex()->assets.at(url).localPath));
+  EXPECT_TRUE(fs::exists(dataDir() / StoredIndex()->assets.at(url).localPath));
+}
+
+TEST_F(AssetDownloaderTest, ACopiedDataFolderReadsItsOwnCopiesEvenFromAnIndexWithFullPaths) {
+  const std::string url = Serve("old.mid", "the copy");
+  // An index as older builds wrote it: the full path of a folder the data was copied from.
+  const std::string name = AssetDownloader::LocalNameFor(url);
+  std::ofstream(dataDir() / name) << "the copy";
+  DownloadedAssetDatabase old;
+  old.assets[url] = {url, "/elsewhere/old-folder/" + name, 1, "2025-03-01T12:00:00Z"};
+  ASSERT_TRUE(FileUtilities::SerializeObjectToFile(&old, AssetDownloader::kIndexFileName, "pqk5168", false));
+  std::ofstream(served_.path() / "old.mid") << "served again";
+
+  const Outcome read = Download(url, 1);
+  EXPECT_EQ(read.source, "file://" + (dataDir() / name).string());
+  EXPECT_EQ(read.bytes, "the copy");
+
+  // A new version deletes the copy in this folder, never a file the index points at elsewhere.
+  const Outcome raised = Download(url, 2);
+  EXPECT_EQ(raised.bytes, "served again");
+  EXPECT_EQ(StoredIndex()->assets.at(url).localPath, name);
+}
+
+TEST_F(AssetDownloaderTest, ADamagedCopyIsDroppedAndDownloadedAgainOnTheNextLoad) {
+  const std::string url = Serve("tune.mid", "good bytes");
+  ASSERT_TRUE(Download(url, 1).finished);
+  const fs::path copy = dataDir() / AssetDownloader::LocalNameFor(url);
+  ASSERT_TRUE(fs::exists(copy));
+
+  // A copy that cannot be read fails this load and is gone from the index on disk.
+  fs::permissions(copy, fs::perms::none);
+  if (::access(copy.c_str(), R_OK) != 0) {  // root reads it all the same
+    const Outcome unreadable = Download(url, 1);
+    EXPECT_FALSE(unreadable.failure.empty());
+    EXPECT_EQ(StoredIndex()->assets.count(url), 0u);
+    EXPECT_EQ(Download(url, 1).source, url);
+  }
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+
+  // One whose content the reader finds damaged is dropped by it, and fetched again next time.
+  std::ofstream(copy) << "garbage";
+  const Outcome damaged = Download(url, 1);
+  EXPECT_EQ(damaged.bytes, "garbage");
+  AssetDownloader::Instance().ForgetDamagedCopy(url);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(StoredIndex()->assets.count(url), 0u);
+  RestartEngine();
+  const Outcome again = Download(url, 1);
+  EXPECT_EQ(again.source, url);
+  EXPECT_EQ(again.bytes, "good bytes");
 }
 
 TEST_F(AssetDownloaderTest, PlainDownloadStoresNothingAndErrorsLeaveTheIndexAlone) {

@@ -218,6 +218,21 @@ TEST_F(SongLoaderTest, UnreadableMidiOrMissingTracksEndInOnParseError) {
   }
 }
 
+TEST_F(SongLoaderTest, ADamagedDownloadIsNotKeptSoTheNextLoadFetchesItAgain) {
+  auto song = MidiSong("mended", {'h', 'e', 'l', 'l', 'o'});
+  Calls broken;
+  broken.Load(song);
+  ASSERT_TRUE(RunUntil([&] { return broken.Ended(); }));
+  EXPECT_EQ(broken.events.back(), "parseError");
+
+  // The host now serves the file whole; the same version must come from it, not the bad copy.
+  WriteFile(served_.path() / "mended.mid", TwoTrackMidi());
+  Calls mended;
+  mended.Load(song);
+  ASSERT_TRUE(RunUntil([&] { return mended.Ended(); }));
+  EXPECT_TRUE(mended.complete) << mended.error;
+}
+
 TEST_F(SongLoaderTest, DownloadFailureReachesOnDownloadError) {
   auto song = MidiSong("gone", TwoTrackMidi());
   fs::remove(served_.path() / "gone.mid");

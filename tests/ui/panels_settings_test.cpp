@@ -203,7 +203,7 @@ TEST_F(PanelsSettingsTest, AFlagGivenByAddressIsDownloadedOnceAndReadFromTheDevi
   const auto& assets = Vellora::Utils::AssetDownloader::Instance().database().assets;
   ASSERT_EQ(assets.count(url), 1u);
   EXPECT_EQ(assets.at(url).version, 0);
-  EXPECT_EQ(french->flagIcon->texture(), assets.at(url).localPath);
+  EXPECT_EQ(french->flagIcon->texture(), Vellora::Utils::AssetDownloader::LocalCopyPath(assets.at(url)));
   EXPECT_FALSE(french->lbFlagCode->node().activeSelf());
   // A flag by name that the game does not ship keeps the drawn letters.
   EXPECT_TRUE(LanguageRow("English")->flagIcon->texture().empty());
@@ -213,7 +213,7 @@ TEST_F(PanelsSettingsTest, AFlagGivenByAddressIsDownloadedOnceAndReadFromTheDevi
   BackKey();
   TapRow("Language");
   Frames(30);
-  EXPECT_EQ(LanguageRow("French")->flagIcon->texture(), assets.at(url).localPath);
+  EXPECT_EQ(LanguageRow("French")->flagIcon->texture(), Vellora::Utils::AssetDownloader::LocalCopyPath(assets.at(url)));
   EXPECT_FALSE(log().Contains("Error download img pack: "));
 }
 

@@ -232,8 +232,11 @@ void GameManager::RefreshLocalizationData(BytesCallback onComplete, ErrorCallbac
   Utils::AssetDownloader::Instance().DownloadAndCacheAsset(
       configs.localizationURL, versionsData.localization, {},
       [fallBack](const std::string& message) { fallBack(&message); },
-      [fallBack, onComplete](const std::shared_ptr<platform::HttpRequest>& request) {
-        if (request->Bytes().empty()) return fallBack(nullptr);
+      [fallBack, onComplete, url = configs.localizationURL](const std::shared_ptr<platform::HttpRequest>& request) {
+        if (request->Bytes().empty()) {
+          Utils::AssetDownloader::Instance().ForgetDamagedCopy(url);
+          return fallBack(nullptr);
+        }
         if (onComplete) onComplete(request->Bytes());
       },
       kDownloadTimeout, false);

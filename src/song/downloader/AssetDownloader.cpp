@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -68,6 +69,22 @@ void AssetDownloader::SaveDatabase() {
     platform::Log::Warning("Could not write the downloaded-asset index");
 }
 
+std::optional<std::string> AssetDownloader::LocalCopyPath(const DownloadedAssetItem& item) {
+  const std::string name = std::filesystem::path(item.localPath).filename().string();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return FileUtilities::GetWritablePath(name);
+}
+
+void AssetDownloader::ForgetDamagedCopy(const std::string& url) {
+  if (!isInitialized_) LoadDatabase();
+  auto it = database_.assets.find(url);
+  if (it == database_.assets.end()) return;
+  if (auto path = LocalCopyPath(it->second)) FileUtilities::DeleteFile(*path, true);
+  database_.assets.erase(it);
+  SaveDatabase();
+  platform::Log::Warning("The downloaded copy of " + url + " could not be used; it will be downloaded again");
+}
+
 void AssetDownloader::DownloadAndCacheAsset(const std::string& url, int32_t version, ProgressCallback progress,
                                             FailCallback fail, FinishedCallback finished, float timeout,
                                             bool debugMode) {
@@ -117,15 +134,18 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
   std::string source = url;
   bool fromDevice = false;
   if (auto it = database_.assets.find(url); it != database_.assets.end()) {
-    if (it->second.version == version) {
-      if (FileUtilities::IsFileExist(it->second.localPath, true)) {
-        source = "file://" + it->second.localPath;
+    const std::optional<std::string> copy = LocalCopyPath(it->second);
+    if (!copy) {
+      database_.assets.erase(it);
+    } else if (it->second.version == version) {
+      if (FileUtilities::IsFileExist(*copy, true)) {
+        source = "file://" + *copy;
         fromDevice = true;
       } else {
         database_.assets.erase(it);
       }
     } else {
-      FileUtilities::DeleteFile(it->second.localPath, true);
+      FileUtilities::DeleteFile(*copy, true);
       database_.assets.erase(it);
     }
   }
@@ -138,12 +158,16 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
 
   if (!request->Error().empty()) {
     platform::Log::Error("Download error: " + request->Error());
+    // A copy that does not read would fail the same way on every load.
+    if (fromDevice) ForgetDamagedCopy(url);
     if (fail) fail(request->Error());
   } else if (finished) {
     if (!fromDevice) {
       const auto& bytes = request->Bytes();
-      if (auto path = FileUtilities::SaveFile(bytes, LocalNameFor(source), false)) {
-        database_.assets[url] = DownloadedAssetItem{url, *path, version, UtcNow()};
+      const std::string name = LocalNameFor(source);
+      if (FileUtilities::SaveFile(bytes, name, false)) {
+        // By name only, so the data folder can be moved or copied with its downloads.
+        database_.assets[url] = DownloadedAssetItem{url, name, version, UtcNow()};
         SaveDatabase();
       } else {
         // The data is here all the same; only the copy for next time is missing.

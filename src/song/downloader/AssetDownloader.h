@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ namespace Vellora::Utils {
 
 struct DownloadedAssetItem {
   std::string url;
-  std::string localPath;
+  std::string localPath;  // the copy's name in the data folder (older indexes: a full path)
   int32_t version = 0;
   std::string dateCreated;  // UTC, ISO 8601 ("2025-03-01T12:00:00Z")
 };
@@ -54,6 +55,14 @@ class AssetDownloader : public platform::Component {
   static std::string ExtractFileNameFromURL(const std::string& url);
   // Name of a downloaded copy in the writable folder.
   static std::string LocalNameFor(const std::string& source);
+
+  // Full path of an entry's copy: always in this data folder, by the entry's file name, so an
+  // index with full paths from a folder this one was copied from still finds its copies here.
+  // nullopt when the entry names no file.
+  static std::optional<std::string> LocalCopyPath(const DownloadedAssetItem& item);
+  // The copy of `url` could not be used (it would not read, or its content is damaged): it is
+  // deleted and dropped from the index, so the next load downloads it again.
+  void ForgetDamagedCopy(const std::string& url);
 
   const DownloadedAssetDatabase& database() const { return database_; }
   bool isInitialized() const { return isInitialized_; }

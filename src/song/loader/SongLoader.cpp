@@ -64,7 +64,12 @@ SongLoader::LoadSource SongLoader::Load(const SongPtr& song, ErrorCallback OnDow
 
   auto finished = [this, song, OnDownloadComplete, OnParseError, OnParseProgress,
                    OnParseComplete](const std::shared_ptr<platform::HttpRequest>& request) {
-    ParseMidiLevel(song, request->Bytes(), OnDownloadComplete, OnParseError, OnParseProgress, OnParseComplete);
+    // A damaged file is not kept for the next load: that one downloads it again.
+    auto onError = [song, OnParseError](const std::string& message) {
+      Vellora::Utils::AssetDownloader::Instance().ForgetDamagedCopy(song->songURL);
+      if (OnParseError) OnParseError(message);
+    };
+    ParseMidiLevel(song, request->Bytes(), OnDownloadComplete, onError, OnParseProgress, OnParseComplete);
   };
   Vellora::Utils::AssetDownloader::Instance().DownloadAndCacheAsset(song->songURL, song->version,
                                                                     std::move(OnDownloadProgress),

@@ -152,7 +152,8 @@ void ChooseLanguageItemView::DownloadIcon(const std::string& url) {
       [this, alive, url](const std::shared_ptr<platform::HttpRequest>&) {
         if (alive.expired()) return;
         const auto& assets = Utils::AssetDownloader::Instance().database().assets;
-        if (auto it = assets.find(url); it != assets.end()) UpdateFlagIcon(it->second.localPath);
+        if (auto it = assets.find(url); it != assets.end())
+          if (auto path = Utils::AssetDownloader::LocalCopyPath(it->second)) UpdateFlagIcon(*path);
       },
       kFlagDownloadTimeout, false);
 }
