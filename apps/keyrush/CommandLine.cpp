@@ -20,6 +20,16 @@ std::optional<uint64_t> WholeNumber(const std::string& text, uint64_t max) {
   return value;
 }
 
+// A plain decimal number such as "1.002" or "250"; no sign, exponent or spaces.
+std::optional<double> Decimal(const std::string& text) {
+  if (text.empty() || text.size() > 24 || text.find_first_not_of("0123456789.") != std::string::npos)
+    return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 // "WxH" with both sides in 1..kMaxWindowSide.
 bool WindowSize(const std::string& text, int& width, int& height) {
   size_t x = text.find_first_of("xX");
@@ -59,6 +69,10 @@ std::string UsageText() {
          "  --autoplay          the bot plays the started song through the touch path\n"
          "  --report PATH       write the run's result (score, stars, tiles, diamonds, best) as JSON;\n"
          "                      a headless run then ends once the result has shown\n"
+         "  --audio-clock-rate R\n"
+         "                      headless: the music clock runs R times real time (0.5 to 2)\n"
+         "  --hitch MS@SECONDS  headless: one frame of MS milliseconds once the song reaches\n"
+         "                      SECONDS (repeatable), as a stalled window has\n"
          "  --launched-from-notification ID\n"
          "                      start as if the player tapped local notification ID\n"
          "  --ads always|never  whether the stand-in ad network fills requests (default always)\n"
@@ -145,6 +159,19 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                             : name == "--input-script" ? o.inputScript
                                                      : o.logFile;
       target = *v;
+    } else if (name == "--audio-clock-rate") {
+      auto v = value();
+      auto r = v ? Decimal(*v) : std::nullopt;
+      if (!r || *r < 0.5 || *r > 2) return fail("--audio-clock-rate needs a rate from 0.5 to 2, such as 1.002");
+      o.audioClockRate = *r;
+    } else if (name == "--hitch") {
+      auto v = value();
+      const size_t at = v ? v->find('@') : std::string::npos;
+      auto ms = at != std::string::npos ? Decimal(v->substr(0, at)) : std::nullopt;
+      auto seconds = at != std::string::npos ? Decimal(v->substr(at + 1)) : std::nullopt;
+      if (!ms || !seconds || *ms <= 0 || *ms > 10000 || *seconds < 0)
+        return fail("--hitch needs MS@SECONDS, such as 250@20 (1 to 10000 ms, at 0 s or later)");
+      o.hitches.push_back({*ms, *seconds});
     } else if (name == "--frames") {
       auto v = value();
       if (!v) return fail("--frames needs a number of frames");

@@ -10,6 +10,12 @@ namespace Vellora::KeyRush {
 // The song the demo plays when none is named.
 inline constexpr const char* kDemoSong = "kr_ode_to_joy";
 
+// One frame of `ms` milliseconds once the played song reaches `atSeconds` (--hitch).
+struct Hitch {
+  double ms = 0;
+  double atSeconds = 0;
+};
+
 struct ProgramOptions {
   bool help = false;
   bool headless = false;
@@ -34,6 +40,8 @@ struct ProgramOptions {
   std::vector<std::string> consoleLines;  // --console, in order: GM command lines run at the home screen
   bool consoleStdin = false;              // remote-console command lines from standard input
   bool windowGiven = false;  // --window was given: it wins over the remembered window
+  std::optional<double> audioClockRate;   // headless: the simulated music clock's rate against real time
+  std::vector<Hitch> hitches;             // headless: long frames at song times
   int windowWidth = 540;
   int windowHeight = 960;
 };

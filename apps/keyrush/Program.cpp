@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -8,11 +9,13 @@
 #include <ostream>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "frontend/headless/HeadlessFrontend.h"
 #include "frontend/sdl/audio/SdlAudioOutput.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
 #include "frontend/sdl/SdlFrontend.h"
+#include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputScript.h"
 #include "platform/files/SecretSettings.h"
@@ -43,6 +46,11 @@ bool WriteReport(platform::Engine& engine, const std::string& path, const Result
   j["diamonds"] = r.diamonds;
   j["bestScore"] = r.bestScore;
   j["newBest"] = r.newBest;
+  j["judgements"] = {{"perfect", r.perfect}, {"great", r.great}, {"cool", r.cool}};
+  auto ms = [](double v) { return std::round(v * 100) / 100; };  // to the hundredth
+  j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
+  j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
+                {"snaps", r.driftSnaps}};
   if (engine.storage().WriteText(path, j.dump(2) + "\n")) return true;
   err << "keyrush: --report: cannot write " << path << "\n";
   return false;
@@ -69,6 +77,25 @@ nlohmann::ordered_json RunState(platform::Engine& engine) {
           {"tiles", run->nTiles}};
 }
 
+// A hitch of a played run: once the song reaches its time, one frame lasts that long. The sound
+// device goes on meanwhile; the frame counts at most as long as the window's longest frame, as a
+// stalled window's does. True when this frame was the hitch.
+bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
+               std::vector<bool>& done) {
+  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+  if (!run || !run->started || run->dead) return false;
+  for (size_t i = 0; i < hitches.size(); ++i) {
+    if (done[i] || run->SongTimeMs() < hitches[i].atSeconds * 1000) continue;
+    done[i] = true;
+    const double frame = hitches[i].ms / 1000.0;
+    const double counted = std::min(frame, platform::SdlFrontendOptions{}.maxFrameSeconds);
+    engine.musicPlayer().Advance(frame - counted);
+    frontend.Step(counted);
+    return true;
+  }
+  return false;
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
                 const Utils::StdinRemoteConsole* input, platform::InputScript* script) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
@@ -84,8 +111,9 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   if (script && !o.frames)
     frames = std::max(frames, static_cast<uint64_t>((script->endTime() + 1) / platform::HeadlessFrontend::kStep));
   uint64_t ran = 0, resultShownAt = 0;
+  std::vector<bool> hitched(o.hitches.size(), false);
   for (; ran < frames && !engine.quitRequested(); ++ran) {
-    frontend.Step();
+    if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
@@ -186,6 +214,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   // Headless runs repeat exactly; a played game gets a fresh sequence unless asked otherwise.
   eo.seed = o.seed ? *o.seed : o.headless ? 1 : std::random_device{}();
   platform::Engine engine(eo);
+  if (o.audioClockRate)
+    if (auto* simulated = dynamic_cast<platform::SimulatedMusicPlayer*>(&engine.musicPlayer()))
+      simulated->SetClockRate(*o.audioClockRate);
 
   GameBootOptions boot;
   boot.offline = o.offline;

@@ -49,9 +49,11 @@ void HeadlessFrontend::Draw() {
   ++framesDrawn_;
 }
 
-void HeadlessFrontend::Step() {
-  if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + kStep);
-  engine_.Step(kStep);
+void HeadlessFrontend::Step() { Step(kStep); }
+
+void HeadlessFrontend::Step(double seconds) {
+  if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + seconds);
+  engine_.Step(seconds);
 }
 
 uint64_t HeadlessFrontend::Run(uint64_t frames) {

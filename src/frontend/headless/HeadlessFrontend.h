@@ -45,6 +45,8 @@ class HeadlessFrontend {
 
   // One engine frame of the fixed step.
   void Step();
+  // One frame of another length (a stall of the game loop in a test).
+  void Step(double seconds);
   // Up to `frames` frames; stops early when the game quits. Returns the frames run.
   uint64_t Run(uint64_t frames);
 

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "app/analytics/AnalyticsHelper.h"
+#include "app/audio/SyncSettings.h"
 #include "app/data/Localization.h"
+#include "gameplay/play/HitMarks.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
@@ -75,6 +77,21 @@ void OnManager::OnDestroy() {
   if (!platform::Engine::HasCurrent()) return;
   Player().PauseAll();
   ReleaseMusic();
+}
+
+double HitStats::meanMs() const {
+  if (offsetsMs.empty()) return 0;
+  double sum = 0;
+  for (double o : offsetsMs) sum += o;
+  return sum / static_cast<double>(offsetsMs.size());
+}
+
+double HitStats::spreadMs() const {
+  if (offsetsMs.empty()) return 0;
+  const double mean = meanMs();
+  double sum = 0;
+  for (double o : offsetsMs) sum += (o - mean) * (o - mean);
+  return std::sqrt(sum / static_cast<double>(offsetsMs.size()));
 }
 
 bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::kNoTrack && Player().IsPlaying(musicID); }
@@ -209,6 +226,12 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
+  musicWasPlaying_ = false;
+  audioOffsetMs = Vellora::KeyRush::SyncSettings::AudioOffsetMs();
+  musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
+  drift = {};
+  hits = {};
+  if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
   // A run left for the song list ends without Finish: its continues must not count for this one.
   Static::Instance().countContinuePopup = 0;
   ResetRunVisuals();
@@ -302,7 +325,18 @@ void OnManager::Update() {
   if (UpdatePause()) return;
   GenerateNextNotes();
   if (started) {
-    const float dt = platform::Engine::Current().time().smoothDeltaTime();
+    const platform::Time& time = platform::Engine::Current().time();
+    // Alive, the countdowns read the music clock; while dying the clock stands and they keep
+    // running on frame time, so the song still ends on time behind the continue popup.
+    float dt = time.smoothDeltaTime();
+    float dtms = 0;
+    if (dead) {
+      musicClock.Hold(time.realtimeSinceStartup());
+      lastFrameMs_ = musicClock.Ms();
+    } else {
+      dtms = AdvanceClock();
+      dt = dtms / 1000;
+    }
     if (waitTime >= 0) {
       waitTime -= dt;
       if (waitTime <= 0) {
@@ -325,13 +359,43 @@ void OnManager::Update() {
       UpdateDead();
       return;
     }
-    const float dtms = dt * 1000 * speedModifier;
+    dtms *= speedModifier;
     UpdateCamera(dtms);
-    UpdateNotes(dtms);
+    // Presses first: one that landed before its tile left the view still catches it, however
+    // long the frame was. A wrong tap among them ends the frame.
     UpdateTouch();
+    if (!dead) UpdateNotes(dtms);
   } else if (loadedData) {
     UpdateNoStarted();
   }
+}
+
+float OnManager::AdvanceClock() {
+  const platform::Time& time = platform::Engine::Current().time();
+  const double now = time.realtimeSinceStartup();
+  std::optional<double> heard;
+  const bool playing = MusicPlaying();
+  if (playing) {
+    if (!musicWasPlaying_) musicPlayingSince_ = now;
+    heard = Player().ClockMs(musicID) - audioOffsetMs;
+  }
+  musicWasPlaying_ = playing;
+  lastFrameMs_ = musicClock.Ms();
+  const double moved = musicClock.Advance(now, time.unscaledDeltaTime(), heard);
+  drift.snaps = musicClock.snaps();
+  if (playing) SampleDrift();
+  return static_cast<float>(moved);
+}
+
+void OnManager::SampleDrift() {
+  constexpr double kSettleSeconds = 0.5;
+  constexpr int kFramesAfterSnap = 2;
+  const double now = platform::Engine::Current().time().realtimeSinceStartup();
+  if (now - musicPlayingSince_ < kSettleSeconds || musicClock.framesSinceSnap() <= kFramesAfterSnap) return;
+  const double off = std::abs(musicClock.Ms() - (Player().HeardMs(musicID) - audioOffsetMs));
+  drift.maxMs = std::max(drift.maxMs, off);
+  drift.sumMs += off;
+  ++drift.samples;
 }
 
 void OnManager::StartMusic(float lateSeconds) {
@@ -352,7 +416,23 @@ void OnManager::SetCameraY(float y) {
   noteCamera->node().SetLocalPosition({p.x, y, p.z});
 }
 
-void OnManager::UpdateCamera(float dtms) { SetCameraY(CameraPos().y + unitsPerMs * dtms); }
+// The view follows the music clock: the song time t sits on the touch line at camera y
+// unitsPerMs (t + lead-in).
+void OnManager::UpdateCamera(float dtms) {
+  (void)dtms;
+  SetCameraY(unitsPerMs * static_cast<float>(musicClock.Ms() + 1000.0 * waitDuration));
+}
+
+float OnManager::ScrolledSince(double realTime) const {
+  if (!started || dead) return 0;
+  return unitsPerMs * static_cast<float>(musicClock.Ms() - musicClock.MsAt(realTime));
+}
+
+platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) const {
+  // Earlier, the view stood lower: the point was that much higher on the screen.
+  const platform::Vec3 screen = noteCamera->WorldToScreenPoint({world.x, world.y + ScrolledSince(realTime), world.z});
+  return {screen.x, screen.y};
+}
 
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
@@ -367,6 +447,8 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
   auto* hit = platform::Physics2D::OverlapArea({w.x, w.y}, {w.x + 0.001f, w.y - 0.1f}, kStartMask);
   if (!hit || !hit->node().GetComponent<OnSNote>()) return;
   started = true;
+  // The lead-in counts from the tap that starts the run.
+  musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
   if (startNote) startNote->SetActive(false);
   OnStartGame();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/play/MusicClock.h"
 #include "gameplay/play/OnSSong.h"
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
@@ -39,12 +40,37 @@ class TweenAlpha;
 
 namespace Uni {
 
+class HitMarks;
 class JudgementFx;
 class OnLong;
 class OnSNote;
 class OnSimp;
 
 enum class DeadStatus : int32_t { MOVING = 0, BLINKING = 1, IDLE = 2, REVIVED = 3 };
+
+enum class Judgement { Perfect, Great, Cool };
+
+// How far the view's song time was from the music heard, sampled every frame while the music
+// plays (not in the first 0.5 s after it starts, nor in the 2 frames after a snap).
+struct DriftStats {
+  double maxMs = 0;
+  double sumMs = 0;
+  int samples = 0;
+  int snaps = 0;
+  double meanMs() const { return samples > 0 ? sumMs / samples : 0; }
+};
+
+// The hits of a run: their judgements and how early (negative) or late each press was, in ms of
+// song time against the moment its tile's bottom met the touch line.
+struct HitStats {
+  int perfect = 0;
+  int great = 0;
+  int cool = 0;
+  std::vector<double> offsetsMs;
+  double meanMs() const;
+  // The standard deviation of the offsets.
+  double spreadMs() const;
+};
 
 // Counters of the current run that outlive the gameplay screen's controller.
 struct Static {
@@ -114,6 +140,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   platform::ProgressBar* progressBar = nullptr;
   std::vector<platform::Node*> listStarActive;
   platform::TweenAlpha* tweenProgressBar = nullptr;
+  HitMarks* hitMarks = nullptr;  // the early/late bar under the field
 
   // ---- run state ----
   std::optional<OnSSong> song;
@@ -148,6 +175,17 @@ class OnManager : public platform::Component, public platform::Trackable {
   std::array<OnSNote*, 4> occupiers{};
   std::array<int, 4> slots{0, 1, 2, 3};
   int iLastSlot = -1;
+
+  // ---- the music clock ----
+  MusicClock musicClock;
+  // The player's audio offset for this run (ms; positive: the music is heard later than the
+  // player reports), read when the run is set up.
+  int audioOffsetMs = 0;
+  DriftStats drift;
+  HitStats hits;
+  // The song time the view shows now, and at an earlier real moment of the last frames.
+  double SongTimeMs() const { return musicClock.Ms(); }
+  double SongTimeAt(double realTime) const { return musicClock.MsAt(realTime); }
 
   // ---- death sequence ----
   DeadStatus deadStatus = DeadStatus::MOVING;
@@ -199,7 +237,9 @@ class OnManager : public platform::Component, public platform::Trackable {
 
   // ---- touch ----
   void UpdateTouch();
-  void UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase);
+  // `time`: when the finger moved, on the engine's real-time clock; the press is judged where the
+  // tiles stood at that moment. Negative: now.
+  void UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase, double time = -1);
   // `origin`: the finger's world point.
   void CheckMiss(platform::Vec2 origin);
 
@@ -247,6 +287,10 @@ class OnManager : public platform::Component, public platform::Trackable {
   // of the row to be hit (its lowest tile height, kept inside the view), or the touch line when
   // there is none.
   platform::Vec2 LaneTouchPoint(int lane) const;
+  // The same for a press at real moment `realTime` of the last frames: where the row stood then.
+  platform::Vec2 LaneTouchPoint(int lane, double realTime) const;
+  // A field point's screen position as it was at real moment `realTime` of the last frames.
+  platform::Vec2 ScreenPointAt(platform::Vec3 world, double realTime) const;
   // Whether a new finger would count now: waiting at the start tile, playing, or revived.
   bool AcceptsLaneTouches() const;
   // The run's music is sounding.
@@ -267,6 +311,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   OnSNote* NoteAfter(const OnSNote& note) const;
   void PlaceStartNote(int lane);
   void ShowJudgement(float m);
+  static Judgement JudgementOf(float m);
+  float AdvanceClock();
+  void SampleDrift();
+  // How far the view was moved up (units) since real moment `realTime`.
+  float ScrolledSince(double realTime) const;
   void ShowLoadingMessage(const std::string& key, bool spinner);
   void ResetLoadingScreen();
   void ResetRunVisuals();
@@ -292,6 +341,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Set when the last note was placed before the music had started: the lead-in still counting.
   float musicStartIn_ = -1;
   bool musicStarted_ = false;
+  double lastFrameMs_ = 0;  // the clock at the end of the previous frame: holds are credited to it
+  bool musicWasPlaying_ = false;
+  double musicPlayingSince_ = 0;
   bool resultShown_ = false;
   bool downloading_ = false;
   int runId_ = 0;  // a download reports to the run that asked for it

@@ -81,6 +81,8 @@ void OnManager::UpdateDead() {
       UpdateBlink();
       if (deadTime < 0) {
         SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
+        // The view now shows the failed tile's moment, where the music was wound back to.
+        musicClock.Reset(noteToTouch->time, platform::Engine::Current().time().realtimeSinceStartup());
         deadTime = kBlinkSeconds;
         deadStatus = DeadStatus::BLINKING;
       }

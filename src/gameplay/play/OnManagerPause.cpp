@@ -65,6 +65,9 @@ void OnManager::RestartRun() {
 
 bool OnManager::UpdatePause() {
   if (!runPaused_) return false;
+  // The music clock stands still while paused: the time away is not scrolled.
+  musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
+  lastFrameMs_ = musicClock.Ms();
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
   for (const platform::Touch& t : platform::Engine::Current().input().touches())
     if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)

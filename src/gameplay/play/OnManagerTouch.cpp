@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "gameplay/play/HitMarks.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
@@ -23,21 +24,25 @@ void OnManager::UpdateTouch() {
   const std::vector<platform::Touch> touches = platform::Engine::Current().input().touches();
   for (const platform::Touch& t : touches) {
     const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
-    UpdateTouch(t.fingerId, t.position, t.phase);
+    UpdateTouch(t.fingerId, t.position, t.phase, t.time);
     // A finger that just failed the run ends this frame's touches: another finger's hit in the
     // same frame must not revive it.
     if (dead && deadStatus == DeadStatus::MOVING && !wasDying) break;
   }
 }
 
-void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase) {
+void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase, double time) {
   using platform::TouchPhase;
   if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) return;
 
   if (phase == TouchPhase::Began) {
+    const double at = time < 0 ? platform::Engine::Current().time().realtimeSinceStartup() : time;
     const platform::Vec3 world = noteCamera->ScreenToWorldPoint({position.x, position.y, 0});
-    const platform::Vec2 origin{world.x, world.y};
+    // The press counts where the tiles stood when the finger landed, not where this frame has
+    // scrolled them to.
+    const platform::Vec2 origin{world.x, world.y - ScrolledSince(at)};
     const float m = noteCamera->WorldToViewportPoint(world).y;
+    const double pressMs = dead ? SongTimeMs() : SongTimeAt(at);
     auto* hit = platform::Physics2D::OverlapArea(origin, origin - platform::Vec2{0, 0.001f}, kNoteMask);
     OnSNote* tile = hit ? hit->node().GetComponent<OnSNote>() : nullptr;
     if (!tile) {
@@ -51,9 +56,23 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       tile->touched = true;
       tile->touchId = id;
       tile->OnTouchDown(origin);
+      // Held from the moment it landed: holds are credited up to the previous frame here, and this
+      // frame's scroll is added after the touches (so this may dip below 0 until then).
+      if (tile->Hold() && !dead) {
+        tile->timeMs += static_cast<float>(lastFrameMs_ - pressMs);
+        tile->OnTouchUpdate();
+      }
     }
     noteToTouch = NoteAfter(*tile);
 
+    switch (JudgementOf(m)) {
+      case Judgement::Perfect: ++hits.perfect; break;
+      case Judgement::Great: ++hits.great; break;
+      case Judgement::Cool: ++hits.cool; break;
+    }
+    const double offsetMs = pressMs - tile->time;
+    hits.offsetsMs.push_back(offsetMs);
+    if (hitMarks) hitMarks->Show(offsetMs);
     try {
       ShowJudgement(m);
     } catch (const std::exception& e) {
@@ -65,7 +84,15 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       dead = false;
       musicStarted_ = true;
       musicStartIn_ = -1;
-      if (musicID != platform::MusicPlayer::kNoTrack) platform::Engine::Current().musicPlayer().Play(musicID);
+      if (musicID != platform::MusicPlayer::kNoTrack) {
+        platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+        // Back from the background the view went on without the music: the music catches up
+        // with the view rather than the view jumping back to the music.
+        const double viewMs = SongTimeMs() + audioOffsetMs;
+        if (std::abs(player.ClockMs(musicID) - viewMs) > MusicClock::kSnapMs && viewMs >= 0)
+          player.SeekTo(musicID, static_cast<int>(std::lround(viewMs)));
+        player.Play(musicID);
+      }
     }
 
     ++nTiles;
@@ -85,6 +112,9 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
   if (entry == holdNotes.end()) return;
   OnSNote* tile = entry->second;
   if (tile->touchId == id) {
+    // Let go at its own moment: held up to then, from where the previous frame credited it.
+    if (time >= 0 && !dead)
+      tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(SongTimeAt(time) - lastFrameMs_));
     tile->touchId = -1;
     tile->OnTouchUp();
   }
@@ -94,17 +124,27 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
   if (scoreLabel) scoreLabel->SetText(std::to_string(score));
 }
 
+Judgement OnManager::JudgementOf(float m) {
+  if (m >= 0.13f && m <= 0.38f) return Judgement::Perfect;
+  if (m < 0.13f || m <= 0.45f) return Judgement::Great;
+  return Judgement::Cool;
+}
+
 void OnManager::ShowJudgement(float m) {
   JudgementFx* text = nullptr;
   JudgementFx* sparks = nullptr;
-  if (m >= 0.13f && m <= 0.38f) {
-    text = vfxTextPerfect;
-    sparks = vfxPerfect;
-  } else if (m < 0.13f || m <= 0.45f) {
-    text = vfxTextGreat;
-    sparks = vfxGreat;
-  } else {
-    text = vfxTextCool;
+  switch (JudgementOf(m)) {
+    case Judgement::Perfect:
+      text = vfxTextPerfect;
+      sparks = vfxPerfect;
+      break;
+    case Judgement::Great:
+      text = vfxTextGreat;
+      sparks = vfxGreat;
+      break;
+    case Judgement::Cool:
+      text = vfxTextCool;
+      break;
   }
   // One word at a time.
   auto stop = [](JudgementFx* fx) {
@@ -144,6 +184,15 @@ bool OnManager::AcceptsLaneTouches() const {
   if (!isInit || resultShown_ || runPaused_) return false;
   if (!started) return loadedData;
   return !dead || deadStatus == DeadStatus::REVIVED;
+}
+
+platform::Vec2 OnManager::LaneTouchPoint(int lane, double realTime) const {
+  platform::Vec2 now = LaneTouchPoint(lane);
+  if (!started) return now;
+  // Where the row stood then: higher on the screen by what the view scrolled since.
+  const platform::Vec3 a = noteCamera->WorldToScreenPoint({0, 0, 0});
+  const platform::Vec3 b = noteCamera->WorldToScreenPoint({0, ScrolledSince(realTime), 0});
+  return {now.x, now.y + (b.y - a.y)};
 }
 
 platform::Vec2 OnManager::LaneTouchPoint(int lane) const {

@@ -41,7 +41,8 @@ void LaneKeys::Update() {
   for (int i = 0; i < 8; ++i) {
     const Key key = kLaneKeys[i];
     if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
-      held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4)};
+      // Where the row stood when the key went down, not where this frame has scrolled it.
+      held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4, input.GetKeyTime(key))};
       input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Began, input.GetKeyTime(key));
       down_[i] = true;
     }
@@ -70,14 +71,19 @@ bool AutoPlay::Active() const {
 
 int AutoPlay::FreeFinger() const {
   for (int f = kFirstFinger; f < kFirstFinger + kFingers; ++f) {
-    bool used = f == startFinger_;
+    // A finger lifted in this frame goes down again in the next at the earliest: its lift and
+    // a new press in one frame would hold the press back a frame.
+    bool used = f == startFinger_ || std::find(liftedNow_.begin(), liftedNow_.end(), f) != liftedNow_.end();
     for (const Press& p : presses_list_) used = used || p.finger == f;
     if (!used) return f;
   }
   return -1;
 }
 
-void AutoPlay::Release(Press& p) { Input().PushTouch(p.finger, p.at, TouchPhase::Ended); }
+void AutoPlay::Release(Press& p) {
+  Input().PushTouch(p.finger, p.at, TouchPhase::Ended);
+  liftedNow_.push_back(p.finger);
+}
 
 void AutoPlay::ReleaseAll() {
   for (Press& p : presses_list_) Release(p);
@@ -91,6 +97,7 @@ void AutoPlay::OnDisable() {
 void AutoPlay::LateUpdate() {
   OnManager* m = gameplay;
   if (!m) return;
+  liftedNow_.clear();
   // Switched off mid-run: its fingers come off the tiles they hold.
   if (!Active()) {
     ReleaseAll();
@@ -153,13 +160,13 @@ void AutoPlay::LateUpdate() {
     if (tile->Bottom() > line) break;
     const int finger = FreeFinger();
     if (finger < 0) break;
-    // A third of the way into the tile's lowest tile height: inside it even after one more frame
-    // of scrolling.
+    // A third of the way into the tile's lowest tile height, pressed at the moment its bottom met
+    // the touch line: the press is judged at its own time, so it lands on time whatever the frames.
     const platform::Vec3 at = tile->node().position() +
                               platform::Vec3{0, std::min(tile->height, OnManager::kTileHeight) / 3, 0};
-    const platform::Vec3 screen = m->noteCamera->WorldToScreenPoint(at);
-    Press p{finger, tile, tile->time, {screen.x, screen.y}};
-    input.PushTouch(finger, p.at, TouchPhase::Began);
+    const double when = m->musicClock.RealTimeAt(tile->time);
+    Press p{finger, tile, tile->time, m->ScreenPointAt(at, when)};
+    input.PushTouch(finger, p.at, TouchPhase::Began, when);
     presses_list_.push_back(p);
     ++presses_;
   }

@@ -67,6 +67,7 @@ class AutoPlay : public platform::Component {
   void ReleaseAll();
 
   std::vector<Press> presses_list_;
+  std::vector<int> liftedNow_;
   int startFinger_ = -1;
   int startFrames_ = 0;
   int presses_ = 0;

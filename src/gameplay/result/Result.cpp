@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
+#include <vector>
 
 #include "app/ads/AdHelper.h"
 #include "app/analytics/AnalyticsHelper.h"
@@ -81,6 +83,16 @@ void Result::OnSet(const SceneData& data) {
   nStars_ = played.nStars;
   nTiles_ = played.nTiles;
   noteCount_ = played.NoteCount();
+  timing_ = ResultReport{};
+  timing_.perfect = played.hits.perfect;
+  timing_.great = played.hits.great;
+  timing_.cool = played.hits.cool;
+  timing_.hitOffsetMeanMs = played.hits.meanMs();
+  timing_.hitOffsetSpreadMs = played.hits.spreadMs();
+  timing_.driftMaxMs = played.drift.maxMs;
+  timing_.driftMeanMs = played.drift.meanMs();
+  timing_.driftSamples = played.drift.samples;
+  timing_.driftSnaps = played.drift.snaps;
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
@@ -103,7 +115,7 @@ void Result::DisplaySongResult() {
   ++shownRun_;
   doubled_ = false;
   const SongPtr chosen = ChosenSong();
-  report_ = ResultReport{};
+  report_ = timing_;
   report_.storeID = chosen ? chosen->storeID : std::string();
   report_.title = title_;
   report_.score = score_;
@@ -116,6 +128,7 @@ void Result::DisplaySongResult() {
   if (lbSongName) lbSongName->SetFontSize(UiKit::FitFontSize(title_, kTitleWidth, kTitleSize, true));
   SetText(lbScore, "0");
   SetText(lbDiamondReward, "+0");
+  ShowBreakdown();
   numDiamondReward = 0;
   SetActive(newBest, false);
   StartRoutine(C_ShowSceneAnimation(kButtonsDelay));
@@ -129,6 +142,24 @@ void Result::DisplaySongResult() {
 
   report_.diamonds = numDiamondReward;
   if (const auto& hook = ResultHooks::Instance().onShown) hook(report_);
+}
+
+void Result::ShowBreakdown() {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  auto whole = [](double v) { return std::to_string(std::lround(v)); };
+  auto fill = [](std::string text, const std::vector<std::string>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string mark = "{" + std::to_string(i) + "}";
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + values[i].size()))
+        text.replace(at, mark.size(), values[i]);
+    }
+    return text;
+  };
+  const long mean = std::lround(timing_.hitOffsetMeanMs);
+  SetText(lbJudgements, fill(texts.Get("result_judgements"), {std::to_string(timing_.perfect),
+                                                              std::to_string(timing_.great), std::to_string(timing_.cool)}));
+  SetText(lbTiming, fill(texts.Get("result_timing"),
+                         {(mean > 0 ? "+" : "") + std::to_string(mean), whole(timing_.hitOffsetSpreadMs)}));
 }
 
 void Result::showStar(int index) {

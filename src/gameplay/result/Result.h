@@ -42,6 +42,11 @@ struct ResultReport {
   int32_t diamonds = 0;  // granted on the screen, doubling included
   int32_t bestScore = 0;
   bool newBest = false;
+  // How the hits were judged and timed, and how the view kept to the music.
+  int32_t perfect = 0, great = 0, cool = 0;
+  double hitOffsetMeanMs = 0, hitOffsetSpreadMs = 0;
+  double driftMaxMs = 0, driftMeanMs = 0;
+  int32_t driftSamples = 0, driftSnaps = 0;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.
@@ -76,6 +81,9 @@ class Result : public SSController, public platform::Trackable {
   platform::Label* lbSongName = nullptr;
   platform::Label* lbHighScore = nullptr;
   platform::Label* lbDiamondReward = nullptr;
+  // The run's breakdown: judgement counts, then the mean and spread of the hit timing.
+  platform::Label* lbJudgements = nullptr;
+  platform::Label* lbTiming = nullptr;
   platform::Button* btnX2Diamond = nullptr;
   platform::Node* newBest = nullptr;
   platform::Node* btnPlay = nullptr;
@@ -98,6 +106,7 @@ class Result : public SSController, public platform::Trackable {
   void ResetScene();
   void DisplaySongResult();
   void showStar(int index);
+  void ShowBreakdown();
   void SongEndReward();
   void UpdateHightScore();
   void SaveLastSongIdPlayed();
@@ -133,6 +142,7 @@ class Result : public SSController, public platform::Trackable {
   int32_t nStars_ = 0;
   int32_t nTiles_ = 0;
   int32_t noteCount_ = 0;
+  ResultReport timing_;  // the judgement, timing and drift fields of the run
 
   ResultReport report_;
   // Bumped by every run shown, so a video watched for an earlier run pays nothing now.

@@ -58,7 +58,7 @@ void BuildStars(Node& root, Result& result) {
 
 void BuildNewBest(Node& card, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  Node& badge = UiKit::Pill(card, "newBest", {0, -105, -1.5f}, {380, 76}, UiPalette::kPink,
+  Node& badge = UiKit::Pill(card, "newBest", {0, -62, -1.5f}, {380, 76}, UiPalette::kPink,
                             texts.Get("result_new_best"), 42);
   auto& pop = badge.AddComponent<platform::Animation>();
   AnimationClip clip("NewBestPop");
@@ -102,10 +102,15 @@ void BuildShareButton(Node& card, Result& result) {
 
 void BuildScoreCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  Node& card = UiKit::Card(root, "ScoreCard", {0, 95, UiDepth::kCard}, {900, 300});
-  UiKit::Text(card, "Caption", {0, 100, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true);
-  result.lbScore = &UiKit::Text(card, "lbScore", {0, 8, -1}, "0", 150, UiPalette::kText, true);
-  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {0, -105, -1}, "", 40, UiPalette::kTextDim);
+  // Taller at the bottom than the numbers need: the run's breakdown sits under them.
+  Node& card = UiKit::Card(root, "ScoreCard", {0, 60, UiDepth::kCard}, {900, 370});
+  UiKit::Text(card, "Caption", {0, 140, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true);
+  result.lbScore = &UiKit::Text(card, "lbScore", {0, 48, -1}, "0", 150, UiPalette::kText, true);
+  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {0, -62, -1}, "", 40, UiPalette::kTextDim);
+  result.lbJudgements = &UiKit::Text(card, "lbJudgements", {0, -118, -1}, "", 34, UiPalette::kText);
+  result.lbTiming = &UiKit::Text(card, "lbTiming", {0, -160, -1}, "", 30, UiPalette::kTextDim);
+  result.lbJudgements->SetMaxWidth(840);
+  result.lbTiming->SetMaxWidth(840);
   BuildNewBest(card, result);
 
   // The favourite switch in the card's corner: a dim heart, lit when the song is a favourite.
@@ -127,10 +132,10 @@ void BuildScoreCard(Node& root, Result& result) {
 
 void BuildDiamondCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  Node& card = UiKit::Card(root, "DiamondCard", {0, -185, UiDepth::kCard}, {900, 200}, UiPalette::kCardRaised);
-  UiKit::Text(card, "Caption", {0, 62, -1}, texts.Get("result_diamonds"), 38, UiPalette::kTextDim, true);
-  UiKit::DiamondIcon(card, {-70, -28, -1}, 112);
-  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -30, -1}, "+0", 96, UiPalette::kAccent, true,
+  Node& card = UiKit::Card(root, "DiamondCard", {0, -215, UiDepth::kCard}, {900, 180}, UiPalette::kCardRaised);
+  UiKit::Text(card, "Caption", {0, 56, -1}, texts.Get("result_diamonds"), 36, UiPalette::kTextDim, true);
+  UiKit::DiamondIcon(card, {-70, -22, -1}, 100);
+  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -24, -1}, "+0", 90, UiPalette::kAccent, true,
                                         platform::TextAlign::Left);
 }
 
@@ -140,7 +145,7 @@ void BuildButtons(Node& root, Result& result) {
   Node& group = root.AddChild("Buttons");
   group.SetLocalPosition({0, 0, UiDepth::kText});
 
-  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -395, 0}, {700, 140}, UiPalette::kOrange,
+  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -400, 0}, {700, 140}, UiPalette::kOrange,
                                   texts.Get("result_double"), 44);
   x2.label->node().SetLocalPosition({50, 2, 0});
   x2.label->SetMaxWidth(520);

@@ -8,6 +8,8 @@
 #include "app/data/Localization.h"
 #include "gameplay/play/Continue.h"
 #include "gameplay/play/OnControl.h"
+#include "app/audio/SyncSettings.h"
+#include "gameplay/play/HitMarks.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
@@ -246,6 +248,12 @@ void BuildHud(Node& ui, OnManager& m) {
   clip.Scale("", {{0, Vec2{1.22f, 1.22f}, platform::Ease::OutQuad}, {0.16f, Vec2{1, 1}}});
   pop.AddClip(clip);
   m.anmScoreDisplay = &pop;
+
+  // Early or late, under the field.
+  Node& marks = ui.AddChild("hitMarks");
+  marks.SetLocalPosition({0, -kH / 2 + 110, 4});
+  m.hitMarks = &marks.AddComponent<HitMarks>();
+  m.hitMarks->Build(Vellora::KeyRush::SyncSettings::ShowHitMarks());
 
   Node& words = ui.AddChild("Judgement");
   words.SetLocalPosition({0, kH / 2 - 360, 4});

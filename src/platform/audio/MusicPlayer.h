@@ -25,6 +25,13 @@ class MusicPlayer {
   // -1 for an unknown id.
   virtual int PositionMs(int id) const = 0;
   virtual int DurationMs(int id) const = 0;
+  // The position the listener hears now, in ms with the fraction: the device's output latency
+  // taken off and carried on between the player's own position updates. What the play view
+  // follows. -1 for an unknown id.
+  virtual double ClockMs(int id) const { return PositionMs(id); }
+  // The position heard now as measured apart from ClockMs where the player can (a sound device
+  // counts the samples it handed out); the yardstick of the view's sync report.
+  virtual double HeardMs(int id) const { return ClockMs(id); }
   virtual void PauseAll() = 0;
   // Frees the track; its id is unknown afterwards. The calls above return false (or -1) for
   // unknown ids and change nothing.

@@ -71,6 +71,11 @@ int SimulatedMusicPlayer::PositionMs(int id) const {
   return track ? static_cast<int>(std::lround(track->positionMs)) : -1;
 }
 
+double SimulatedMusicPlayer::ClockMs(int id) const {
+  const Track* track = Find(id);
+  return track ? track->positionMs : -1;
+}
+
 int SimulatedMusicPlayer::DurationMs(int id) const {
   const Track* track = Find(id);
   return track ? static_cast<int>(std::lround(track->durationMs)) : -1;
@@ -86,7 +91,7 @@ void SimulatedMusicPlayer::Advance(double realDeltaSeconds) {
   if (realDeltaSeconds <= 0) return;
   for (auto& [id, track] : tracks_) {
     if (!track.playing) continue;
-    track.positionMs += realDeltaSeconds * 1000.0;
+    track.positionMs += realDeltaSeconds * 1000.0 * clockRate_;
     if (track.positionMs >= track.durationMs) {
       track.positionMs = track.durationMs;
       track.playing = false;

@@ -1,6 +1,7 @@
 #pragma once
 // A music player without a sound device: every track is a clock that runs while it plays and
-// stops at the track's end. Track lengths come from the file's headers.
+// stops at the track's end. Track lengths come from the file's headers. Its clock may run a little
+// fast or slow against real time, as a sound card's crystal does.
 #include <map>
 
 #include "platform/audio/MusicPlayer.h"
@@ -20,7 +21,14 @@ class SimulatedMusicPlayer : public MusicPlayer {
   int DurationMs(int id) const override;
   void PauseAll() override;
   bool Release(int id) override;
+  double ClockMs(int id) const override;
   void Advance(double realDeltaSeconds) override;
+
+  // Music milliseconds per real millisecond; 1 unless set (positive values only).
+  void SetClockRate(double rate) {
+    if (rate > 0) clockRate_ = rate;
+  }
+  double ClockRate() const { return clockRate_; }
 
   // For files whose headers do not give a length (an Ogg stream of an unknown codec).
   void SetDefaultDurationMs(int ms) { defaultDurationMs_ = ms; }
@@ -39,6 +47,7 @@ class SimulatedMusicPlayer : public MusicPlayer {
   std::map<int, Track> tracks_;
   int nextId_ = 1;
   int defaultDurationMs_ = kDefaultDurationMs;
+  double clockRate_ = 1;
 };
 
 }  // namespace platform
