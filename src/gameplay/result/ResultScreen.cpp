@@ -132,7 +132,7 @@ void BuildScoreCard(Node& root, Result& result) {
 
 void BuildDiamondCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  Node& card = UiKit::Card(root, "DiamondCard", {0, -215, UiDepth::kCard}, {900, 180}, UiPalette::kCardRaised);
+  Node& card = UiKit::Card(root, "DiamondCard", {0, -228, UiDepth::kCard}, {900, 180}, UiPalette::kCardRaised);
   UiKit::Text(card, "Caption", {0, 56, -1}, texts.Get("result_diamonds"), 36, UiPalette::kTextDim, true);
   UiKit::DiamondIcon(card, {-70, -22, -1}, 100);
   result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -24, -1}, "+0", 90, UiPalette::kAccent, true,
@@ -145,7 +145,7 @@ void BuildButtons(Node& root, Result& result) {
   Node& group = root.AddChild("Buttons");
   group.SetLocalPosition({0, 0, UiDepth::kText});
 
-  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -400, 0}, {700, 140}, UiPalette::kOrange,
+  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -408, 0}, {700, 140}, UiPalette::kOrange,
                                   texts.Get("result_double"), 44);
   x2.label->node().SetLocalPosition({50, 2, 0});
   x2.label->SetMaxWidth(520);
