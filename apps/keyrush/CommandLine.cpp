@@ -66,6 +66,9 @@ std::string UsageText() {
          "  --now \"YYYY-MM-DD HH:MM:SS\"\n"
          "                      start the game's calendar clock at this local time\n"
          "  --song ID           start this song (storeID or catalogue ID) once the home screen shows\n"
+         "  --playlist ID,ID,...|all\n"
+         "                      play these songs (or every song of the catalogue) back to back,\n"
+         "                      each through its result screen and back to the song list\n"
          "  --autoplay          the bot plays the started song through the touch path\n"
          "  --report PATH       write the run's result (score, stars, tiles, diamonds, best) as JSON;\n"
          "                      a headless run then ends once the result has shown\n"
@@ -123,6 +126,19 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value();
       if (!v || v->empty()) return fail("--song needs a storeID or catalogue ID");
       o.song = *v;
+    } else if (name == "--playlist") {
+      auto v = value();
+      if (!v) return fail("--playlist needs song IDs separated by commas, or all");
+      o.playlist.clear();
+      for (size_t start = 0; start <= v->size();) {
+        size_t comma = v->find(',', start);
+        if (comma == std::string::npos) comma = v->size();
+        o.playlist.push_back(v->substr(start, comma - start));
+        start = comma + 1;
+      }
+      for (const std::string& id : o.playlist)
+        if (id.empty() || (id == "all" && o.playlist.size() > 1))
+          return fail("--playlist: '" + *v + "' is not song IDs separated by commas, or all");
     } else if (name == "--launched-from-notification") {
       auto v = value();
       auto n = v ? WholeNumber(*v, std::numeric_limits<int32_t>::max()) : std::nullopt;
@@ -196,10 +212,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unexpected argument: " + name);
     }
   }
+  if (!o.playlist.empty() && !o.song.empty()) return fail("--song and --playlist cannot be used together");
   if (o.demo) {
     o.headless = true;
     o.autoplay = true;
-    if (o.song.empty()) o.song = kDemoSong;
+    if (o.song.empty() && o.playlist.empty()) o.song = kDemoSong;
   }
   return {o, ""};
 }

@@ -26,6 +26,7 @@ struct ProgramOptions {
   bool verbose = false;     // informational log lines on stderr too
   bool autoplay = false;    // the bot plays the song through the touch path
   std::string song;         // storeID or catalogue ID to start once the home screen shows
+  std::vector<std::string> playlist;  // songs played back to back; {"all"}: the whole catalogue
   std::string report;       // where to write the result of the run as JSON
   std::optional<int32_t> launchedFromNotification;  // the id of the notification the player tapped
   std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at

@@ -21,6 +21,7 @@
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
+#include "ProcessMemory.h"
 #include "SongStarter.h"
 #include "devtools/DevTools.h"
 #include "devtools/console/RemoteConsole.h"
@@ -34,7 +35,7 @@
 namespace Vellora::KeyRush {
 namespace {
 
-bool WriteReport(platform::Engine& engine, const std::string& path, const ResultReport& r, std::ostream& err) {
+nlohmann::ordered_json ReportJson(const ResultReport& r) {
   nlohmann::ordered_json j;
   j["storeID"] = r.storeID;
   j["title"] = r.title;
@@ -51,6 +52,10 @@ bool WriteReport(platform::Engine& engine, const std::string& path, const Result
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
+  return j;
+}
+
+bool WriteReport(platform::Engine& engine, const std::string& path, const nlohmann::ordered_json& j, std::ostream& err) {
   if (engine.storage().WriteText(path, j.dump(2) + "\n")) return true;
   err << "keyrush: --report: cannot write " << path << "\n";
   return false;
@@ -96,8 +101,24 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
   return false;
 }
 
+// A playlist's run goes on while its songs keep finishing, each within the demo's bound.
+uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
+                     uint64_t frames) {
+  uint64_t ran = 0, lastFinishAt = 0;
+  size_t finished = 0;
+  for (; ran < frames && !engine.quitRequested() && !playlist.done() && !playlist.failed(); ++ran) {
+    frontend.Step();
+    if (playlist.finished() != finished) {
+      finished = playlist.finished();
+      lastFinishAt = ran;
+    }
+    if (ran - lastFinishAt > kDemoFrameLimit) break;
+  }
+  return ran;
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
-                const Utils::StdinRemoteConsole* input, platform::InputScript* script) {
+                const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
@@ -112,7 +133,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     frames = std::max(frames, static_cast<uint64_t>((script->endTime() + 1) / platform::HeadlessFrontend::kStep));
   uint64_t ran = 0, resultShownAt = 0;
   std::vector<bool> hitched(o.hitches.size(), false);
-  for (; ran < frames && !engine.quitRequested(); ++ran) {
+  if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
+  for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
@@ -237,14 +259,29 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Utils::StdinRemoteConsole> input;
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
-  if (!o.song.empty()) StartSongWhenHome(o.song, o.autoplay);
+  const SongStarter* playlist = nullptr;
+  if (!o.song.empty()) StartSongsWhenHome({o.song}, o.autoplay);
+  if (!o.playlist.empty()) playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
+  nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   if (!o.report.empty())
-    ResultHooks::Instance().onShown = [&](const ResultReport& r) { reported = WriteReport(engine, o.report, r, err); };
+    ResultHooks::Instance().onShown = [&](const ResultReport& r) {
+      if (!playlist) {
+        reported = WriteReport(engine, o.report, ReportJson(r), err);
+        return;
+      }
+      // Rewritten after every run, so a long playlist can be watched while it plays.
+      nlohmann::ordered_json run = ReportJson(r);
+      const ProcessMemory memory = ReadProcessMemory();
+      run["memoryKiB"] = memory.residentKiB;
+      run["peakMemoryKiB"] = memory.peakResidentKiB;
+      runs.push_back(std::move(run));
+      reported = WriteReport(engine, o.report, {{"runs", runs}}, err);
+    };
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   platform::InputScript* feed = script ? &*script : nullptr;
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed) : RunWindow(engine, o, err, feed);
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed);
   if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;

@@ -1,7 +1,10 @@
 #pragma once
-// Starts a song from the command line once the game has reached its home screen, the way a
-// player's tap on a song row would: through the song manager and the play request.
+// Starts songs from the command line once the game has reached its home screen, the way a
+// player's tap on a song row would: through the song manager and the play request. A playlist
+// goes back to the song list from each result screen, as the player would, and starts the next.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 
@@ -9,23 +12,36 @@ namespace Vellora::KeyRush {
 
 class SongStarter : public platform::Component {
  public:
-  // `song`: a storeID or a catalogue ID. `autoplay`: the bot plays through the touch path.
-  SongStarter(std::string song, bool autoplay) : song_(std::move(song)), autoplay_(autoplay) {}
+  // A song list that is exactly this plays every song of the catalogue, in its order.
+  static constexpr const char* kWholeCatalogue = "all";
+  // How long a playlist's result screen stays before the way back to the song list is taken.
+  static constexpr int kResultFrames = 90;
+
+  // `songs`: storeIDs or catalogue IDs. `autoplay`: the bot plays through the touch path.
+  SongStarter(std::vector<std::string> songs, bool autoplay) : songs_(std::move(songs)), autoplay_(autoplay) {}
 
   void Update() override;
 
-  bool started() const { return started_; }
-  // The catalogue has no such song (logged once).
+  bool started() const { return started_ > 0; }
+  // Songs whose result screen has shown.
+  size_t finished() const { return finished_; }
+  // A song is not in the catalogue (logged once); nothing more is started.
   bool failed() const { return failed_; }
+  // Every song has been started and its result shown.
+  bool done() const { return resolved_ && finished_ == songs_.size(); }
 
  private:
-  std::string song_;
+  bool ResolveCatalogue();
+  std::vector<std::string> songs_;
   bool autoplay_;
-  bool started_ = false;
+  bool resolved_ = false;
+  size_t started_ = 0;
+  size_t finished_ = 0;
+  int resultFrames_ = 0;
   bool failed_ = false;
 };
 
 // Adds the starter on its own persistent node.
-SongStarter& StartSongWhenHome(const std::string& song, bool autoplay);
+SongStarter& StartSongsWhenHome(std::vector<std::string> songs, bool autoplay);
 
 }  // namespace Vellora::KeyRush

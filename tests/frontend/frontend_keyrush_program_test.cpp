@@ -78,6 +78,12 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
       {{"--now", "1969-12-31 23:59:59"}, "--now"},
       {{"--now", "10000-01-01 00:00:00"}, "--now"},
       {{"--now", "2027-02-29 12:00:00"}, "--now"},
+      {{"--playlist"}, "--playlist"},
+      {{"--playlist", ""}, "--playlist"},
+      {{"--playlist", "1,,2"}, "--playlist"},
+      {{"--playlist", "kr_twinkle,"}, "--playlist"},
+      {{"--playlist", "all,1"}, "--playlist"},
+      {{"--song", "1", "--playlist", "2"}, "--playlist"},
   };
   for (const auto& [args, named] : cases) {
     auto r = ParseCommandLine(args);
@@ -87,6 +93,18 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
   EXPECT_NE(UsageText().find("--screenshot PATH"), std::string::npos);
   for (const char* held : {"1970-01-01 00:00:00", "9999-12-31 23:59:59"})
     EXPECT_TRUE(ParseCommandLine({"--now", held}).options) << held;
+}
+
+TEST(KeyrushCommandLine, APlaylistKeepsItsSongsInOrderWithRepeats) {
+  auto r = ParseCommandLine({"--playlist", "kr_twinkle,2,kr_twinkle", "--autoplay"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->playlist, (Args{"kr_twinkle", "2", "kr_twinkle"}));
+  EXPECT_TRUE(r.options->song.empty());
+  EXPECT_EQ(ParseCommandLine({"--playlist=all"}).options->playlist, Args{"all"});
+  // The demo plays the playlist instead of its own song.
+  auto demo = ParseCommandLine({"--demo", "--playlist", "3"});
+  ASSERT_TRUE(demo.options) << demo.error;
+  EXPECT_TRUE(demo.options->song.empty());
 }
 
 TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {

@@ -1,0 +1,32 @@
+# keyrush --headless --autoplay --playlist A,B,A --report: one process plays the songs back to back,
+# each through its result screen, and the report lists every run in order with the memory in use.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(
+  COMMAND "${KEYRUSH}" --headless --offline --autoplay --playlist kr_twinkle,1,kr_twinkle
+          --report "${WORK}/runs.json" --data-dir "${WORK}/data"
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "keyrush exited with ${code}\n${out}\n${err}")
+endif()
+file(READ "${WORK}/runs.json" report)
+string(JSON count LENGTH "${report}" runs)
+if(NOT count EQUAL 3)
+  message(FATAL_ERROR "expected three runs:\n${report}")
+endif()
+set(expected kr_twinkle kr_ode_to_joy kr_twinkle)
+set(newBests ON ON OFF)
+foreach(i RANGE 2)
+  list(GET expected ${i} want)
+  list(GET newBests ${i} wantNewBest)
+  string(JSON id GET "${report}" runs ${i} storeID)
+  string(JSON all GET "${report}" runs ${i} allTilesHit)
+  string(JSON newBest GET "${report}" runs ${i} newBest)
+  string(JSON peak GET "${report}" runs ${i} peakMemoryKiB)
+  if(NOT id STREQUAL want OR NOT all OR NOT peak GREATER 0)
+    message(FATAL_ERROR "run ${i} should be ${want} with every tile hit and its memory:\n${report}")
+  endif()
+  if((newBest AND NOT wantNewBest) OR (NOT newBest AND wantNewBest))
+    message(FATAL_ERROR "run ${i} newBest should be ${wantNewBest}:\n${report}")
+  endif()
+endforeach()
