@@ -221,4 +221,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   return {o, ""};
 }
 
+void ResolvePaths(ProgramOptions& options, const std::filesystem::path& folder) {
+  for (std::string* path : {&options.dataDir, &options.assetsDir, &options.screenshot, &options.logFile, &options.report})
+    if (!path->empty() && std::filesystem::path(*path).is_relative())
+      *path = (folder / *path).lexically_normal().string();
+}
+
 }  // namespace Vellora::KeyRush

@@ -1,6 +1,7 @@
 #pragma once
 // The keyrush program's command line.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,5 +56,9 @@ struct CommandLineResult {
 // `args` without the program name. Both "--frames 30" and "--frames=30" are taken.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 std::string UsageText();
+
+// Makes the path options absolute against `folder` (the current folder at launch), so that a relative
+// path means what it means in the player's shell and not a place inside the data folder.
+void ResolvePaths(ProgramOptions& options, const std::filesystem::path& folder);
 
 }  // namespace Vellora::KeyRush

@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,8 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return kExitOk;
   }
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (!ec) ResolvePaths(*parsed.options, here);
   return RunProgram(*parsed.options, std::cout, std::cerr);
 }
