@@ -131,12 +131,12 @@ TEST_F(AnalyticsTest, EachEventStartsFromAnEmptyParameterSet) {
 }
 
 TEST_F(AnalyticsTest, LinesOfEarlierRunsStayInTheFile) {
-  analytics().LogClaimDailyReward(2);
+  analytics().LogClaimDailyReward("2026-03-10 12:00:00_2");
   RestartEngine();
   AnalyticsHelper::Instance().LogSubmitRating(5);
   EXPECT_EQ(LocalEngineAnalytics::Instance().Events().size(), 1u);
   EXPECT_EQ(EngineLines(), (std::vector<std::string>{
-                               R"({"name":"Daily reward","value":null,"parameters":{"Day":"2"}})",
+                               R"({"name":"Daily reward","value":null,"parameters":{"Day":"2026-03-10 12:00:00_2"}})",
                                R"({"name":"Submit Rating","value":null,"parameters":{"rating":5}})",
                            }));
 }

@@ -160,6 +160,23 @@ TEST(StoreDataParseTest, TextsThatHoldNoCatalogue) {
   EXPECT_EQ(error, "Song catalogue line 2: \"maxBPM\" is not a number: '120.5'");
 }
 
+TEST(StoreDataParseTest, LookUpsByIdAndByAListOfStoreIds) {
+  // Two rows share ID 2: the first wins.
+  auto store = StoreDataModel::Parse(kHeader + "1,A,B,u,1,a,0,0,0,120,480,1,,0,0,1\n"
+                                               "2,C,D,u,1,c,0,0,0,120,480,1,,0,0,1\n"
+                                               "2,E,F,u,1,e,0,0,0,120,480,1,,0,0,1\n");
+  ASSERT_TRUE(store);
+  ASSERT_NE(store->GetSongDataModelById(2), nullptr);
+  EXPECT_EQ(store->GetSongDataModelById(2)->storeID, "c");
+  EXPECT_EQ(store->GetSongDataModelById(9), nullptr);
+
+  const std::vector<std::string> favourites{"a", "gone", "e"};
+  std::vector<std::string> found;
+  for (const SongPtr& s : store->GetSongDataModelByListStoreId(&favourites)) found.push_back(s->storeID);
+  EXPECT_EQ(found, (std::vector<std::string>{"e", "a"}));  // the latest added first; unknown ids skipped
+  EXPECT_TRUE(store->GetSongDataModelByListStoreId(nullptr).empty());
+}
+
 class BuiltinCatalogueTest : public EngineFixture {};
 
 TEST_F(BuiltinCatalogueTest, ShipsEveryKindOfSong) {

@@ -119,6 +119,8 @@ TEST_F(DailyTest, ClaimIsWrittenThroughAndHoldsAcrossALaunch) {
   const auto& events = engine().Service<Vellora::Utils::LocalEngineAnalytics>().Events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().name, "Daily reward");
+  ASSERT_TRUE(events.back().parameters);
+  EXPECT_EQ(events.back().parameters->Entries().at(0).second, Vellora::Utils::AnalyticsValue(claim));
 
   RestartEngine();
   StartServices();

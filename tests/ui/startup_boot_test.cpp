@@ -14,7 +14,9 @@
 #include "platform/storage/Preferences.h"
 #include "platform/ui/ScrollList.h"
 #include "platform/ui/Toggle.h"
+#include "profile/daily/DailyRewardManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "profile/songs/SongManager.h"
 #include "startup_fixture.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/SceneManager.h"
@@ -184,6 +186,27 @@ TEST_F(StartupBootTest, TheMenuFollowsDiamondMessagesFromTheBus) {
   ProfileHelper::Instance().SetCurrentDiamond(345);
   EXPECT_NE(Menu().lbDiamond->text(), "345");  // delivered in a later frame
   ASSERT_TRUE(StepUntil([&] { return Menu().lbDiamond->text() == "345"; }, 10));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupBootTest, TheRememberedFirstSongTurnsFreeWhenTheGameStartsWithTheDailyRewardManagerMade) {
+  game().preferences().SetString(Vellora::Utils::SongManager::kFirstSongPreference, "kr_canon_in_d");
+  Boot();
+  // The catalogue is in, the game not started yet: the song is still a premium one.
+  ASSERT_TRUE(Until([&] { return init().IsStepDone(Vellora::KeyRush::InitializeState::GameStoreData); }));
+  const auto canon = GameManager::Instance().StoreData()->listAllSongs;
+  auto it = std::find_if(canon.begin(), canon.end(), [](const auto& s) { return s->storeID == "kr_canon_in_d"; });
+  ASSERT_NE(it, canon.end());
+  const auto song = *it;
+  EXPECT_GT(song->pricePrimary, 0);
+  EXPECT_TRUE(game().HasService<Vellora::Utils::DailyRewardManager>());
+
+  ASSERT_TRUE(BootToHome());
+  EXPECT_EQ(song->pricePrimary, 0);
+  EXPECT_EQ(GameManager::Instance().StoreData()->listNormalSongs.front(), song);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ void AnalyticsHelper::LogFavorite(const std::string& songName, bool active) {
   Send(std::string("Song Favorite ") + TrueFalse(active), {{std::string("Song name ") + TrueFalse(active), songName}});
 }
 
-void AnalyticsHelper::LogClaimDailyReward(int32_t day) { Send("Daily reward", {{"Day", std::to_string(day)}}); }
+void AnalyticsHelper::LogClaimDailyReward(const std::string& claim) { Send("Daily reward", {{"Day", claim}}); }
 
 void AnalyticsHelper::LogLevelUp(int32_t level, int32_t plays, int32_t days) {
   Send("Level_Up", {{"level", level}, {"plays", plays}, {"days", days}});

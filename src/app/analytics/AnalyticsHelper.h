@@ -51,7 +51,8 @@ class AnalyticsHelper : public platform::SingletonMono<AnalyticsHelper> {
   void LogGameStarted();
   void LogSongEnd(const Vellora::KeyRush::SongDataModel& song, int32_t stars, int32_t crowns);
   void LogFavorite(const std::string& songName, bool active);
-  void LogClaimDailyReward(int32_t day);
+  // `claim`: the claim as saved, "yyyy-MM-dd HH:mm:ss_step".
+  void LogClaimDailyReward(const std::string& claim);
   void LogLevelUp(int32_t level, int32_t plays, int32_t days);
   void LogBuyPremiumSongClicked(const std::string& place);
   void LogBuyInGameItem(const std::string& type, int32_t quantity, int32_t price);

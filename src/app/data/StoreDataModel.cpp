@@ -156,4 +156,19 @@ void to_json(nlohmann::json& j, const StoreDataModel& store) {
                      {"listPremiumSongs", list(store.listPremiumSongs)}};
 }
 
+SongPtr StoreDataModel::GetSongDataModelById(int32_t id) const {
+  for (const SongPtr& song : listAllSongs)
+    if (song && song->ID == id) return song;
+  return nullptr;
+}
+
+std::vector<SongPtr> StoreDataModel::GetSongDataModelByListStoreId(const std::vector<std::string>* Lid) const {
+  std::vector<SongPtr> out;
+  if (!Lid) return out;
+  for (auto it = Lid->rbegin(); it != Lid->rend(); ++it)
+    for (const SongPtr& song : listAllSongs)
+      if (song && song->storeID == *it) out.push_back(song);
+  return out;
+}
+
 }  // namespace Vellora::KeyRush

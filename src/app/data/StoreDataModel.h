@@ -28,6 +28,12 @@ struct StoreDataModel {
   // lacks an expected column, or a row whose number cell does not read as a number ("BattleSpeedChange"
   // excepted: it falls back to 1.0); `error` then says which.
   static std::optional<StoreDataModel> Parse(std::string_view text, std::string* error = nullptr);
+
+  // The first song with this `ID`, or none.
+  SongPtr GetSongDataModelById(int32_t id) const;
+  // The songs whose `storeID` each element of `Lid` names, walking the list from its end, so the
+  // latest added comes first; nothing for no list.
+  std::vector<SongPtr> GetSongDataModelByListStoreId(const std::vector<std::string>* Lid) const;
 };
 
 // Written as the catalogue's fields; the lists repeat the songs they share.

@@ -91,6 +91,12 @@ class Engine {
     services_.emplace_back(std::type_index(typeid(T)), std::move(ptr));
     return ref;
   }
+  template <class T>
+  bool HasService() const {
+    for (const auto& entry : services_)
+      if (entry.first == std::type_index(typeid(T))) return true;
+    return false;
+  }
 
  private:
   EngineOptions options_;

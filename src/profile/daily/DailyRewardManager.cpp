@@ -148,7 +148,7 @@ void DailyRewardManager::Claim(int32_t diamondFactor) {
   const std::string claim = platform::WallClock::FormatLocal(Now()) + "_" + std::to_string(dayIndex);
   Prefs().SetString(KEY_DAILY_REWARD, claim);
   Prefs().Save();
-  AnalyticsHelper::Instance().LogClaimDailyReward(dayIndex);
+  AnalyticsHelper::Instance().LogClaimDailyReward(claim);
 }
 
 void DailyRewardManager::LoadFreeSong() {

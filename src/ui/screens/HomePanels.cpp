@@ -86,8 +86,7 @@ SongPtr BattleHomeController::GetLastSongPlayedById() { return SongListSceneCont
 SongPtr BattleHomeController::GetSongDataModelById(int id) {
   if (GameManager::HasInstance())
     if (const auto& store = GameManager::Instance().StoreData())
-      for (const SongPtr& song : store->listAllSongs)
-        if (song && song->ID == id) return song;
+      if (SongPtr song = store->GetSongDataModelById(id)) return song;
   platform::Log::Error("ERROR: GetSongDataModelById() = NULL , BattleHomeController");
   return nullptr;
 }

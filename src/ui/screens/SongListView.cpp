@@ -407,13 +407,8 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
   if (!store) return {};
   if (type == SongListType::Normal) return store->listNormalSongs;
   if (type == SongListType::Premium) return store->listPremiumSongs;
-  std::vector<SongPtr> out;
   const StringList* favorites = ProfileHelper::HasInstance() ? ProfileHelper::Instance().ListFavoriteSongs() : nullptr;
-  if (!favorites) return out;
-  for (auto it = favorites->rbegin(); it != favorites->rend(); ++it)
-    for (const SongPtr& song : store->listAllSongs)
-      if (song && song->storeID == *it) out.push_back(song);
-  return out;
+  return store->GetSongDataModelByListStoreId(favorites);
 }
 
 int SongListView::SlotCount() const {

@@ -193,9 +193,7 @@ platform::Routine GameInitializer::C_InitializeStoreData() {
       [this] {
         Log::Info("Store data initialized...");
         SetStep(InitializeState::GameStoreData);
-        // Made only now: the remembered first song and the free song of the day are looked up in
-        // the catalogue.
-        Utils::SongManager::Instance().LoadFirstSong();
+        // Made only now: the free song of the day is looked up in the catalogue.
         Utils::DailyRewardManager::Instance();
         GameManager::Instance().SetOnApplicationResumed([] { Utils::DailyRewardManager::Instance().LoadDailyReward(); });
       },

@@ -1,5 +1,7 @@
 #include "ui/startup/SplashScreenController.h"
 
+#include "profile/songs/SongManager.h"
+
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/ui/Button.h"
@@ -77,6 +79,8 @@ bool SplashScreenController::IsRetryButtonShown() const {
 
 void SplashScreenController::StartGame() {
   SSSceneManager::Instance().LoadMenu(ProjectConstants::ExtentionHelpers::GetName(ProjectConstants::Scenes::Menu));
+  // Here, with the catalogue in and the daily-reward manager made, before the song list first shows.
+  Utils::SongManager::Instance().LoadFirstSong();
   SceneManager::Instance().OpenScene(ProjectConstants::Scenes::Music_, GroupHomeSceneType::SongList, false);
 }
 
