@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   iproute2 util-linux
+  xvfb
 )
 
 missing=()

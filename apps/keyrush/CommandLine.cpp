@@ -82,8 +82,8 @@ std::string UsageText() {
          "  --console \"CMD\"     run a GM command line once the home screen shows and print its\n"
          "                      result (repeatable, in order), e.g. --console \"gem 1000\"\n"
          "  --input-script FILE timed input lines (\"2.50 key down Space\", \"3.10 touch down 0 540 1500\")\n"
-         "                      fed as the devices' input, in the window or headless; a headless\n"
-         "                      run lasts until a second after the last line\n"
+         "                      fed as the devices' input, in the window or headless; the run\n"
+         "                      lasts until a second after the last line\n"
          "  --console-stdin     read remote-console command lines from standard input; a headless\n"
          "                      run keeps going until the input ends\n";
 }

@@ -174,6 +174,10 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
+  // A size asked for on the command line wins over the remembered window.
+  wo.restoreWindow = !o.windowGiven;
+  // A scripted window closes a second after the script's last line.
+  if (script && !o.frames) wo.stopAfterSeconds = script->endTime() + 1;
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {
     err << "keyrush: could not open a window (is there a display?); --headless runs without one\n";
@@ -186,9 +190,13 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     engine.SetAudioOutput(std::make_unique<platform::SdlAudioOutput>(sound));
   }
   frontend.Run(o.frames.value_or(0));
-  if (!o.screenshot.empty() && !SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err))
-    return kExitFailure;
-  return kExitOk;
+  bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
+  // What the window was at the end, for the state print-out after it has closed.
+  nlohmann::ordered_json window = {{"fullscreen", frontend.fullscreen()},
+                                   {"width", frontend.windowWidth()},
+                                   {"height", frontend.windowHeight()}};
+  SetStateSection(engine, "window", [window] { return window; });
+  return shot ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "frontend/sdl/SdlCanvas.h"
+#include "frontend/sdl/SdlIcon.h"
+#include "frontend/sdl/SdlWindowPlace.h"
 #include "frontend/sdl/SdlPng.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -12,12 +14,14 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/device/Device.h"
+#include "platform/storage/Preferences.h"
 
 namespace platform {
 
 SdlFrontend::SdlFrontend(Engine& engine, SdlFrontendOptions options) : engine_(engine), options_(std::move(options)) {}
 
 SdlFrontend::~SdlFrontend() {
+  if (window_) RememberWindow();
   if (renderer_) {
     engine_.SetRenderer({});
     engine_.device().SetScreenCapture({});
@@ -42,12 +46,17 @@ bool SdlFrontend::Open() {
     Log::Error("Cannot open a window: no display (only the " + driver + " video driver is available)");
     return false;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, options_.width), std::max(1, options_.height), flags);
+  WindowPlace place = PlaceWindow(engine_.preferences(), options_);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.width, place.height, flags);
   if (!window_) {
     Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
     return false;
+  }
+  SDL_SetWindowMinimumSize(window_, std::max(1, options_.minWidth), std::max(1, options_.minHeight));
+  if (SDL_Surface* icon = MakeWindowIcon()) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   // Without a GPU (a virtual display) the software renderer still draws the same picture.
@@ -72,6 +81,57 @@ bool SdlFrontend::Open() {
   return true;
 }
 
+void SdlFrontend::ToggleFullscreen() {
+  if (!window_) return;
+  const bool to = !fullscreen();
+  // The window's own size and place are kept while it fills the screen.
+  if (to) RememberWindow();
+  if (SDL_SetWindowFullscreen(window_, to ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning(std::string("Cannot switch fullscreen: ") + SDL_GetError());
+    return;
+  }
+  engine_.preferences().SetInt(kPrefFullscreen, to ? 1 : 0);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  engine_.screen().SetSize(w, h);
+  Log::Info(to ? "Window: fullscreen" : "Window: windowed");
+}
+
+bool SdlFrontend::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+int SdlFrontend::windowWidth() const {
+  int w = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, nullptr);
+  return w;
+}
+
+int SdlFrontend::windowHeight() const {
+  int h = 0;
+  if (window_) SDL_GetWindowSize(window_, nullptr, &h);
+  return h;
+}
+
+void SdlFrontend::RememberWindow() {
+  Preferences& prefs = engine_.preferences();
+  const bool full = fullscreen();
+  prefs.SetInt(kPrefFullscreen, full ? 1 : 0);
+  if (full || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  prefs.SetInt(kPrefWidth, w);
+  prefs.SetInt(kPrefHeight, h);
+  prefs.SetInt(kPrefX, x);
+  prefs.SetInt(kPrefY, y);
+}
+
+void SdlFrontend::HandleWindowKeys() {
+  const Input& input = engine_.input();
+  if (input.GetKeyDown(Key::F11) || (input.GetKey(Key::Alt) && input.GetKeyDown(Key::Return))) ToggleFullscreen();
+}
+
 void SdlFrontend::Draw() {
   canvas_->BeginFrame(engine_.screen());
   sceneRenderer_.Render(engine_.scene(), *canvas_);
@@ -81,6 +141,7 @@ void SdlFrontend::Apply(const SdlEventEffects& fx) {
   if (fx.quit) closed_ = true;
   if (fx.paused) engine_.SetApplicationPaused(*fx.paused);
   if (fx.newWidth && fx.newHeight) engine_.screen().SetSize(*fx.newWidth, *fx.newHeight);
+  if (fx.windowChanged) RememberWindow();
 }
 
 bool SdlFrontend::Frame(double dt) {
@@ -97,6 +158,7 @@ bool SdlFrontend::Frame(double dt) {
   if (closed_) return false;
   if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + dt);
   engine_.Step(dt);
+  HandleWindowKeys();
   SDL_RenderPresent(renderer_);
   return true;
 }
@@ -108,6 +170,7 @@ uint64_t SdlFrontend::Run(uint64_t maxFrames) {
   double dt = 1.0 / 60;
   uint64_t frames = 0;
   while (!engine_.quitRequested() && (maxFrames == 0 || frames < maxFrames)) {
+    if (options_.stopAfterSeconds > 0 && engine_.time().realtimeSinceStartup() >= options_.stopAfterSeconds) break;
     if (!Frame(dt)) break;
     ++frames;
     Uint32 windowFlags = SDL_GetWindowFlags(window_);

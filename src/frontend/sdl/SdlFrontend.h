@@ -6,6 +6,8 @@
 //   SdlFrontend window(engine, {540, 960});
 //   if (!window.Open()) return 1;   // no display
 //   window.Run();                   // until the game quits or the window closes
+//
+// F11 and Alt+Enter toggle fullscreen; the window has the game's own icon and a minimum size.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +31,14 @@ struct SdlFrontendOptions {
   bool fullscreen = false;
   std::string title = "Key Rush";
   double maxFrameSeconds = 0.1;  // a longer frame (a stall, a drag of the window) counts as this
+  // The window comes back as the last session left it (size, position, fullscreen), kept in the
+  // preferences; off, `width` and `height` are used as they stand.
+  bool restoreWindow = true;
+  // The window does not shrink below this.
+  int minWidth = 360;
+  int minHeight = 640;
+  // Run stops once this many real seconds have passed since start-up (0: no such end).
+  double stopAfterSeconds = 0;
 };
 
 class SdlFrontend {
@@ -59,6 +69,20 @@ class SdlFrontend {
     return [this](const std::string& path) { return SavePng(path); };
   }
 
+  // Fullscreen on the desktop's resolution, or back to the window it was.
+  void ToggleFullscreen();
+  bool fullscreen() const;
+  // The window's size in pixels (0 before Open).
+  int windowWidth() const;
+  int windowHeight() const;
+
+  // Preference keys of the remembered window.
+  static constexpr const char* kPrefWidth = "WindowWidth";
+  static constexpr const char* kPrefHeight = "WindowHeight";
+  static constexpr const char* kPrefX = "WindowX";
+  static constexpr const char* kPrefY = "WindowY";
+  static constexpr const char* kPrefFullscreen = "WindowFullscreen";
+
   SceneRenderer& sceneRenderer() { return sceneRenderer_; }
   SDL_Renderer* renderer() const { return renderer_; }
   bool vsync() const { return vsync_; }
@@ -68,6 +92,10 @@ class SdlFrontend {
  private:
   void Draw();
   void Apply(const SdlEventEffects& effects);
+  // The keys that belong to the window rather than the game.
+  void HandleWindowKeys();
+  // Stores the window as it is now, for the next launch.
+  void RememberWindow();
 
   Engine& engine_;
   SdlFrontendOptions options_;

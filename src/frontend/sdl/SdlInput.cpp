@@ -163,6 +163,15 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           out.newWidth = e.window.data1;
           out.newHeight = e.window.data2;
+          out.windowChanged = true;
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          out.windowChanged = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          // Minimised without losing focus first (some desktops): the game pauses all the same.
+          CancelAll(input, time);
+          out.paused = true;
           break;
         case SDL_WINDOWEVENT_CLOSE:
           out.quit = true;

@@ -17,6 +17,7 @@ struct SdlEventEffects {
   std::optional<bool> paused;   // application pause (true) or resume (false)
   std::optional<int> newWidth;  // the window changed size
   std::optional<int> newHeight;
+  bool windowChanged = false;  // moved or resized: worth remembering
 };
 
 Key KeyFromSdl(SDL_Keycode key);

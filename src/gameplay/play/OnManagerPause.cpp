@@ -7,6 +7,7 @@
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "ui/stack/SSSceneManager.h"
@@ -34,6 +35,7 @@ void OnManager::PauseRun(bool showPopup) {
   if (runPaused_ || !CanPause()) return;
   runPaused_ = true;
   resumeIn_ = 0;
+  platform::Log::Info("Run paused: " + songData->storeID);
   musicHeld_ = MusicPlaying();
   if (musicHeld_) Player().Pause(musicID);
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
@@ -81,6 +83,7 @@ bool OnManager::UpdatePause() {
   }
   resumeIn_ = 0;
   runPaused_ = false;
+  platform::Log::Info("Run resumed: " + songData->storeID);
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
   if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) Player().Play(musicID);
   musicHeld_ = false;

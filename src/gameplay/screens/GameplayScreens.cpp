@@ -429,12 +429,12 @@ void BuildPausePopup(Node& root) {
   PausePopup& popup = root.AddComponent<PausePopup>();
   PausePopup* p = &popup;
   Node& card = *frame.card;
-  auto resume = UiKit::MakeLocalButton(card, "Resume", {0, 130, -1}, {600, 160}, UiPalette::kPink, "pu_pause_resume", 58);
+  auto resume = UiKit::MakeLocalButton(card, "Resume", {0, 90, -1}, {600, 160}, UiPalette::kPink, "pu_pause_resume", 58);
   resume.button->onClick.Add([p] { p->Resume(); });
-  auto restart = UiKit::MakeLocalButton(card, "Restart", {0, -55, -1}, {600, 150}, Color::Rgb(0x2bb3e6),
+  auto restart = UiKit::MakeLocalButton(card, "Restart", {0, -85, -1}, {600, 150}, Color::Rgb(0x2bb3e6),
                                         "pu_pause_restart", 54);
   restart.button->onClick.Add([p] { p->Restart(); });
-  auto songs = UiKit::MakeLocalButton(card, "Songs", {0, -240, -1}, {600, 150}, UiPalette::kCardRaised, "menu_songs", 54);
+  auto songs = UiKit::MakeLocalButton(card, "Songs", {0, -260, -1}, {600, 150}, UiPalette::kCardRaised, "menu_songs", 54);
   songs.button->onClick.Add([p] { p->Songs(); });
 }
 
