@@ -176,6 +176,9 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.fullscreen = o.fullscreen;
   // A size asked for on the command line wins over the remembered window.
   wo.restoreWindow = !o.windowGiven;
+  // A phone-shaped window stays big enough to read and to hit the lanes.
+  wo.minWidth = 360;
+  wo.minHeight = 640;
   // A scripted window closes a second after the script's last line.
   if (script && !o.frames) wo.stopAfterSeconds = script->endTime() + 1;
   platform::SdlFrontend frontend(engine, wo);

@@ -5,6 +5,8 @@
 
 #include "frontend/sdl/SdlFrontend.h"
 #include "frontend/sdl/SdlInput.h"
+#include "frontend/sdl/SdlWindowPlace.h"
+#include "platform/storage/Preferences.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -278,3 +280,63 @@ TEST_F(SdlFrontendTest, RunStopsAfterTheFramesAskedForOrWhenTheGameQuits) {
 }
 
 }  // namespace
+
+TEST_F(SdlFrontendTest, TheWindowComesBackAsItWasLeftUnlessASizeIsAskedFor) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  platform::Preferences& prefs = engine().preferences();
+  platform::SdlFrontendOptions o{.width = 540, .height = 960, .minWidth = 360, .minHeight = 640};
+  using F = platform::SdlFrontend;
+  // Nothing remembered: the size asked for, centred.
+  platform::WindowPlace p = platform::PlaceWindow(prefs, o);
+  EXPECT_EQ(p.width, 540);
+  EXPECT_EQ(p.x, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_FALSE(p.fullscreen);
+
+  prefs.SetInt(F::kPrefWidth, 700);
+  prefs.SetInt(F::kPrefHeight, 1000);
+  prefs.SetInt(F::kPrefX, 40);
+  prefs.SetInt(F::kPrefY, 30);
+  prefs.SetInt(F::kPrefFullscreen, 1);
+  p = platform::PlaceWindow(prefs, o);
+  EXPECT_EQ(p.width, 700);
+  EXPECT_EQ(p.height, 1000);
+  EXPECT_EQ(p.x, 40);
+  EXPECT_EQ(p.y, 30);
+  EXPECT_TRUE(p.fullscreen);
+
+  // A place no display shows any more is centred; a damaged size is held to the minimum.
+  prefs.SetInt(F::kPrefX, 90000);
+  prefs.SetInt(F::kPrefWidth, 12);
+  p = platform::PlaceWindow(prefs, o);
+  EXPECT_EQ(p.x, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_EQ(p.width, 360);
+
+  o.restoreWindow = false;
+  p = platform::PlaceWindow(prefs, o);
+  EXPECT_EQ(p.width, 540);
+  EXPECT_EQ(p.height, 960);
+  EXPECT_FALSE(p.fullscreen);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(SdlFrontendTest, F11AndAltEnterToggleFullscreenAndTheChoiceIsKept) {
+  platform::SdlFrontend window(engine(), {.width = 400, .height = 700});
+  ASSERT_TRUE(window.Open()) << SDL_GetError();
+  ASSERT_FALSE(window.fullscreen());
+  auto press = [&](std::initializer_list<Key> keys) {
+    for (Key k : keys) engine().input().PushKey(k, true);
+    ASSERT_TRUE(window.Frame(1.0 / 60));
+    for (Key k : keys) engine().input().PushKey(k, false);
+    ASSERT_TRUE(window.Frame(1.0 / 60));
+  };
+  press({Key::F11});
+  EXPECT_TRUE(window.fullscreen());
+  EXPECT_EQ(engine().preferences().GetInt(platform::SdlFrontend::kPrefFullscreen), 1);
+  // The window's own size is what comes back next time, not the screen's.
+  EXPECT_EQ(engine().preferences().GetInt(platform::SdlFrontend::kPrefWidth), 400);
+  press({Key::Return});
+  EXPECT_TRUE(window.fullscreen()) << "Enter alone belongs to the game";
+  press({Key::Alt, Key::Return});
+  EXPECT_FALSE(window.fullscreen());
+  EXPECT_EQ(engine().preferences().GetInt(platform::SdlFrontend::kPrefFullscreen), 0);
+}

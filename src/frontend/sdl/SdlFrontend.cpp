@@ -53,7 +53,8 @@ bool SdlFrontend::Open() {
     Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, std::max(1, options_.minWidth), std::max(1, options_.minHeight));
+  if (options_.minWidth > 0 || options_.minHeight > 0)
+    SDL_SetWindowMinimumSize(window_, std::max(1, options_.minWidth), std::max(1, options_.minHeight));
   if (SDL_Surface* icon = MakeWindowIcon()) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);

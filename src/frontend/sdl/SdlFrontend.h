@@ -34,9 +34,9 @@ struct SdlFrontendOptions {
   // The window comes back as the last session left it (size, position, fullscreen), kept in the
   // preferences; off, `width` and `height` are used as they stand.
   bool restoreWindow = true;
-  // The window does not shrink below this.
-  int minWidth = 360;
-  int minHeight = 640;
+  // The window does not shrink below this (0: SDL's own limit).
+  int minWidth = 0;
+  int minHeight = 0;
   // Run stops once this many real seconds have passed since start-up (0: no such end).
   double stopAfterSeconds = 0;
 };
