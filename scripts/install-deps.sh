@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev
+  libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev
   fonts-dejavu-core
   iproute2 util-linux
   xvfb

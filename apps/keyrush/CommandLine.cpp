@@ -70,6 +70,9 @@ std::string UsageText() {
          "                      play these songs (or every song of the catalogue) back to back,\n"
          "                      each through its result screen and back to the song list\n"
          "  --autoplay          the bot plays the started song through the touch path\n"
+         "  --import FILE...    make songs of these MIDI files (.mid, .midi, .kar), print one JSON\n"
+         "                      line per file (id, title, tiles, seconds, tilesPerSecond or error),\n"
+         "                      then exit (1 when a file failed)\n"
          "  --report PATH       write the run's result (score, stars, tiles, diamonds, best) as JSON;\n"
          "                      a headless run then ends once the result has shown\n"
          "  --audio-clock-rate R\n"
@@ -148,6 +151,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       auto v = value();
       if (!v) return fail("--console needs a GM command line such as \"gem 1000\"");
       o.consoleLines.push_back(*v);
+    } else if (name == "--import") {
+      if (inlineValue) {
+        if (inlineValue->empty()) return fail("--import needs a file");
+        o.importFiles.push_back(*inlineValue);
+      }
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) o.importFiles.push_back(args[++i]);
+      if (o.importFiles.empty()) return fail("--import needs at least one MIDI file");
     } else if (name == "--console-stdin") {
       if (!flag(o.consoleStdin)) return fail(name + " takes no value");
     } else if (name == "--verbose") {

@@ -39,6 +39,7 @@ struct ProgramOptions {
   std::string logFile;
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;
+  std::vector<std::string> importFiles;   // --import: MIDI files to make songs of, then exit
   std::vector<std::string> consoleLines;  // --console, in order: GM command lines run at the home screen
   bool consoleStdin = false;              // remote-console command lines from standard input
   bool windowGiven = false;  // --window was given: it wins over the remembered window

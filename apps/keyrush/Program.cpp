@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/headless/HeadlessFrontend.h"
+#include "frontend/sdl/audio/FluidNotePlayer.h"
 #include "frontend/sdl/audio/SdlAudioOutput.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
 #include "frontend/sdl/SdlFrontend.h"
@@ -30,6 +31,7 @@
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
 #include "platform/services/notifications/NotificationPlugin.h"
+#include "song/import/ImportNow.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -191,6 +193,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   if (auto sound = platform::SdlAudioDevice::Open()) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
     engine.SetAudioOutput(std::make_unique<platform::SdlAudioOutput>(sound));
+    engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings()));
   }
   frontend.Run(o.frames.value_or(0));
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
@@ -250,6 +253,17 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.audioClockRate)
     if (auto* simulated = dynamic_cast<platform::SimulatedMusicPlayer*>(&engine.musicPlayer()))
       simulated->SetClockRate(*o.audioClockRate);
+  if (!o.importFiles.empty()) {
+    // Imports run by themselves: no game starts.
+    int code = kExitOk;
+    for (const std::string& file : o.importFiles) {
+      nlohmann::ordered_json line = Import::ImportFileNow(file);
+      if (line.contains("error")) code = kExitFailure;
+      out << line.dump() << "\n";
+    }
+    platform::Log::SetFile("");
+    return code;
+  }
 
   GameBootOptions boot;
   boot.offline = o.offline;

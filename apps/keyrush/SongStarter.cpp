@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "profile/songs/SongManager.h"
+#include "song/import/ImportLibrary.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/stack/SSSceneManager.h"
@@ -52,6 +53,7 @@ void SongStarter::Update() {
   if (!song)
     for (const SongPtr& s : all)
       if (s && std::to_string(s->ID) == id) song = s;
+  if (!song) song = Import::ImportLibrary::Instance().FindSong(id);
   if (!song) {
     platform::Log::Error("No song " + id + " in the catalogue");
     failed_ = true;

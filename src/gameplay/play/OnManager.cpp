@@ -27,7 +27,10 @@
 #include "platform/storage/Storage.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/TweenAlpha.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/storage/Preferences.h"
 #include "profile/highscore/HighScoreManager.h"
+#include "song/import/ImportLibrary.h"
 #include "song/downloader/AssetDownloader.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
@@ -69,6 +72,7 @@ void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
 
 void OnManager::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
+  tapSounds.Stop(platform::Engine::Current().notePlayer());
   Player().PauseAll();
   PlayAudio::OnGameplayHidden();
 }
@@ -125,6 +129,14 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
 
+  std::string importedMusic;
+  importedSong = OpenImportedSong(importedMusic);
+  if (importedSong) {
+    LoadMusic(importedMusic);
+    Init();
+    return;
+  }
+  tapSounds.SetSong(nullptr, false);
   std::string error;
   song = OnSSong::FromResource(OnSSong::ResourcePath(songData->storeID), &error);
   if (!song) {
@@ -157,6 +169,24 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   }
   LoadMusic(path);
   Init();
+}
+
+bool OnManager::OpenImportedSong(std::string& musicPath) {
+  namespace Import = Vellora::KeyRush::Import;
+  Import::ImportLibrary& library = Import::ImportLibrary::Instance();
+  const Import::ImportedSong* imported = library.Find(songData->storeID);
+  if (!imported) return false;
+  song = OnSSong{};
+  song->bpm = imported->bpm;
+  song->duration = imported->seconds;
+  song->notes.reserve(imported->notes.size());
+  for (const auto& n : imported->notes) song->notes.push_back({n.timeMs, n.durationMs});
+  platform::Engine& engine = platform::Engine::Current();
+  // Off, the taps are silent and the music carries the tune as well.
+  const bool fromTaps = engine.preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
+  tapSounds.SetSong(imported, fromTaps && engine.notePlayer().Ready());
+  musicPath = library.AudioPath(songData->storeID, !fromTaps);
+  return true;
 }
 
 void OnManager::LoadMusic(const std::string& path) {
@@ -323,6 +353,10 @@ void OnManager::UpdateProgressBar() {
 void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
+  if (importedSong) {
+    platform::Engine& engine = platform::Engine::Current();
+    tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
+  }
   GenerateNextNotes();
   if (started) {
     const platform::Time& time = platform::Engine::Current().time();
@@ -467,6 +501,7 @@ void OnManager::GenerateNextNotes() {
     generateMs = n.timeMs;
     OnSNote* tile = song->IsSimple(n) ? static_cast<OnSNote*>(allocateSimpleNote()) : allocateLongNote();
     tile->Setup(n.timeMs, n.durationMs, unitsPerMs);
+    tile->noteIndex = iLastVisibleNote;
     const float y = touchPos + unitsPerMs * (n.timeMs + 1000 * waitDuration);
 
     int c = 0;

@@ -18,6 +18,7 @@
 
 #include "gameplay/play/MusicClock.h"
 #include "gameplay/play/OnSSong.h"
+#include "gameplay/play/TapSounds.h"
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
@@ -172,6 +173,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   bool started = false;
   bool loadedData = false;
   bool canTouch = true;
+  // A song of the player's own: the tune sounds from the taps.
+  bool importedSong = false;
+  TapSounds tapSounds;
   std::array<OnSNote*, 4> occupiers{};
   std::array<int, 4> slots{0, 1, 2, 3};
   int iLastSlot = -1;
@@ -307,6 +311,8 @@ class OnManager : public platform::Component, public platform::Trackable {
 
  private:
   void StartMusic(float lateSeconds);
+  // The notes and music of a song imported from a MIDI file; false when it is not one.
+  bool OpenImportedSong(std::string& musicPath);
   void ReturnToPool(OnSNote& note);
   OnSNote* NoteAfter(const OnSNote& note) const;
   void PlaceStartNote(int lane);

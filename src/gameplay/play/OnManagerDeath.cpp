@@ -31,6 +31,7 @@ constexpr float kCelebrationSeconds = 4;
 void OnManager::GoDead() {
   paused = true;
   dead = true;
+  tapSounds.Stop(platform::Engine::Current().notePlayer());
   deadStatus = DeadStatus::MOVING;
   if (!noteToTouch) {
     // Nothing to go back to: the run ends.
@@ -134,6 +135,7 @@ void OnManager::Continue() {
 
 void OnManager::Finish() {
   platform::Engine::Current().musicPlayer().PauseAll();
+  tapSounds.Stop(platform::Engine::Current().notePlayer());
   Static::Instance().countContinuePopup = 0;
   ShowResult();
 }

@@ -64,6 +64,12 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       }
     }
     noteToTouch = NoteAfter(*tile);
+    if (importedSong) {
+      platform::Engine& engine = platform::Engine::Current();
+      const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
+                        !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
+      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, engine.time().realtimeSinceStartup());
+    }
 
     switch (JudgementOf(m)) {
       case Judgement::Perfect: ++hits.perfect; break;
@@ -119,6 +125,10 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
     tile->OnTouchUp();
   }
   holdNotes.erase(entry);
+  if (importedSong) {
+    platform::Engine& engine = platform::Engine::Current();
+    tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex, engine.time().realtimeSinceStartup());
+  }
   score += tile->score();
   if (anmScoreDisplay) anmScoreDisplay->Play("Score");
   if (scoreLabel) scoreLabel->SetText(std::to_string(score));

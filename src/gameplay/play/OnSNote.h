@@ -20,6 +20,7 @@ class OnSNote : public platform::Component {
   float timeMs = 0;    // ms of hold time accumulated
   bool touched = false;
   float time = 0;      // the note's time in the song, ms
+  int noteIndex = -1;  // the note's place in the song's note list
 
   // Set by the template: the hit box, sized to the tile by OnSetup.
   platform::BoxCollider2D* collider = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/core/Screen.h"
 
 #include "platform/audio/RecordingAudioOutput.h"
+#include "platform/audio/RecordingNotePlayer.h"
 #include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/device/Device.h"
 #include "platform/files/SecretSettings.h"
@@ -41,6 +42,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   device_ = std::make_unique<Device>(options_.dataDir);
   musicPlayer_ = std::make_unique<SimulatedMusicPlayer>();
   audio_ = std::make_unique<RecordingAudioOutput>();
+  notePlayer_ = std::make_unique<RecordingNotePlayer>();
   scene_ = std::make_unique<Scene>();
 }
 
@@ -82,6 +84,9 @@ void Engine::SetMusicPlayer(std::unique_ptr<MusicPlayer> player) {
 }
 void Engine::SetAudioOutput(std::unique_ptr<AudioOutput> audio) {
   if (audio) audio_ = std::move(audio);
+}
+void Engine::SetNotePlayer(std::unique_ptr<NotePlayer> player) {
+  if (player) notePlayer_ = std::move(player);
 }
 
 RoutineHandle StartRoutine(const void* owner, Routine routine) {

@@ -27,6 +27,7 @@ class Http;
 class Device;
 class MusicPlayer;
 class AudioOutput;
+class NotePlayer;
 struct SecretSettings;
 
 struct EngineOptions {
@@ -67,10 +68,12 @@ class Engine {
   Device& device() { return *device_; }
   MusicPlayer& musicPlayer() { return *musicPlayer_; }
   AudioOutput& audio() { return *audio_; }
+  NotePlayer& notePlayer() { return *notePlayer_; }
 
   // Front ends with real devices replace the simulated ones.
   void SetMusicPlayer(std::unique_ptr<MusicPlayer> player);
   void SetAudioOutput(std::unique_ptr<AudioOutput> audio);
+  void SetNotePlayer(std::unique_ptr<NotePlayer> player);
   // Called in step 7 of every frame.
   void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
@@ -115,6 +118,7 @@ class Engine {
   std::unique_ptr<Device> device_;
   std::unique_ptr<MusicPlayer> musicPlayer_;
   std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<NotePlayer> notePlayer_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
   std::function<void()> render_;

@@ -18,6 +18,7 @@
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
 #include "profile/songs/SongManager.h"
+#include "song/import/ImportQueue.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/SplashScreenController.h"
 
@@ -70,6 +71,8 @@ void GameInitializer::StartInitData() {
   game.Initialize();
   SceneManager::Instance().Initialize();
   GeoLocationManager::Instance().Initialize();
+  // The MIDI note player is the engine's; the songs it plays the tune of come with it.
+  Import::StartMySongs();
   Log::Info("Game is initializing...");
   Utils::FacebookManager::Instance().Init();
   ShowLoadingScreen();

@@ -1,0 +1,89 @@
+#include "gameplay/play/TapSounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/NotePlayer.h"
+
+namespace Uni {
+
+namespace {
+// Notes this close to the tile's start are the ones a hold keeps sounding.
+constexpr float kHeldOffsetMs = 1;
+}  // namespace
+
+void TapSounds::SetSong(const Vellora::KeyRush::Import::ImportedSong* song, bool enabled) {
+  sounds_.clear();
+  pending_.clear();
+  sounding_.clear();
+  enabled_ = enabled && song;
+  if (!enabled_) return;
+  for (const auto& note : song->notes) sounds_.push_back(note.sounds);
+}
+
+void TapSounds::OnHit(platform::NotePlayer& player, int note, bool hold, double now) {
+  if (!enabled_ || note < 0 || note >= static_cast<int>(sounds_.size())) return;
+  for (const auto& s : sounds_[static_cast<size_t>(note)]) {
+    const double on = now + std::max(0.f, s.offsetMs) / 1000.0;
+    const bool held = hold && s.offsetMs < kHeldOffsetMs;
+    pending_.push_back({on, true, s.key, s.velocity, note, held});
+    if (!held) pending_.push_back({on + std::max(0.f, s.durationMs) / 1000.0, false, s.key, 0, note, false});
+  }
+  Update(player, now);
+}
+
+void TapSounds::OnRelease(platform::NotePlayer& player, int note, double now) {
+  if (!enabled_) return;
+  // Notes of the tile still to start never do; a note-off still to come stays with its note-on.
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.note == note && p.on; }),
+                 pending_.end());
+  for (const Pending& p : std::vector<Pending>(sounding_))
+    if (p.note == note && p.held) Send(player, {now, false, p.key, 0, note, true});
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                [&](const Pending& p) {
+                                  return p.note == note && !p.on &&
+                                         std::none_of(sounding_.begin(), sounding_.end(), [&](const Pending& s) {
+                                           return s.note == note && s.key == p.key;
+                                         });
+                                }),
+                 pending_.end());
+}
+
+void TapSounds::Update(platform::NotePlayer& player, double now) {
+  if (pending_.empty()) return;
+  std::vector<Pending> due;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->at <= now) {
+      due.push_back(*it);
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Earliest first; at one instant a note-off before a note-on, so a repeated key sounds again.
+  std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
+    return a.at != b.at ? a.at < b.at : (!a.on && b.on);
+  });
+  for (const Pending& p : due) Send(player, p);
+}
+
+void TapSounds::Send(platform::NotePlayer& player, const Pending& p) {
+  if (p.on) {
+    player.NoteOn(kChannel, p.key, p.velocity);
+    sounding_.push_back(p);
+    return;
+  }
+  auto it = std::find_if(sounding_.begin(), sounding_.end(),
+                         [&](const Pending& s) { return s.note == p.note && s.key == p.key; });
+  if (it == sounding_.end()) return;
+  sounding_.erase(it);
+  player.NoteOff(kChannel, p.key);
+}
+
+void TapSounds::Stop(platform::NotePlayer& player) {
+  pending_.clear();
+  for (const Pending& p : std::vector<Pending>(sounding_)) Send(player, {p.at, false, p.key, 0, p.note, p.held});
+  sounding_.clear();
+}
+
+}  // namespace Uni

@@ -1,0 +1,49 @@
+#pragma once
+// In a song made from the player's own MIDI file, the tune comes from the taps: a hit tile sounds
+// its notes through the MIDI note player from the moment of the touch, a hold tile's first notes
+// last as long as the finger stays, and a tile never hit stays silent.
+#include <vector>
+
+#include "song/import/ImportedSong.h"
+
+namespace platform {
+class NotePlayer;
+}
+
+namespace Uni {
+
+class TapSounds {
+ public:
+  static constexpr int kChannel = 0;  // the synthesizer's piano
+
+  // The notes of every tile of the song; with `enabled` false (or no song) nothing sounds.
+  void SetSong(const Vellora::KeyRush::Import::ImportedSong* song, bool enabled);
+  bool Enabled() const { return enabled_; }
+
+  // Tile `note` was hit at `now` (seconds of real time); `hold`: it is a hold tile.
+  void OnHit(platform::NotePlayer& player, int note, bool hold, double now);
+  // The finger left hold tile `note`: its held notes end, notes still to come do not start.
+  void OnRelease(platform::NotePlayer& player, int note, double now);
+  // Sends what is due by `now`.
+  void Update(platform::NotePlayer& player, double now);
+  // Everything stops (a death, the end of the run).
+  void Stop(platform::NotePlayer& player);
+
+ private:
+  struct Pending {
+    double at = 0;
+    bool on = true;
+    int key = 0;
+    int velocity = 0;
+    int note = -1;
+    bool held = false;  // sounds until the release
+  };
+  void Send(platform::NotePlayer& player, const Pending& p);
+
+  std::vector<std::vector<Vellora::KeyRush::Import::TapSound>> sounds_;
+  std::vector<Pending> pending_;  // in no particular order
+  std::vector<Pending> sounding_; // note-ons sent whose note-off has not been
+  bool enabled_ = false;
+};
+
+}  // namespace Uni

@@ -1,0 +1,37 @@
+#pragma once
+// Renders a MIDI file once through FluidSynth with a General MIDI sound font into Ogg Vorbis
+// bytes, for the music player: either everything, or everything but the tune a player taps.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "song/import/TuneChoice.h"
+
+namespace Vellora::KeyRush::Import {
+
+struct RenderOptions {
+  std::string soundFont;
+  int sampleRate = 44100;
+  const Tune* mute = nullptr;  // null: the whole file
+  uint16_t division = 480;     // the file's, for matching the tune's note-ons
+  // The file's own length: the rendering ends a short release after it (FluidSynth's player
+  // reports its end seconds later). 0: when the player does.
+  double lengthSeconds = 0;
+  std::function<void(float)> onProgress;  // share of the song rendered, [0, 1]
+  const std::atomic<bool>* cancel = nullptr;  // set: the render stops and fails
+};
+
+struct RenderedAudio {
+  std::vector<uint8_t> ogg;
+  double seconds = 0;
+};
+
+// Nullopt, with the reason in `error`, when the sound font or the file cannot be used.
+std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const RenderOptions& options,
+                                        std::string* error = nullptr);
+
+}  // namespace Vellora::KeyRush::Import

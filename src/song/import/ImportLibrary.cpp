@@ -1,0 +1,140 @@
+#include "song/import/ImportLibrary.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Storage.h"
+#include "song/cache/FileSystem.h"
+#include "song/loader/SongLoader.h"
+
+namespace Vellora::KeyRush::Import {
+namespace {
+
+platform::Storage& Files() { return platform::Engine::Current().storage(); }
+
+std::string CacheName(const std::string& id) { return id + ".deru"; }
+
+}  // namespace
+
+ImportLibrary& ImportLibrary::Instance() { return platform::Engine::Current().Service<ImportLibrary>(); }
+
+void ImportLibrary::Load() {
+  records_.clear();
+  songs_.clear();
+  loaded_ = true;
+  ++revision_;
+  std::error_code ec;
+  const std::filesystem::path folder = Files().Resolve(kImportFolder);
+  if (!std::filesystem::is_directory(folder, ec)) return;
+  std::vector<ImportedSong> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".json") continue;
+    auto text = Files().ReadText(entry.path());
+    auto song = text ? ParseImportedSong(*text) : std::nullopt;
+    if (!song || name != song->song.storeID + ".json") {
+      platform::Log::Warning("Skipping the unreadable imported song " + entry.path().string());
+      continue;
+    }
+    found.push_back(std::move(*song));
+  }
+  std::sort(found.begin(), found.end(), [](const ImportedSong& a, const ImportedSong& b) {
+    return a.importedAt != b.importedAt ? a.importedAt > b.importedAt : a.song.storeID < b.song.storeID;
+  });
+  for (ImportedSong& s : found) {
+    songs_.push_back(std::make_shared<SongDataModel>(s.song));
+    records_.push_back(std::move(s));
+  }
+}
+
+const ImportedSong* ImportLibrary::Find(const std::string& storeID) const {
+  for (const ImportedSong& s : records_)
+    if (s.song.storeID == storeID) return &s;
+  return nullptr;
+}
+
+SongPtr ImportLibrary::FindSong(const std::string& storeID) const {
+  for (const SongPtr& s : songs_)
+    if (s->storeID == storeID) return s;
+  return nullptr;
+}
+
+std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* error) {
+  ImportedSong song = std::move(ready.prepared.song);
+  const std::string id = song.song.storeID;
+  song.importedAt = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  song.backingAudio = ready.backing.empty() ? "" : std::filesystem::path(BackingFileName(id)).filename().string();
+  song.fullAudio = ready.full.empty() ? "" : std::filesystem::path(FullFileName(id)).filename().string();
+
+  // A re-import keeps a file it does not write again out of the way of the new record.
+  auto undo = [&] {
+    if (!Find(id)) {
+      Files().Delete(Files().Resolve(BackingFileName(id)));
+      Files().Delete(Files().Resolve(FullFileName(id)));
+      Files().Delete(Files().Resolve(CacheName(id)));
+    }
+  };
+  bool ok = Files().CreateDirectories(Files().Resolve(kImportFolder));
+  if (ok && !ready.backing.empty()) ok = Files().WriteAtomic(Files().Resolve(BackingFileName(id)), ready.backing);
+  if (ok && !ready.full.empty()) ok = Files().WriteAtomic(Files().Resolve(FullFileName(id)), ready.full);
+  if (ok) {
+    // The pipeline's own tile cache, as a song loader would have stored the build.
+    SongTileData cache;
+    cache.songDataModel = std::make_shared<SongDataModel>(song.song);
+    cache.tileList = std::move(ready.prepared.tiles);
+    cache.BPM = ready.prepared.level->BPM;
+    cache.tickPerQuarterNote = ready.prepared.level->tickPerQuarterNote;
+    cache.denominator = ready.prepared.level->denominator;
+    ok = FileSystem::Save(cache, CacheName(id));
+  }
+  if (ok) ok = Files().WriteText(Files().Resolve(SongFileName(id)), nlohmann::json(song).dump());
+  if (!ok) {
+    undo();
+    if (error) *error = {"import_write_failed", "the song could not be saved in the data folder"};
+    return std::nullopt;
+  }
+  Put(song);
+  return song;
+}
+
+void ImportLibrary::Put(ImportedSong song) {
+  for (size_t k = 0; k < records_.size(); ++k)
+    if (records_[k].song.storeID == song.song.storeID) {
+      records_.erase(records_.begin() + static_cast<long>(k));
+      songs_.erase(songs_.begin() + static_cast<long>(k));
+      break;
+    }
+  songs_.insert(songs_.begin(), std::make_shared<SongDataModel>(song.song));
+  records_.insert(records_.begin(), std::move(song));
+  loaded_ = true;
+  ++revision_;
+}
+
+bool ImportLibrary::Delete(const std::string& storeID) {
+  auto it = std::find_if(records_.begin(), records_.end(), [&](const ImportedSong& s) { return s.song.storeID == storeID; });
+  if (it == records_.end()) return false;
+  // The record goes first: whatever else stays is no longer a song.
+  bool ok = Files().Delete(Files().Resolve(SongFileName(storeID)));
+  ok = Files().Delete(Files().Resolve(BackingFileName(storeID))) && ok;
+  ok = Files().Delete(Files().Resolve(FullFileName(storeID))) && ok;
+  ok = Files().Delete(Files().Resolve(CacheName(storeID))) && ok;
+  const auto index = it - records_.begin();
+  records_.erase(it);
+  songs_.erase(songs_.begin() + index);
+  ++revision_;
+  return ok;
+}
+
+std::string ImportLibrary::AudioPath(const std::string& storeID, bool full) const {
+  const ImportedSong* song = Find(storeID);
+  if (!song) return {};
+  const std::string& name = full ? song->fullAudio : song->backingAudio;
+  if (name.empty()) return {};
+  return Files().Resolve(std::string(kImportFolder) + "/" + name).string();
+}
+
+}  // namespace Vellora::KeyRush::Import

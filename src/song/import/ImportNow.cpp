@@ -1,0 +1,68 @@
+#include "song/import/ImportNow.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/audio/NotePlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/Storage.h"
+#include "song/import/ImportLibrary.h"
+
+namespace Vellora::KeyRush::Import {
+namespace {
+
+struct SoundFontWarning {
+  bool warned = false;
+};
+
+double Rounded(double value, int digits) {
+  const double scale = std::pow(10.0, digits);
+  return std::round(value * scale) / scale;
+}
+
+}  // namespace
+
+std::string SoundFontFromSettings() {
+  platform::Engine& engine = platform::Engine::Current();
+  const std::string path =
+      platform::FindSoundFont(engine.preferences().GetString(platform::kSoundFontPreference, ""));
+  auto& warning = engine.Service<SoundFontWarning>();
+  if (path.empty() && !warning.warned) {
+    warning.warned = true;
+    platform::Log::Warning("No General MIDI sound font found; imported songs get no music and no tap sounds");
+  }
+  return path;
+}
+
+nlohmann::ordered_json ImportFileNow(const std::string& path) {
+  nlohmann::ordered_json line;
+  line["file"] = path;
+  auto bytes = platform::ReadWholeFile(path);
+  if (!bytes) {
+    line["error"] = "cannot read the file";
+    return line;
+  }
+  ImportOutcome outcome = RunImport(*bytes, std::filesystem::path(path).filename().string(), SoundFontFromSettings());
+  if (auto* error = std::get_if<ImportError>(&outcome)) {
+    line["error"] = error->message;
+    return line;
+  }
+  ImportLibrary& library = ImportLibrary::Instance();
+  if (!library.Loaded()) library.Load();
+  ImportError error;
+  auto song = library.Commit(std::move(std::get<ReadySong>(outcome)), &error);
+  if (!song) {
+    line["error"] = error.message;
+    return line;
+  }
+  line["id"] = song->song.storeID;
+  line["title"] = song->song.name;
+  line["tiles"] = song->notes.size();
+  line["seconds"] = Rounded(song->seconds, 2);
+  line["tilesPerSecond"] = Rounded(song->tilesPerSecond, 2);
+  return line;
+}
+
+}  // namespace Vellora::KeyRush::Import

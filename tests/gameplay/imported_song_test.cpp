@@ -1,0 +1,117 @@
+// A song made from a player's MIDI file on the real play screen: the bot plays it to three stars
+// while every hit sounds its tile's tune notes through the note player at the moment of the hit,
+// and the taps follow the player: holds last while held, missed tiles and a switched-off setting
+// stay silent.
+#include "../song/MidiWriter.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/audio/RecordingNotePlayer.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/Storage.h"
+#include "play_fixture.h"
+#include "song/import/ImportLibrary.h"
+#include "song/import/ImportNow.h"
+#include "gameplay/play/TapSounds.h"
+
+namespace play_test {
+namespace {
+
+namespace Import = Vellora::KeyRush::Import;
+
+class ImportedSongPlayTest : public PlayFixture {
+ protected:
+  // Sixteen eighths and two half notes at 120 bpm.
+  SongPtr ImportTune() {
+    song_test::MidiTrackWriter t;
+    t.Tempo(0, 500000);
+    for (int e = 0; e < 16; ++e) {
+      const auto key = static_cast<uint8_t>(67 + e % 5);
+      t.NoteOn(static_cast<uint32_t>(e * 240), key).NoteOff(static_cast<uint32_t>(e * 240 + 230), key);
+    }
+    t.NoteOn(3840, 72).NoteOff(4800, 72).NoteOn(4800, 76).NoteOff(5760, 76);
+    const fs::path file = gameData_ / ".." / "tune.mid";
+    game().storage().WriteAtomic(file, song_test::MidiFileBytes(480, {t}, 0));
+    auto line = Import::ImportFileNow(file.string());
+    EXPECT_FALSE(line.contains("error")) << line.dump();
+    return Import::ImportLibrary::Instance().FindSong(line.value("id", ""));
+  }
+  platform::RecordingNotePlayer& Notes() { return static_cast<platform::RecordingNotePlayer&>(game().notePlayer()); }
+};
+
+TEST_F(ImportedSongPlayTest, TheBotPlaysItToThreeStarsAndEveryHitSoundsItsNotesAtTheHit) {
+  StartGame();
+  SongPtr song = ImportTune();
+  ASSERT_TRUE(song);
+  const Import::ImportedSong& record = *Import::ImportLibrary::Instance().Find(song->storeID);
+  Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
+  OnManager& m = Open(song);
+  ASSERT_TRUE(m.importedSong);
+  EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack) << "the backing plays as the music";
+  Notes().Clear();
+  std::vector<double> hitAt;
+  ASSERT_TRUE(Until(
+      [&] {
+        while (static_cast<int>(hitAt.size()) < m.nTiles) hitAt.push_back(game().time().realtimeSinceStartup());
+        return !opens["Finish"].empty() || m.dead;
+      },
+      60 * 30));
+  ASSERT_FALSE(m.dead);
+  EXPECT_EQ(m.nStars, 3);
+  ASSERT_EQ(hitAt.size(), record.notes.size());
+  const auto& events = Notes().Events();
+  for (size_t k = 0; k < hitAt.size(); ++k) {
+    const auto& first = record.notes[k].sounds.front();
+    const bool heard = std::any_of(events.begin(), events.end(), [&](const platform::NoteEvent& e) {
+      return e.kind == platform::NoteEvent::Kind::On && e.key == first.key && std::abs(e.time - hitAt[k]) < 1e-9;
+    });
+    EXPECT_TRUE(heard) << "tile " << k << " (key " << first.key << ") at its hit";
+  }
+  EXPECT_EQ(Notes().SoundingCount(), 0) << "nothing hangs on after the run";
+}
+
+TEST_F(ImportedSongPlayTest, WithTuneFromTapsOffTheTapsAreSilentAndTheFullRenderingPlays) {
+  StartGame();
+  game().preferences().SetInt(Import::kTuneFromTapsPreference, 0);
+  SongPtr song = ImportTune();
+  ASSERT_TRUE(song);
+  OnManager& m = Play(song);
+  Notes().Clear();
+  HitNext(m);
+  EXPECT_EQ(m.nTiles, 1);
+  EXPECT_TRUE(Notes().Events().empty());
+  EXPECT_FALSE(m.tapSounds.Enabled());
+}
+
+TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) {
+  Import::ImportedSong song;
+  song.notes = {{0, 250, {{72, 100, 0, 200}, {76, 90, 100, 100}}}, {250, 1000, {{79, 100, 0, 900}}}, {1250, 250, {{60, 100, 0, 200}}}};
+  double now = 10;
+  platform::RecordingNotePlayer player([&] { return now; });
+  Uni::TapSounds taps;
+  taps.SetSong(&song, true);
+
+  taps.OnHit(player, 0, false, now);
+  ASSERT_EQ(player.Events().size(), 1u) << "the first note at the touch, the second 100 ms later";
+  now = 10.1;
+  taps.Update(player, now);
+  now = 10.21;
+  taps.Update(player, now);
+  EXPECT_EQ(player.SoundingCount(), 0);
+
+  // The hold tile's note outlasts its own 900 ms while the finger stays.
+  taps.OnHit(player, 1, true, now);
+  now = 12;
+  taps.Update(player, now);
+  EXPECT_EQ(player.SoundingCount(), 1);
+  taps.OnRelease(player, 1, now);
+  EXPECT_EQ(player.SoundingCount(), 0);
+  EXPECT_EQ(player.Events().back(), (platform::NoteEvent{platform::NoteEvent::Kind::Off, 0, 79, 0, 12}));
+
+  // Tile 2 is never hit.
+  const size_t before = player.Events().size();
+  now = 20;
+  taps.Update(player, now);
+  EXPECT_EQ(player.Events().size(), before);
+}
+
+}  // namespace
+}  // namespace play_test

@@ -1,0 +1,254 @@
+// Making songs of a player's own MIDI files: which notes are the tune, the tiles the song pipeline
+// builds from the written layout, the rendered backing, identity by content, and bad files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "MidiWriter.h"
+#include "platform/audio/AudioFileInfo.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/Storage.h"
+#include "song/import/ImportLibrary.h"
+#include "song/import/ImportNow.h"
+#include "song/import/MidiImport.h"
+#include "song/loader/SongLoader.h"
+#include "song/midi/MidiFile.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Import = Vellora::KeyRush::Import;
+using song_test::MidiFileBytes;
+using song_test::MidiTrackWriter;
+
+std::vector<uint8_t> Shipped(const std::string& name) {
+  auto bytes = platform::ReadWholeFile(fs::path(KEYRUSH_TEST_ASSETS) / "streaming" / "midi" / name);
+  return bytes.value_or(std::vector<uint8_t>{});
+}
+
+// A bass line of low notes, a melody of eighths a fifth higher, and drums.
+MidiTrackWriter Bass(uint8_t channel, int bars = 2) {
+  MidiTrackWriter t;
+  for (int q = 0; q < bars * 4; ++q) {
+    t.NoteOn(static_cast<uint32_t>(q * 480), 40, 90, channel);
+    t.NoteOff(static_cast<uint32_t>(q * 480 + 470), 40, channel);
+  }
+  return t;
+}
+MidiTrackWriter Melody(uint8_t channel, int bars = 2) {
+  MidiTrackWriter t;
+  for (int e = 0; e < bars * 8; ++e) {
+    const auto key = static_cast<uint8_t>(72 + (e % 5));
+    t.NoteOn(static_cast<uint32_t>(e * 240), key, 100, channel);
+    t.NoteOff(static_cast<uint32_t>(e * 240 + 230), key, channel);
+  }
+  return t;
+}
+MidiTrackWriter Drums(int bars = 2) {
+  MidiTrackWriter t;
+  for (int q = 0; q < bars * 4; ++q) {
+    t.NoteOn(static_cast<uint32_t>(q * 480), 36, 100, Import::kDrumChannel);
+    t.NoteOff(static_cast<uint32_t>(q * 480 + 100), 36, Import::kDrumChannel);
+  }
+  return t;
+}
+
+std::vector<uint8_t> MultiTrack() {
+  MidiTrackWriter conductor;
+  conductor.Tempo(0, 500000);
+  return MidiFileBytes(480, {conductor, Bass(1), Melody(2), Drums()});
+}
+
+TEST(ImportTuneTest, TheMelodyIsFoundOnAnyTrackOrChannelAndTheGamesOwnLayoutKeepsTrackOne) {
+  auto multi = Vellora::KeyRush::Midi::ReadFile(MultiTrack());
+  ASSERT_TRUE(multi);
+  auto tune = Import::ChooseTune(*multi);
+  ASSERT_TRUE(tune);
+  EXPECT_EQ(tune->track, 2);
+  EXPECT_EQ(tune->channel, 2);
+  EXPECT_TRUE(tune->ownsChannel);
+  EXPECT_FALSE(tune->gameLayout);
+
+  // Format 0: one track, the melody on its own channel.
+  MidiTrackWriter single;
+  for (int e = 0; e < 8; ++e) {
+    single.NoteOn(static_cast<uint32_t>(e * 240), 40, 90, 0).NoteOn(static_cast<uint32_t>(e * 240), 76, 100, 3);
+    single.NoteOff(static_cast<uint32_t>(e * 240 + 200), 40, 0).NoteOff(static_cast<uint32_t>(e * 240 + 200), 76, 3);
+  }
+  auto format0 = Vellora::KeyRush::Midi::ReadFile(MidiFileBytes(480, {single}, 0));
+  ASSERT_TRUE(format0);
+  tune = Import::ChooseTune(*format0);
+  ASSERT_TRUE(tune);
+  EXPECT_EQ(tune->channel, 3);
+  EXPECT_EQ(tune->notes.size(), 8u);
+
+  auto own = Vellora::KeyRush::Midi::ReadFile(Shipped("kr_ode_to_joy.mid"));
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(Import::IsGameLayout(*own));
+  tune = Import::ChooseTune(*own);
+  ASSERT_TRUE(tune);
+  EXPECT_EQ(tune->track, 1);
+  EXPECT_TRUE(tune->gameLayout);
+}
+
+TEST(ImportTuneTest, TheHighestVoiceKeepsTheTopOfChordsAndDropsInnerVoicesUnderAHeldNote) {
+  std::vector<Import::TuneNote> notes = {
+      {0, 480, 0, 72, 100}, {0, 480, 0, 64, 100}, {240, 480, 0, 60, 100}, {480, 960, 0, 74, 100}};
+  auto line = Import::HighestVoice(notes);
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[0].key, 72);
+  EXPECT_EQ(line[1].key, 74);
+}
+
+TEST(ImportSongTest, AFileInTheGamesLayoutGetsTheTilesThePipelineBuildsFromItDirectly) {
+  const auto bytes = Shipped("kr_ode_to_joy.mid");
+  auto prepared = Import::PrepareSong(bytes, "kr_ode_to_joy.mid");
+  ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared)) << std::get<Import::ImportError>(prepared).message;
+  const auto& song = std::get<Import::PreparedSong>(prepared);
+
+  auto catalogueEntry = std::make_shared<Vellora::KeyRush::SongDataModel>(song.song.song);
+  std::string error;
+  auto level = Vellora::KeyRush::SongLoader::MakeMidiLevel(catalogueEntry, bytes, &error);
+  ASSERT_TRUE(level) << error;
+  const auto direct = Vellora::KeyRush::BuildTilesNow(level);
+  ASSERT_EQ(song.song.notes.size(), direct.size());
+  for (size_t k = 0; k < direct.size(); ++k) {
+    EXPECT_NEAR(song.song.notes[k].timeMs, direct[k].startTime * 1000, 0.5) << k;
+    // The song ends on a pair, whose second tile's window closes where it opens.
+    if (k + 2 < direct.size()) EXPECT_FALSE(song.song.notes[k].sounds.empty()) << k;
+  }
+  EXPECT_LE(song.song.tilesPerSecond, Import::kMaxTilesPerSecond);
+}
+
+TEST(ImportSongTest, FastTunesAreCoarsenedToAtMostSixTilesASecondAndTheThinnedNotesStillSound) {
+  // Sixteenths at 150 bpm: ten a second.
+  MidiTrackWriter fast;
+  fast.Tempo(0, 400000);
+  for (int s = 0; s < 64; ++s) {
+    const auto key = static_cast<uint8_t>(70 + s % 7);
+    fast.NoteOn(static_cast<uint32_t>(s * 120), key).NoteOff(static_cast<uint32_t>(s * 120 + 110), key);
+  }
+  auto prepared = Import::PrepareSong(MidiFileBytes(480, {fast}, 0), "fast.mid");
+  ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared));
+  const auto& song = std::get<Import::PreparedSong>(prepared).song;
+  EXPECT_LE(song.tilesPerSecond, Import::kMaxTilesPerSecond);
+  // Eighths: every other sixteenth makes a tile, five a second.
+  EXPECT_EQ(song.ticksPerTile, 240);
+  size_t sounds = 0;
+  for (const auto& n : song.notes) sounds += n.sounds.size();
+  EXPECT_EQ(sounds, 64u) << "every note of the tune sounds from some tile";
+}
+
+TEST(ImportSongTest, TempoChangesMoveTheTilesWithTheMusic) {
+  // Four quarters at 120 bpm, then four at 60: the fifth note starts at 2 s, the sixth at 3 s.
+  MidiTrackWriter conductor, t;
+  conductor.Tempo(0, 500000).Tempo(1920, 1000000);
+  for (int q = 0; q < 8; ++q) t.NoteOn(static_cast<uint32_t>(q * 480), 72).NoteOff(static_cast<uint32_t>(q * 480 + 470), 72);
+  auto prepared = Import::PrepareSong(MidiFileBytes(480, {conductor, t}), "tempo.mid");
+  ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared)) << std::get<Import::ImportError>(prepared).message;
+  const auto& notes = std::get<Import::PreparedSong>(prepared).song.notes;
+  ASSERT_EQ(notes.size(), 8u);
+  EXPECT_NEAR(notes[4].timeMs, 2000, 2);
+  EXPECT_NEAR(notes[5].timeMs, 3000, 2);
+}
+
+class ImportLibraryTest : public testing_support::EngineFixture {
+ protected:
+  fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = dataDir() / ".." / (dataDir().filename().string() + "-in") / name;
+    fs::create_directories(path.parent_path());
+    engine().storage().WriteAtomic(path, bytes);
+    return path;
+  }
+  std::set<std::string> DataFiles() const {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dataDir())) files.insert(e.path().string());
+    return files;
+  }
+};
+
+TEST_F(ImportLibraryTest, AnImportedSongHasItsRecordTilesAndBackingAndReimportKeepsOneSongDeleteRemovesAll) {
+  const auto bytes = MultiTrack();
+  const fs::path file = Write("duo.mid", bytes);
+  auto line = Import::ImportFileNow(file.string());
+  ASSERT_FALSE(line.contains("error")) << line.dump();
+  const std::string id = line["id"];
+  EXPECT_EQ(id, Import::SongIdFor(bytes));
+  EXPECT_EQ(line["title"], "duo");
+  EXPECT_GT(line["tiles"].get<int>(), 0);
+
+  auto& library = Import::ImportLibrary::Instance();
+  const Import::ImportedSong* song = library.Find(id);
+  ASSERT_NE(song, nullptr);
+  auto backing = platform::ReadWholeFile(library.AudioPath(id, false));
+  ASSERT_TRUE(backing);
+  auto info = platform::ProbeAudio(*backing);
+  ASSERT_TRUE(info && info->durationMs);
+  EXPECT_EQ(info->format, platform::AudioFormat::Ogg);
+  const auto& last = song->notes.back();
+  // Two bars at 120 bpm, then the instruments' release.
+  EXPECT_GE(*info->durationMs, last.timeMs + last.durationMs);
+  EXPECT_LT(*info->durationMs, 4000 + 2000);
+  EXPECT_TRUE(platform::ReadWholeFile(library.AudioPath(id, true)));
+  EXPECT_TRUE(engine().storage().Exists(engine().storage().Resolve(id + ".deru")));
+
+  // The same bytes again are the same song; a fresh start reads it back.
+  ASSERT_FALSE(Import::ImportFileNow(Write("again.mid", bytes).string()).contains("error"));
+  library.Load();
+  ASSERT_EQ(library.Songs().size(), 1u);
+  EXPECT_EQ(library.Songs()[0]->storeID, id);
+
+  const auto before = DataFiles();
+  EXPECT_TRUE(library.Delete(id));
+  EXPECT_EQ(library.Find(id), nullptr);
+  for (const std::string& f : DataFiles()) EXPECT_EQ(f.find(id), std::string::npos) << f;
+  EXPECT_LT(DataFiles().size(), before.size());
+  library.Load();
+  EXPECT_TRUE(library.Songs().empty());
+}
+
+TEST_F(ImportLibraryTest, BadFilesGetTheirMessageAndLeaveTheDataFolderAsItWas) {
+  MidiTrackWriter empty;
+  empty.Tempo(0, 500000);
+  MidiTrackWriter late;
+  late.NoteOn(0, 72).NoteOff(480, 72).NoteOn(2'600'000, 72).NoteOff(2'600'480, 72);  // ~21.7 min at 120 bpm
+  auto damaged = MultiTrack();
+  damaged.resize(30);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {"notes.txt", {'h', 'e', 'l', 'l', 'o'}, "not a MIDI file"},
+      {"cut.mid", damaged, "the MIDI file is damaged"},
+      {"silent.mid", MidiFileBytes(480, {empty}), "the file has no notes"},
+      {"drums.mid", MidiFileBytes(480, {Drums()}), "the file has only drums"},
+      {"long.mid", MidiFileBytes(480, {late}), "the song is longer than 20 minutes"},
+  };
+  const auto before = DataFiles();
+  for (const auto& c : cases) {
+    auto line = Import::ImportFileNow(Write(c.name, c.bytes).string());
+    ASSERT_TRUE(line.contains("error")) << c.name;
+    EXPECT_EQ(line["error"].get<std::string>().rfind(c.message, 0), 0u) << c.name << ": " << line.dump();
+    EXPECT_EQ(DataFiles(), before) << c.name;
+  }
+}
+
+TEST_F(ImportLibraryTest, WithoutASoundFontTheSongIsMadeWithoutMusicAfterOneWarning) {
+  engine().preferences().SetString(platform::kSoundFontPreference, (dataDir() / "none.sf2").string());
+  auto first = Import::ImportFileNow(Write("a.mid", MultiTrack()).string());
+  ASSERT_FALSE(first.contains("error")) << first.dump();
+  MidiTrackWriter other;
+  other.NoteOn(0, 72).NoteOff(480, 72);
+  ASSERT_FALSE(Import::ImportFileNow(Write("b.mid", MidiFileBytes(480, {other})).string()).contains("error"));
+  int warnings = 0;
+  for (const auto& e : log().Entries()) warnings += e.message.find("No General MIDI sound font found") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(Import::ImportLibrary::Instance().AudioPath(first["id"], false), "");
+}
+
+}  // namespace
