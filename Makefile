@@ -39,10 +39,12 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@mkdir -p build/fuzz/corpus
+	@bash fuzz/seed-corpora build/fuzz/seeds
 	@for f in build/fuzz/fuzz/*; do \
 	  if [ -f "$$f" ] && [ -x "$$f" ]; then \
 	    name=$$(basename "$$f"); mkdir -p "build/fuzz/corpus/$$name"; \
-	    echo "== $$name"; "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=1 "build/fuzz/corpus/$$name" || exit 1; \
+	    echo "== $$name"; "$$f" -max_total_time=$${FUZZ_SECONDS:-20} -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+	      "build/fuzz/corpus/$$name" "build/fuzz/seeds/$$name" || exit 1; \
 	  fi; \
 	done
 

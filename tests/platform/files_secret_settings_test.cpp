@@ -52,6 +52,7 @@ TEST(SecretSettings, AFileThatIsThereButUnusableFailsAsAWholeNamingFileAndFault)
   const Case cases[] = {
       {"trailing comma", "{\"dataFilePassword\": \"my-own-secret-pw\",\n}", "not valid JSON (line 2, column 1)"},
       {"cut short", "{\"dataFilePassword\":", "not valid JSON (line 1, column 21)"},
+      {"number out of range", R"({"dataFilePassword":"my-own-secret-pw","pad":6E625})", "not valid JSON"},
       {"not an object", "\"my-own-secret-pw\"", "does not hold a JSON object"},
       {"password a number", R"({"dataFilePassword":"my-own-secret-pw","textEncoderKey":12})", "textEncoderKey is number"},
       {"host an array", R"({"fileHost":["https://files.example.test"]})", "fileHost is array"},

@@ -50,6 +50,9 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
     json = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::parse_error& e) {
     return fail("is not valid JSON (" + Position(*text, e.byte) + ")");
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for a double ends the parse with another kind of error.
+    return fail(std::string("is not valid JSON (") + e.what() + ")");
   }
   if (!json.is_object()) return fail("does not hold a JSON object");
   // Other parts of the game keep their own keys in the same file; only ours are looked at.
