@@ -84,6 +84,11 @@ nlohmann::ordered_json RunState(platform::Engine& engine) {
           {"tiles", run->nTiles}};
 }
 
+platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
+  co_await platform::WaitRealtime{seconds};
+  engine.Quit();
+}
+
 // A hitch of a played run: once the song reaches its time, one frame lasts that long. The sound
 // device goes on meanwhile; the frame counts at most as long as the window's longest frame, as a
 // stalled window's does. True when this frame was the hitch.
@@ -293,6 +298,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     ResultHooks::Instance().onShown = [&](const ResultReport& r) {
       if (!playlist) {
         reported = WriteReport(engine, o.report, ReportJson(r), err);
+        // A window run with a report ends by itself too, once the result has shown for a moment.
+        if (!o.headless) platform::StartRoutine(&engine, QuitAfter(engine, kResultHoldFrames / 60.f));
         return;
       }
       // Rewritten after every run, so a long playlist can be watched while it plays.

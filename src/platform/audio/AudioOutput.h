@@ -23,6 +23,8 @@ class AudioOutput {
   virtual void SetMusicVolume(float volume) = 0;
   virtual float MusicVolume() const = 0;
   virtual bool IsMusicPlaying() const = 0;
+  // How long after a Play call its sound reaches the speaker (ms), where the device can tell.
+  virtual double OutputLatencyMs() const { return 0; }
 };
 
 }  // namespace platform

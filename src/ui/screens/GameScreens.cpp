@@ -2,6 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "ui/navigation/ProjectConstants.h"
+#include "ui/popups/calibration/CalibrationPopUp.h"
 #include "ui/popups/exit/ExitGamePopUp.h"
 #include "ui/popups/notice/NoticePopUp.h"
 #include "ui/popups/rate/RatePopUp.h"
@@ -22,6 +23,7 @@ void RegisterGameScreens(platform::Scene& scene) {
   scene.RegisterScreen(GetName(Scenes::Rate2), &BuildRate2Popup);
   scene.RegisterScreen(GetName(Scenes::Notice), &BuildNoticePopup);
   scene.RegisterScreen(GetName(Scenes::ExitGame), &BuildExitGamePopup);
+  scene.RegisterScreen(CalibrationPopUp::kSceneName, &BuildCalibrationPopup);
 }
 
 }  // namespace Vellora::KeyRush

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "app/audio/SyncSettings.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "profile/profile/ProfileHelper.h"
@@ -15,10 +16,12 @@
 #include "platform/ui/ToggleGroup.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/NavigationHooks.h"
+#include "ui/popups/calibration/CalibrationPopUp.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/HomePanels.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
+#include "ui/stack/SSSceneManager.h"
 
 namespace Vellora::KeyRush {
 namespace {
@@ -167,8 +170,10 @@ void BuildBattlePanel(Node& panel) {
 }
 
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
+constexpr float kSettingRowHeight = 108;
+
 Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color)) {
-  Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, 132}, UiPalette::kCardRaised, 34);
+  Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, kSettingRowHeight}, UiPalette::kCardRaised, 30);
   if (icon) icon(row, {-410, 0, -1}, 64, UiPalette::kAccent);
   UiKit::LocalText(row, "Caption", {-350, 0, -1}, key, 44, UiPalette::kText, true, platform::TextAlign::Left);
   return row;
@@ -191,12 +196,31 @@ class SocialLoginRow : public platform::Component {
 
 // A row that opens something: pressing anywhere on it does, the chevron says so.
 platform::Button& LinkRow(Node& row) {
-  row.AddComponent<platform::BoxCollider2D>().SetSize({960, 132});
+  row.AddComponent<platform::BoxCollider2D>().SetSize({960, kSettingRowHeight});
   UiKit::ChevronIcon(row, {420, 0, -1}, 44, UiPalette::kTextDim);
   auto& button = row.AddComponent<platform::Button>();
   button.SetPressedScale(0.98f);
   return button;
 }
+
+// The audio offset row: a step down, the value, a step up, and the calibration.
+class AudioOffsetRow : public platform::Component {
+ public:
+  platform::Label* value = nullptr;
+  void Step(int direction) {
+    SyncSettings::SetAudioOffsetMs(SyncSettings::AudioOffsetMs() + direction * SyncSettings::kOffsetStepMs);
+  }
+  // Follows the setting, which the calibration may change while the panel is open.
+  void Update() override {
+    const int ms = SyncSettings::AudioOffsetMs();
+    if (shown_ && *shown_ == ms) return;
+    shown_ = ms;
+    if (value) value->SetText((ms > 0 ? "+" : "") + std::to_string(ms) + " ms");
+  }
+
+ private:
+  std::optional<int> shown_;
+};
 
 // The HD row's picture: the letters themselves.
 Node& HdIcon(Node& parent, Vec3 position, float size, Color color) {
@@ -228,7 +252,7 @@ void BuildSettingsPanel(Node& panel) {
 
   Node& table = panel.AddChild("compTable");
   controller.compTable = &table;
-  constexpr float kTop = 500, kPitch = 148;
+  constexpr float kTop = 525, kPitch = 120;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
     Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon);
@@ -245,25 +269,56 @@ void BuildSettingsPanel(Node& panel) {
   switchRow("HD", 2, "set_hd", &HdIcon, controller.hdOn, controller.hdOff, controller.lbHD)
       .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 
-  Node& language = SettingRow(table, "Language", kTop - kPitch * 3, "set_language", &UiKit::GlobeIcon);
+  // Audio offset: steps of 5 ms, and the calibration that measures it.
+  Node& offset = SettingRow(table, "AudioOffset", kTop - kPitch * 3, "set_audio_offset", &UiKit::SpeakerIcon);
+  if (auto* caption = offset.Find("Caption"))
+    if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(300);
+  auto& offsetRow = offset.AddComponent<AudioOffsetRow>();
+  AudioOffsetRow* stepper = &offsetRow;
+  UiButton minus = UiKit::MakeButton(offset, "btnOffsetDown", {-20, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "-", 48);
+  minus.button->onClick.Add([stepper] { stepper->Step(-1); });
+  offsetRow.value = &UiKit::Text(offset, "lbAudioOffset", {85, 0, -1}, "", 36, UiPalette::kAccent, true);
+  UiButton plus = UiKit::MakeButton(offset, "btnOffsetUp", {190, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "+", 48);
+  plus.button->onClick.Add([stepper] { stepper->Step(1); });
+  UiButton calibrate = UiKit::MakeLocalButton(offset, "btnCalibrate", {355, 0, -1}, {210, 80}, Color::Rgb(0x1fa9dc),
+                                              "set_calibrate", 32);
+  calibrate.label->SetMaxWidth(190);
+  calibrate.button->onClick.Add([] {
+    if (SSSceneManager::HasInstance()) SSSceneManager::Instance().PopUp(CalibrationPopUp::kSceneName);
+  });
+
+  // The early/late marks under the field while playing.
+  Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon);
+  UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
+  auto showMarks = [on = marksSwitch.on, off = marksSwitch.off] {
+    on->SetActive(SyncSettings::ShowHitMarks());
+    off->SetActive(!SyncSettings::ShowHitMarks());
+  };
+  showMarks();
+  marksSwitch.button->onClick.Add([showMarks] {
+    SyncSettings::SetShowHitMarks(!SyncSettings::ShowHitMarks());
+    showMarks();
+  });
+
+  Node& language = SettingRow(table, "Language", kTop - kPitch * 5, "set_language", &UiKit::GlobeIcon);
   LinkRow(language).onClick.Add([owner] { owner->OnChooseLanuageClicked(); });
   UiKit::Box(language, "Back", {250, 0, -0.5f}, {280, 88}, Color::Rgb(0x15122f), 44);
   controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {250, 0, -1}, "", 40, UiPalette::kAccent, true);
   controller.lbLanguage->SetMaxWidth(260);
 
-  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 4, "set_rate", &StarIconColored);
+  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 6, "set_rate", &StarIconColored);
   LinkRow(rate).onClick.Add([owner] { owner->OnRateClicked(); });
-  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 5, "set_feedback", &UiKit::BellIcon);
+  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 7, "set_feedback", &UiKit::BellIcon);
   LinkRow(feedback).onClick.Add([owner] { owner->OnFeedbackButtonClicked(); });
   controller.feedback = &feedback;
-  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 6, "set_request_song", &UiKit::NoteIcon);
+  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 8, "set_request_song", &UiKit::NoteIcon);
   LinkRow(request).onClick.Add([owner] { owner->OnRequestButtonClicked(); });
   controller.requestSong = &request;
-  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 7, "set_fanpage", &HeartIconColored);
+  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 9, "set_fanpage", &HeartIconColored);
   LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
 
   // Log in with the social account (linking the profile for a bonus), or out again.
-  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 8, "social_login", &HeartIconColored);
+  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 10, "social_login", &HeartIconColored);
   login.AddComponent<SocialLoginRow>();
   LinkRow(login).onClick.Add([] {
     if (Utils::ProfileHelper::Instance().IsLoggedInFacebook())

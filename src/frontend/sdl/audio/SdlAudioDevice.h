@@ -1,6 +1,8 @@
 #pragma once
 // The SDL_mixer sound device, open for as long as this object lives. The music player and the
 // audio output share it and keep it alive.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -28,9 +30,28 @@ class SdlAudioDevice {
 
   int Frequency() const { return frequency_; }
 
+  // What the mixing callback has handed to the device, counted on the sound thread. Only frames
+  // mixed while the song's music stream was playing count as music.
+  uint64_t MusicFramesHanded() const { return musicFrames_.load(std::memory_order_acquire); }
+  // Seconds of sound the last hand-over held: what may still be queued ahead of the speaker.
+  double BufferSeconds() const;
+  // Seconds since the last hand-over (0 before the first).
+  double SecondsSinceLastMix() const;
+  // The output latency after the hand-over: SDL asks the sound server for one buffer of it.
+  double OutputLatencySeconds() const { return BufferSeconds(); }
+  // Seconds of the last hand-over still waiting to be played.
+  double QueuedSeconds() const;
+
  private:
   SdlAudioDevice() = default;
+  static void CountMixed(int channel, void* stream, int bytes, void* self);
+
   int frequency_ = 0;
+  int bytesPerFrame_ = 4;
+  int chunkFrames_ = 1024;
+  std::atomic<uint64_t> musicFrames_{0};
+  std::atomic<uint64_t> lastMixCounter_{0};
+  std::atomic<int> lastMixFrames_{0};
 };
 
 }  // namespace platform

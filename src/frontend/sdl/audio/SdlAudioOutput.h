@@ -27,6 +27,7 @@ class SdlAudioOutput : public AudioOutput {
   void SetMusicVolume(float volume) override;
   float MusicVolume() const override { return musicVolume_; }
   bool IsMusicPlaying() const override;
+  double OutputLatencyMs() const override;
 
  private:
   Mix_Chunk* Clip(const std::string& path);  // null (logged once) when it cannot be loaded

@@ -90,7 +90,38 @@ bool SdlMusicPlayer::Play(int id) {
   }
   current_ = id;
   track->onStream = true;
+  Anchor(*track, startMs);
   return true;
+}
+
+void SdlMusicPlayer::Anchor(Track& track, double ms) {
+  track.anchorMs = ms;
+  track.anchorFrames = device_ ? device_->MusicFramesHanded() : 0;
+}
+
+double SdlMusicPlayer::DelayMs() const {
+  if (!device_) return 0;
+  return (device_->QueuedSeconds() + device_->OutputLatencySeconds()) * 1000.0;
+}
+
+double SdlMusicPlayer::ClockMs(int id) const {
+  const Track* track = Find(id);
+  if (!track) return -1;
+  if (!Live(id, *track)) return CurrentMs(id, *track);
+  // An MP3 decoder hands out whole frames of 1152 samples and reports the end of the last one it
+  // decoded: on average half a frame ahead of what has been mixed.
+  const double readAheadMs =
+      Mix_GetMusicType(track->music) == MUS_MP3 && device_ ? 0.5 * 1152 * 1000.0 / device_->Frequency() : 0;
+  return CurrentMs(id, *track) - readAheadMs - DelayMs();
+}
+
+double SdlMusicPlayer::HeardMs(int id) const {
+  const Track* track = Find(id);
+  if (!track) return -1;
+  if (!Live(id, *track) || !device_ || device_->Frequency() <= 0) return ClockMs(id);
+  const double handed = static_cast<double>(device_->MusicFramesHanded() - track->anchorFrames) * 1000.0 /
+                        device_->Frequency();
+  return track->anchorMs + handed - DelayMs();
 }
 
 bool SdlMusicPlayer::Pause(int id) {
@@ -106,7 +137,10 @@ bool SdlMusicPlayer::SeekTo(int id, int positionMs) {
   double ms = std::max(0.0, static_cast<double>(positionMs));
   if (track->durationMs > 0) ms = std::min(ms, track->durationMs);
   if (Live(id, *track)) {
-    if (Mix_SetMusicPosition(ms / 1000.0) == 0) return true;
+    if (Mix_SetMusicPosition(ms / 1000.0) == 0) {
+      Anchor(*track, ms);
+      return true;
+    }
     // A decoder that cannot seek in place starts over from the new position.
     const bool wasPlaying = !Mix_PausedMusic();
     TakeOffStream();

@@ -25,6 +25,11 @@ class SdlMusicPlayer : public MusicPlayer {
   bool IsPlaying(int id) const override;
   int PositionMs(int id) const override;
   int DurationMs(int id) const override;
+  // The decoder's position, carried on since the last hand-over, less what is queued and the
+  // output latency.
+  double ClockMs(int id) const override;
+  // From the music frames handed to the device since the track was put at a position.
+  double HeardMs(int id) const override;
   void PauseAll() override;
   bool Release(int id) override;
 
@@ -34,7 +39,11 @@ class SdlMusicPlayer : public MusicPlayer {
     double durationMs = 0;  // 0 when the decoder cannot tell
     double positionMs = 0;  // while not on the stream
     bool onStream = false;  // started on the stream and not taken off since
+    double anchorMs = 0;        // where the stream was put (played or sought) ...
+    uint64_t anchorFrames = 0;  // ... when the device had handed out this many music frames
   };
+  void Anchor(Track& track, double ms);
+  double DelayMs() const;  // what is queued plus the output latency
   const Track* Find(int id) const;
   Track* Find(int id);
   bool Live(int id, const Track& track) const;    // on the stream and not finished
