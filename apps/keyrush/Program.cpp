@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -213,6 +214,9 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
 }  // namespace
 
 int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
+  // A file-size limit (ulimit -f) would kill the game in the middle of a write; ignored, it makes
+  // that write fail like one on a full disk, and the previous file stays.
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::Log::SetStderrLevel(o.verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
   if (!o.logFile.empty() && !platform::Log::SetFile(o.logFile)) {
     err << "keyrush: --log-file: cannot write " << o.logFile << "\n";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,4 +141,33 @@ TEST_F(AnalyticsTest, LinesOfEarlierRunsStayInTheFile) {
                                R"({"name":"Daily reward","value":null,"parameters":{"Day":"2026-03-10 12:00:00_2"}})",
                                R"({"name":"Submit Rating","value":null,"parameters":{"rating":5}})",
                            }));
+}
+
+TEST_F(AnalyticsTest, LinesAreAppendedAndTheFileTurnsOverAtOneMebibyteKeepingOnePrevious) {
+  platform::Storage& storage = engine().storage();
+  const auto path = storage.Resolve(LocalEngineAnalytics::kFileName);
+  const auto previous = storage.Resolve(std::string(LocalEngineAnalytics::kFileName) + ".1");
+  // A run that crashed mid-line: the next line starts on a line of its own.
+  ASSERT_TRUE(storage.WriteText(path, "{\"name\":\"cut sh"));
+  analytics().LogSubmitRating(1);
+  EXPECT_EQ(EngineLines(), (std::vector<std::string>{"{\"name\":\"cut sh",
+                                                      R"({"name":"Submit Rating","value":null,"parameters":{"rating":1}})"}));
+  // Appended, not rewritten: a rewrite by rename would give the file a new inode each event.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  analytics().LogSubmitRating(1);
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+
+  ASSERT_TRUE(storage.WriteText(path, std::string(Vellora::Utils::JsonLinesEventLog::kRotateAtBytes - 10, 'x') + "\n"));
+  analytics().LogSubmitRating(2);  // would pass 1 MiB: the full file becomes .1
+  EXPECT_EQ(EngineLines(), (std::vector<std::string>{R"({"name":"Submit Rating","value":null,"parameters":{"rating":2}})"}));
+  ASSERT_TRUE(std::filesystem::exists(previous));
+  EXPECT_EQ(std::filesystem::file_size(previous), Vellora::Utils::JsonLinesEventLog::kRotateAtBytes - 9);
+  ASSERT_TRUE(storage.WriteText(path, std::string(Vellora::Utils::JsonLinesEventLog::kRotateAtBytes, 'y')));
+  analytics().LogSubmitRating(3);
+  // Only one previous file is kept: the newer full one replaced the older.
+  EXPECT_EQ(std::filesystem::file_size(previous), Vellora::Utils::JsonLinesEventLog::kRotateAtBytes);
+  EXPECT_EQ(EngineLines().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(std::string(path) + ".2"));
 }

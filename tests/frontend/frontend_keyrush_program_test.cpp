@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +135,28 @@ TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   badShot.screenshot = (dir.path() / "missing" / "folder" / "x.png").string();
   EXPECT_EQ(RunProgram(badShot, out, err), kExitFailure);
   EXPECT_NE(err.str().find("screenshot"), std::string::npos);
+}
+
+TEST(KeyrushProgram, AFileSizeLimitMakesWritesFailInsteadOfKillingTheGame) {
+  testing_support::TempDir dir;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Smaller than the preferences the game writes when it quits.
+    rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::ostringstream out, err;
+    ProgramOptions o;
+    o.headless = true;
+    o.frames = 5;
+    o.dataDir = (dir.path() / "data").string();
+    RunProgram(o, out, err);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(KeyrushProgram, BrokenSettingsStopTheProgramBeforeAnyDataIsTouched) {

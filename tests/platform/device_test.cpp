@@ -114,7 +114,9 @@ TEST(DeviceTest, InstallIdFileIsCreatedWithItsFolderAndNoTemporaryFileIsLeft) {
 TEST(DeviceTest, DamagedInstallIdFileIsReplacedAndAForeignIdIsKept) {
   TempDir dir;
   const auto file = dir.path() / Device::kInstallIdFile;
-  for (const std::string& damaged : {std::string(), std::string(" \n"), std::string("\x01\x02\xff", 3)}) {
+  const std::string cutShort = "3f2a9c1e-7b4d-4e8a-9c3b-5d6e7f80";  // a whole id less its last four digits
+  for (const std::string& damaged : {std::string(), std::string(" \n"), std::string("\x01\x02\xff", 3), cutShort + "\n",
+                                     std::string("3F2A9C1E-7B4D-4E8A-9C3B-5D6E7F801234\n")}) {
     std::ofstream(file, std::ios::binary) << damaged;
     LogCapture log;
     const std::string id = Device(dir.path().string()).InstallId();
@@ -122,6 +124,17 @@ TEST(DeviceTest, DamagedInstallIdFileIsReplacedAndAForeignIdIsKept) {
     EXPECT_EQ(ReadFile(file), id + "\n");
     EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "Install id file is damaged"));
   }
+  // Far too long to be an id: not even read, and kept aside.
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'a');
+  {
+    LogCapture log;
+    EXPECT_EQ(Device(dir.path().string()).InstallId().size(), 36u);
+    EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "larger than 4096 bytes"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "install_id.too-large"));
+  }
+  const std::string whole = "3f2a9c1e-7b4d-4e8a-9c3b-5d6e7f801234";
+  std::ofstream(file, std::ios::binary) << whole << "\n";
+  EXPECT_EQ(Device(dir.path().string()).InstallId(), whole);
   std::ofstream(file, std::ios::binary) << "  android-3f2a\n";
   EXPECT_EQ(Device(dir.path().string()).InstallId(), "android-3f2a");
   EXPECT_EQ(ReadFile(file), "  android-3f2a\n");

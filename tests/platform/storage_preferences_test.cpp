@@ -94,6 +94,21 @@ TEST(Preferences, CorruptFileStartsEmptyAndIsKeptUntilTheNextSave) {
   }
 }
 
+TEST(Preferences, AFileOverEightMebibytesIsNotReadAndSurvivesTheNextSave) {
+  TempDir dir;
+  Storage storage(dir.path());
+  const std::string huge = "{\"LastSongIDPlayed\": 12, \"pad\": \"" + std::string(Storage::kDataFileLimit, 'x') + "\"}";
+  ASSERT_TRUE(storage.WriteText("prefs.json", huge));
+  LogCapture log;
+  Preferences prefs(storage);
+  EXPECT_FALSE(prefs.HasKey("LastSongIDPlayed"));
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "larger than 8388608 bytes"));
+  prefs.SetInt("fresh", 1);
+  ASSERT_TRUE(prefs.Save());
+  EXPECT_EQ(Preferences(storage).GetInt("fresh"), 1);
+  EXPECT_EQ(storage.ReadText("prefs.json.too-large", huge.size()), huge);
+}
+
 TEST(Preferences, EarlierCorruptCopiesAreNotOverwritten) {
   TempDir dir;
   Storage storage(dir.path());

@@ -201,3 +201,26 @@ TEST(Storage, StartUpClearsTheTemporaryFilesOfKilledWritersAndNothingElse) {
   EXPECT_FALSE(storage.Exists(".userdata.tmp-AGAIN1"));
   EXPECT_FALSE(storage.Exists(".prefs.json.tmp-LIVE01"));
 }
+
+TEST(Storage, AFileOverItsLimitIsNotReadButKeptAsideAsDamaged) {
+  TempDir dir;
+  Storage storage(dir.path());
+  ASSERT_TRUE(storage.WriteText("big", std::string(1001, 'x')));
+  ASSERT_TRUE(storage.WriteText("small", std::string(1000, 'x')));
+  LogCapture log;
+  EXPECT_EQ(storage.ReadText("small", 1000)->size(), 1000u);
+  EXPECT_FALSE(storage.ReadText("big", 1000));
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "larger than 1000 bytes"));
+  EXPECT_FALSE(storage.Exists("big"));
+  EXPECT_EQ(storage.ReadText("big.too-large", 2000)->size(), 1001u);
+  // A second one does not take the first one's place.
+  ASSERT_TRUE(storage.WriteText("big", std::string(1002, 'x')));
+  EXPECT_FALSE(storage.ReadText("big", 1000));
+  EXPECT_EQ(storage.ReadText("big.too-large.2", 2000)->size(), 1002u);
+  EXPECT_EQ(storage.ReadText("big.too-large", 2000)->size(), 1001u);
+  // Without a stated limit a data file may hold up to 8 MiB.
+  ASSERT_TRUE(storage.WriteText("data", std::string(Storage::kDataFileLimit, 'x')));
+  EXPECT_TRUE(storage.ReadAll("data"));
+  ASSERT_TRUE(storage.WriteText("data", std::string(Storage::kDataFileLimit + 1, 'x')));
+  EXPECT_FALSE(storage.ReadAll("data"));
+}

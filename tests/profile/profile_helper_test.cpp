@@ -257,6 +257,20 @@ TEST_F(ProfileHelperTest, RepeatedDamageKeepsEveryCopy) {
   EXPECT_EQ(kept, (std::vector<std::string>{"first damaged file", "second damaged file"}));
 }
 
+TEST_F(ProfileHelperTest, AProfileOverItsSizeLimitIsKeptAsideUnreadAndANewOneStarts) {
+  WriteRawUserData(std::string(platform::Storage::kDataFileLimit + 1, 'A'));
+  log().Clear();
+  BootProfile();
+  EXPECT_EQ(profile().CurrentDiamond(), 20);
+  EXPECT_TRUE(log().Contains(LogLevel::Warning, "larger than 8388608 bytes"));
+  const auto aside = std::filesystem::path(UserDataPath().string() + ".too-large");
+  ASSERT_TRUE(std::filesystem::exists(aside));
+  EXPECT_EQ(std::filesystem::file_size(aside), platform::Storage::kDataFileLimit + 1);
+  profile().SaveLocalUserData();
+  EXPECT_EQ(StoredUserData()["diamond"], 20);
+  EXPECT_TRUE(std::filesystem::exists(aside));
+}
+
 TEST_F(ProfileHelperTest, AnEmptyFileIsANewProfileWithNothingToKeep) {
   WriteRawUserData("");
   BootProfile();

@@ -26,16 +26,12 @@ std::string AnalyticsEventRecord::ToJsonLine() const {
 }
 
 void JsonLinesEventLog::Append(AnalyticsEventRecord event) {
-  const std::string line = event.ToJsonLine();
+  const std::string line = event.ToJsonLine() + "\n";
   events_.push_back(std::move(event));
   if (!platform::Engine::HasCurrent()) return;
   platform::Storage& storage = platform::Engine::Current().storage();
-  const auto path = storage.Resolve(fileName_);
-  if (!fileText_) fileText_ = storage.Exists(path) ? storage.ReadText(path).value_or("") : "";
-  if (!fileText_->empty() && fileText_->back() != '\n') *fileText_ += '\n';
-  *fileText_ += line;
-  *fileText_ += '\n';
-  storage.WriteText(path, *fileText_);  // a failed write is logged by the storage; the event stays in memory
+  // A failed write is logged by the storage; the event stays in memory.
+  storage.Append(storage.Resolve(fileName_), line, kRotateAtBytes);
 }
 
 LocalSocialAppEvents& LocalSocialAppEvents::Instance() {

@@ -2,8 +2,9 @@
 // Local stand-ins for the two analytics back ends. Each keeps the events of this run in memory and
 // writes one JSON line per event to its own file in the data folder:
 //   {"name":"Song end","value":1.0,"parameters":{"Song_name":"Ode to Joy","result":"2 star","mode":"Normal"}}
-// "value" and "parameters" are null when the event has none. Lines from earlier runs stay in the
-// file; the file is rewritten whole (atomically) for each event, which is fine at a few hundred lines.
+// "value" and "parameters" are null when the event has none. Each line is appended to the file;
+// at 1 MiB the file becomes NAME.1 (the one before that goes) and a new one is started.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct AnalyticsEventRecord {
 // The events of this run and the data-folder file they are appended to.
 class JsonLinesEventLog {
  public:
+  static constexpr uint64_t kRotateAtBytes = 1u << 20;
+
   explicit JsonLinesEventLog(std::string fileName) : fileName_(std::move(fileName)) {}
 
   void Append(AnalyticsEventRecord event);
@@ -33,7 +36,6 @@ class JsonLinesEventLog {
  private:
   std::string fileName_;
   std::vector<AnalyticsEventRecord> events_;
-  std::optional<std::string> fileText_;  // what the file holds, read on the first event
 };
 
 class LocalSocialAppEvents : public SocialAppEventLogger {

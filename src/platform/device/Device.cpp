@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <random>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -33,9 +34,21 @@ bool IsMobileInterface(std::string_view name) {
 }
 
 // An id file someone broke (empty, binary, huge) is replaced; anything else is kept as written.
-bool UsableInstallId(std::string_view id) {
-  if (id.empty() || id.size() > 128) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; });
+bool IsOurIdForm(std::string_view id) {
+  static const std::regex kUuid4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  return std::regex_match(id.begin(), id.end(), kUuid4);
+}
+
+// Why a stored id cannot be used; empty when it can. Ids of other origins (an id carried over
+// from a phone) are kept as they are; one written in our form must be whole.
+std::string InstallIdFault(std::string_view id) {
+  if (id.empty()) return "it is empty";
+  if (id.size() > 128) return "it is longer than 128 characters";
+  if (!std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+    return "it holds characters an id never has";
+  const bool looksOurs = std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == '-'; });
+  if (looksOurs && !IsOurIdForm(id)) return "it is not a whole id (cut short or changed)";
+  return {};
 }
 
 std::optional<std::string> ReadTextFile(const char* path) {
@@ -170,10 +183,11 @@ NetworkReachability Device::InternetReachability() const {
 const std::string& Device::InstallId() {
   if (installId_) return *installId_;
   Storage storage(dataFolder_);
-  if (auto text = storage.ReadText(kInstallIdFile)) {
+  if (auto text = storage.ReadText(kInstallIdFile, kInstallIdFileLimit)) {
     const std::string_view stored = Trim(*text);
-    if (UsableInstallId(stored)) return installId_.emplace(stored);
-    Log::Warning("Install id file is damaged; making a new id");
+    const std::string fault = InstallIdFault(stored);
+    if (fault.empty()) return installId_.emplace(stored);
+    Log::Warning("Install id file is damaged (" + fault + "); making a new id");
   }
   installId_ = NewInstallId();
   if (!storage.WriteText(kInstallIdFile, *installId_ + "\n"))

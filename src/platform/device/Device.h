@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks of the machine it runs on. Every value is probed from the OS on first use
 // and can be set, so tests and the front end decide what the game sees.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,7 @@ class Device {
   bool CaptureScreenshot(const std::string& path);
 
   static constexpr const char* kInstallIdFile = "install_id";
+  static constexpr uint64_t kInstallIdFileLimit = 4096;
 
  private:
   const ProcessorInfo& Processor();

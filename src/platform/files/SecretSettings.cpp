@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/storage/Storage.h"
 
@@ -41,10 +42,12 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
   const fs::file_status status = fs::status(path, ec);
   if (!fs::exists(status)) return settings;
   if (!fs::is_regular_file(status)) return fail("is not a file");
-  const auto size = fs::file_size(path, ec);
-  if (!ec && size > kMaxBytes) return fail("is larger than " + std::to_string(kMaxBytes) + " bytes");
-  auto text = storage.ReadText(path);
-  if (!text) return fail("could not be read");
+  bool tooLarge = false;
+  // Read as it is: a settings file is never moved or changed by the game.
+  auto bytes = ReadWholeFile(path, kMaxBytes, &tooLarge);
+  if (tooLarge) return fail("is larger than " + std::to_string(kMaxBytes) + " bytes");
+  if (!bytes) return fail("could not be read");
+  const std::optional<std::string> text = std::string(bytes->begin(), bytes->end());
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(*text);

@@ -78,7 +78,8 @@ bool LockOwnTemporary(int& fd, std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, uint64_t maxBytes, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -86,10 +87,24 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
     LogFailure("Could not open", path, ErrnoText(errno));
     return std::nullopt;
   }
+  struct stat st {};
+  if (::fstat(::fileno(file), &st) == 0 && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    std::fclose(file);
+    if (tooLarge) *tooLarge = true;
+    return std::nullopt;
+  }
   std::vector<uint8_t> bytes;
   uint8_t chunk[64 * 1024];
   size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    // It may still be growing while it is read.
+    if (bytes.size() + n > maxBytes) {
+      std::fclose(file);
+      if (tooLarge) *tooLarge = true;
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
   bool failed = std::ferror(file) != 0;
   int err = errno;
   std::fclose(file);
@@ -126,10 +141,31 @@ fs::path Storage::Resolve(std::string_view relative) const {
 
 fs::path Storage::Full(const fs::path& path) const { return path.is_absolute() ? path : dataPath_ / path; }
 
-std::optional<std::vector<uint8_t>> Storage::ReadAll(const fs::path& path) const { return ReadWholeFile(Full(path)); }
+std::optional<std::vector<uint8_t>> Storage::ReadAll(const fs::path& path, uint64_t maxBytes) const {
+  const fs::path full = Full(path);
+  bool tooLarge = false;
+  auto bytes = ReadWholeFile(full, maxBytes, &tooLarge);
+  if (tooLarge) KeepTooLargeAside(full, maxBytes);
+  return bytes;
+}
 
-std::optional<std::string> Storage::ReadText(const fs::path& path) const {
-  auto bytes = ReadAll(path);
+void Storage::KeepTooLargeAside(const fs::path& full, uint64_t maxBytes) const {
+  const std::string base = full.string() + ".too-large";
+  fs::path target = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "." + std::to_string(n);
+  // A rename: no copy of a file that is too large already, and no space needed on a full disk.
+  if (::rename(full.c_str(), target.c_str()) != 0) {
+    Log::Warning(full.string() + " is larger than " + std::to_string(maxBytes) + " bytes and was not read; it " +
+                 "could not be kept aside: " + ErrnoText(errno));
+    return;
+  }
+  Log::Warning(full.string() + " is larger than " + std::to_string(maxBytes) + " bytes, so it is damaged: not read, " +
+               "kept as " + target.string());
+}
+
+std::optional<std::string> Storage::ReadText(const fs::path& path, uint64_t maxBytes) const {
+  auto bytes = ReadAll(path, maxBytes);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -175,6 +211,44 @@ bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) 
 
 bool Storage::WriteText(const fs::path& path, std::string_view text) const {
   return WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotateAtBytes) const {
+  const fs::path target = Full(path);
+  if (!CreateDirectories(target.parent_path())) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) + text.size() > rotateAtBytes) {
+    const fs::path previous = target.string() + ".1";
+    if (::rename(target.c_str(), previous.c_str()) != 0) {
+      LogFailure("Could not rotate", target, ErrnoText(errno));
+      return false;
+    }
+  }
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    LogFailure("Could not append to", target, ErrnoText(errno));
+    return false;
+  }
+  std::string bytes;
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader >= 0) {
+      if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
+      ::close(reader);
+    }
+  }
+  if (last != '\n') bytes += '\n';
+  bytes.append(text);
+  const bool ok = WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  const int err = errno;
+  ::close(fd);
+  if (!ok) {
+    LogFailure("Could not append to", target, ErrnoText(err));
+    return false;
+  }
+  return true;
 }
 
 bool Storage::Exists(const fs::path& path) const {

@@ -15,8 +15,10 @@
 
 namespace platform {
 
-// Reads a whole file; nullopt when it is missing, not a regular file or unreadable.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+// Reads a whole file; nullopt when it is missing, not a regular file, unreadable or larger than
+// `maxBytes` (then *tooLarge is set, when given).
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                  uint64_t maxBytes = UINT64_MAX, bool* tooLarge = nullptr);
 
 class Storage {
  public:
@@ -30,12 +32,25 @@ class Storage {
   // The data folder, "/", then `relative`, joined as text: even a leading "/" stays inside.
   std::filesystem::path Resolve(std::string_view relative) const;
 
-  std::optional<std::vector<uint8_t>> ReadAll(const std::filesystem::path& path) const;
-  std::optional<std::string> ReadText(const std::filesystem::path& path) const;
+  // The largest data file read unless a reader states its own limit (profile, preferences,
+  // game data, download index, accounts): none of ours comes near it, so a larger one is damage.
+  static constexpr uint64_t kDataFileLimit = 8u << 20;
+
+  // A file over `maxBytes` is not read: it is damaged, so it is renamed aside (NAME.too-large,
+  // then .too-large.2 ...) with a warning and reads as missing from then on.
+  std::optional<std::vector<uint8_t>> ReadAll(const std::filesystem::path& path,
+                                              uint64_t maxBytes = kDataFileLimit) const;
+  std::optional<std::string> ReadText(const std::filesystem::path& path, uint64_t maxBytes = kDataFileLimit) const;
 
   // Creates missing parent folders; replaces any old file only once the new bytes are on disk.
   bool WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) const;
   bool WriteText(const std::filesystem::path& path, std::string_view text) const;
+
+  // Adds `text` at the end of a log file in one write, without rewriting what is there. A last
+  // line a crash cut short is ended first, so it cannot run into the new one. When the file
+  // would grow past `rotateAtBytes` it becomes NAME.1 (replacing the previous one) and a new
+  // file is started. Not synced to disk: for logs, not for player data.
+  bool Append(const std::filesystem::path& path, std::string_view text, uint64_t rotateAtBytes) const;
 
   // Whether a file (not a folder) is there.
   bool Exists(const std::filesystem::path& path) const;
@@ -51,6 +66,7 @@ class Storage {
 
  private:
   std::filesystem::path Full(const std::filesystem::path& path) const;
+  void KeepTooLargeAside(const std::filesystem::path& full, uint64_t maxBytes) const;
 
   std::filesystem::path dataPath_;
 };
