@@ -1,5 +1,6 @@
 # The real SDL window on a virtual display (Xvfb), driven by an input script: Space pauses the run
-# and Escape resumes it after the 3-2-1, F11 goes fullscreen; the state printed at exit says so.
+# and the pause popup is walked by keys to Restart; P pauses the new run and Enter resumes it after
+# the 3-2-1; F11 goes fullscreen. The log and the state printed at exit say so.
 # Without Xvfb (a machine the test set-up did not prepare) the test is skipped.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -27,13 +28,20 @@ if(display STREQUAL "")
 endif()
 
 file(WRITE "${WORK}/script.txt" [=[
-# paused with Space, resumed with Escape (the 3-2-1 runs to about 9 s)
+# The focus starts on Resume; Down goes to Restart.
 5.00 key down Space
 5.05 key up Space
-6.00 key down Escape
-6.05 key up Escape
-9.60 key down F11
-9.65 key up F11
+5.80 key down Down
+5.85 key up Down
+6.20 key down Return
+6.25 key up Return
+# The new run paused with P and resumed with Enter on Resume (the 3-2-1 runs to about 11.5 s).
+7.50 key down P
+7.55 key up P
+8.30 key down Return
+8.35 key up Return
+11.80 key down F11
+11.85 key up F11
 ]=])
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} SDL_AUDIODRIVER=dummy
@@ -49,8 +57,8 @@ string(JSON screen GET "${state}" screen)
 string(JSON paused GET "${state}" run paused)
 string(JSON ended GET "${state}" run ended)
 string(JSON fullscreen GET "${state}" window fullscreen)
-if(NOT err MATCHES "Run paused: kr_twinkle" OR NOT err MATCHES "Run resumed: kr_twinkle")
-  message(FATAL_ERROR "the run was not paused and resumed:\n${err}")
+if(NOT err MATCHES "Run paused: kr_twinkle.*Run restarted: kr_twinkle.*Run paused: kr_twinkle.*Run resumed: kr_twinkle")
+  message(FATAL_ERROR "the run was not paused, restarted from the popup, paused and resumed:\n${err}")
 endif()
 if(NOT screen STREQUAL "OnManager" OR paused OR ended OR NOT fullscreen)
   message(FATAL_ERROR "expected the run going on, fullscreen: screen ${screen}, paused ${paused}, ended ${ended}, "

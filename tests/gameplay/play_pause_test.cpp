@@ -4,6 +4,8 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PausePopup.h"
 #include "platform/render/Label.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/Selectable.h"
 #include "play_fixture.h"
 
 namespace play_test {
@@ -135,6 +137,31 @@ TEST_F(PlayPauseTest, RestartPlaysTheSongAgainAndSongsLeavesWithoutAnotherQuesti
             Vellora::KeyRush::GroupHomeSceneType::SongList);
   EXPECT_FALSE(m.MusicPlaying());
   EXPECT_TRUE(opens["Finish"].empty());
+}
+
+TEST_F(PlayPauseTest, ThePopupIsWalkedByKeysFromResume) {
+  StartGame();
+  platform::FocusNavigator& nav = platform::FocusNavigator::Instance();
+  nav.SetScopeProvider([this] { return stack().FrontmostRoots(); });
+  OnManager& m = Playing("keys");
+  PressKey(Key::Space);
+  ReleaseKey(Key::Space);
+  ASSERT_TRUE(PopupShown());
+  Frames(1);
+  std::vector<std::string> order;
+  for (platform::Selectable* s : nav.Candidates()) order.push_back(s->node().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Resume", "Restart", "Songs"}));
+  ASSERT_NE(nav.focused(), nullptr) << "a popup opened from the keyboard shows where the keys are";
+  EXPECT_EQ(nav.focused()->node().name(), "Resume");
+  PressKey(Key::Down);
+  ReleaseKey(Key::Down);
+  EXPECT_EQ(nav.focused()->node().name(), "Restart");
+  PressKey(Key::Return);
+  ReleaseKey(Key::Return);
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }));
+  EXPECT_EQ(Popup().choice(), Uni::PausePopup::Choice::Restart);
+  EXPECT_FALSE(m.started);
+  EXPECT_EQ(m.nTiles, 0);
 }
 
 }  // namespace

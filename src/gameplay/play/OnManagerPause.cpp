@@ -62,7 +62,9 @@ void OnManager::ResumeRun() {
 }
 
 void OnManager::RestartRun() {
-  if (songData) StartSong(songData);
+  if (!songData) return;
+  platform::Log::Info("Run restarted: " + songData->storeID);
+  StartSong(songData);
 }
 
 bool OnManager::UpdatePause() {

@@ -29,6 +29,11 @@ class Selectable : public PointerTarget {
   float pressedScale() const { return pressedScale_; }
   void SetPressedScale(float s) { pressedScale_ = s; }
 
+  // A click from the keyboard: the same as a finger's, while interactable and shown.
+  void Press() {
+    if (interactable_ && isActiveAndEnabled()) OnClicked();
+  }
+
   // A finger is down on it and still over it.
   bool isPressed() const { return pressFinger_ >= 0 && inside_; }
 

@@ -48,6 +48,14 @@ void SwichMenuController::OnSet(const SceneData& data) {
     GroupHomeSceneManager::Instance().OpenPanel(static_cast<GroupHomeSceneType>(*index));
 }
 
-void SwichMenuController::OnKeyBack() { SceneManager::Instance().OpenExitConfirmation(); }
+void SwichMenuController::OnKeyBack() {
+  // Back from the settings or battle panel goes to the songs first, as their own back button does;
+  // only the songs panel asks to leave.
+  GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
+  if (home.currentPanel != GroupHomeSceneType::SongList && home.currentPanel != GroupHomeSceneType::None)
+    home.OpenPanelAnim(GroupHomeSceneType::SongList);
+  else
+    SceneManager::Instance().OpenExitConfirmation();
+}
 
 }  // namespace Vellora::KeyRush

@@ -8,6 +8,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
+#include "platform/services/ads/LocalAdNetwork.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
@@ -710,6 +711,8 @@ platform::Routine SSSceneManager::IEHideLoading(float timeOut, Callback callBack
 
 void SSSceneManager::Update() {
   if (!platform::Engine::Current().input().backKeyDown()) return;
+  // An ad over everything takes the back key itself.
+  if (AdOnScreen()) return;
   const std::string front = !m_StackPopUp.empty() ? m_StackPopUp.back() : CurrentScreen();
   if (SSController* c = GetController(front))
     c->OnKeyBack();
@@ -740,6 +743,21 @@ platform::Node* SSSceneManager::GetScene(const std::string& sceneName) const {
 SSController* SSSceneManager::GetController(const std::string& sceneName) const {
   platform::Node* root = GetScene(sceneName);
   return root ? root->GetComponent<SSController>() : nullptr;
+}
+
+platform::Node* SSSceneManager::AdOnScreen() {
+  auto* ad = platform::Engine::Current().scene().FindComponent<platform::LocalAdView>();
+  return ad && !ad->node().pendingDestroy() ? &ad->node() : nullptr;
+}
+
+std::vector<platform::Node*> SSSceneManager::FrontmostRoots() const {
+  if (platform::Node* ad = AdOnScreen()) return {ad};
+  if (IsLoadingShown()) return {};
+  if (!m_StackPopUp.empty()) return {GetScene(m_StackPopUp.back())};
+  std::vector<platform::Node*> roots;
+  if (platform::Node* screen = GetScene(CurrentScreen())) roots.push_back(screen);
+  if (m_Menu && m_Menu->activeInHierarchy()) roots.push_back(m_Menu);
+  return roots;
 }
 
 }  // namespace Vellora::KeyRush

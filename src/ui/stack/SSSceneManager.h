@@ -107,6 +107,11 @@ class SSSceneManager : public platform::SingletonMono<SSSceneManager>, public pl
   int ShieldEmptyCount() const { return m_ShieldEmptyCount; }
   bool IsShieldFading() const { return m_ShieldFading; }
   bool IsLoadingShown() const;
+  // What takes the keys now: an ad on screen, the frontmost popup, else the current screen with the menu overlay;
+  // nothing while the loading veil covers everything.
+  std::vector<platform::Node*> FrontmostRoots() const;
+  // The full-screen ad shown over everything, if any: it takes the keys while it shows.
+  static platform::Node* AdOnScreen();
   platform::Node* DimmingShield(size_t index) const { return index < m_ListShield.size() ? m_ListShield[index] : nullptr; }
   platform::Node* ShieldEmpty() const { return m_ShieldEmpty; }
   platform::Node* ShieldTop() const { return m_ShieldTop; }

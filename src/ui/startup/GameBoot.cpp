@@ -10,6 +10,7 @@
 #include "platform/net/Http.h"
 #include "platform/services/social/LocalCloudUserStore.h"
 #include "platform/storage/Preferences.h"
+#include "platform/ui/FocusNavigator.h"
 #include "platform/ui/UIEventSystem.h"
 #include "profile/daily/DailyRewardManager.h"
 #include "profile/lives/LivesManager.h"
@@ -60,6 +61,9 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   RegisterRewardPopup(engine.scene());
   WireGameServices(engine, options.services);
   platform::UIEventSystem::Instance();
+  platform::FocusNavigator::Instance().SetScopeProvider([] {
+    return SSSceneManager::HasInstance() ? SSSceneManager::Instance().FrontmostRoots() : std::vector<platform::Node*>{};
+  });
   // The profile holds back its saves while start-up or a run is on screen.
   Utils::ProfileHelper::Instance().SetCurrentSceneQuery(
       [] { return ProjectConstants::ExtentionHelpers::GetName(SceneManager::Instance().CurrentScene()); });

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/Routine.h"
@@ -198,7 +199,8 @@ void LocalAdView::Update() {
   if (closed_) return;
   elapsed_ += Engine::Current().time().unscaledDeltaTime();
   Refresh();
-  if (autoClose_ && closable()) Close();
+  // The back key over an ad is the ad's: it closes it once it may be closed, and nothing else.
+  if ((autoClose_ || Engine::Current().input().backKeyDown()) && closable()) Close();
 }
 
 bool LocalAdView::Close() {

@@ -1,0 +1,150 @@
+// Keyboard control over a screen: Tab order, arrows, Enter and Space, the ring, and a list that
+// scrolls its next row into view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/render/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/ScrollList.h"
+#include "ui_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class FocusNavigatorTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    root_ = &engine().scene().CreateNode("Screen");
+    camera_->node().SetParent(root_);
+    nav().SetScopeProvider([this] { return std::vector<Node*>{root_}; });
+  }
+  FocusNavigator& nav() { return FocusNavigator::Instance(); }
+  Button& MakeButton(const std::string& name, Vec3 at, Node* parent = nullptr) {
+    Node& n = MakeBox(name.c_str(), at, {200, 100}, parent ? parent : root_);
+    Button& b = n.AddComponent<Button>();
+    b.onClick.Add([this, name] { pressed_.push_back(name); });
+    return b;
+  }
+  void Key(platform::Key k, bool shift = false) {
+    if (shift) engine().input().PushKey(Key::Shift, true);
+    engine().input().PushKey(k, true);
+    StepFrames(1);
+    engine().input().PushKey(k, false);
+    if (shift) engine().input().PushKey(Key::Shift, false);
+    StepFrames(1);
+  }
+  std::string Focused() { return nav().focused() ? nav().focused()->node().name() : ""; }
+
+  Node* root_ = nullptr;
+  std::vector<std::string> pressed_;
+};
+
+TEST_F(FocusNavigatorTest, TabGoesInReadingOrderArrowsGoTheirWayAndEnterPresses) {
+  // A B
+  // C D    and a hidden one, and one that takes no presses
+  MakeButton("A", {300, 1400, 0});
+  MakeButton("B", {800, 1400, 0});
+  MakeButton("C", {300, 900, 0});
+  MakeButton("D", {800, 900, 0});
+  MakeButton("Hidden", {540, 500, 0}).node().SetActive(false);
+  MakeButton("Off", {540, 300, 0}).SetInteractable(false);
+  StepFrames(1);
+  EXPECT_EQ(Focused(), "");
+  EXPECT_FALSE(nav().ringShown());
+
+  Key(Key::Tab);
+  EXPECT_EQ(Focused(), "A");
+  EXPECT_TRUE(nav().ringShown());
+  Key(Key::Tab);
+  Key(Key::Tab);
+  EXPECT_EQ(Focused(), "C");
+  Key(Key::Tab);
+  Key(Key::Tab);
+  EXPECT_EQ(Focused(), "A") << "wraps around";
+  Key(Key::Tab, true);
+  EXPECT_EQ(Focused(), "D") << "Shift+Tab goes back";
+
+  Key(Key::Up);
+  EXPECT_EQ(Focused(), "B");
+  Key(Key::Left);
+  EXPECT_EQ(Focused(), "A");
+  Key(Key::Left);
+  EXPECT_EQ(Focused(), "A") << "nothing further that way";
+  Key(Key::Down);
+  EXPECT_EQ(Focused(), "C");
+
+  Key(Key::Return);
+  Key(Key::Space);
+  EXPECT_EQ(pressed_, (std::vector<std::string>{"C", "C"}));
+  // Alt+Enter is the window's.
+  engine().input().PushKey(Key::Alt, true);
+  Key(Key::Return);
+  engine().input().PushKey(Key::Alt, false);
+  EXPECT_EQ(pressed_.size(), 2u);
+
+  // A touch puts the keys away; the focus stays for the next key.
+  Tap({50, 50});
+  EXPECT_FALSE(nav().ringShown());
+  Key(Key::Right);
+  EXPECT_EQ(Focused(), "D");
+  EXPECT_TRUE(nav().ringShown());
+  EXPECT_EQ(nav().ring()->parent(), &nav().focused()->node()) << "the ring sits on its element";
+}
+
+TEST_F(FocusNavigatorTest, TheFirstEnterOnlyShowsTheFocusAndAGoneElementHandsItOn) {
+  Button& a = MakeButton("A", {540, 1400, 0});
+  MakeButton("B", {540, 900, 0});
+  StepFrames(1);
+  Key(Key::Return);
+  EXPECT_EQ(Focused(), "A");
+  EXPECT_TRUE(pressed_.empty()) << "a player who cannot see the focus presses nothing";
+  a.node().SetActive(false);
+  StepFrames(1);
+  EXPECT_EQ(Focused(), "B");
+  // Outside the scope (another screen in front): nothing takes keys.
+  nav().SetScopeProvider([] { return std::vector<Node*>{}; });
+  Key(Key::Return);
+  EXPECT_TRUE(pressed_.empty());
+  EXPECT_EQ(Focused(), "");
+}
+
+TEST_F(FocusNavigatorTest, ArrowsPastTheLastRowInViewScrollTheListAndPagesAndWheelScrollIt) {
+  Node& n = root_->AddChild("Songs");
+  n.SetPosition({540, 960, 0});
+  ScrollList& list = n.AddComponent<ScrollList>();
+  list.SetViewportSize({1000, 1000});
+  list.SetRowHeight(100);
+  list.SetRowBuilder([this](Node& row) {
+    row.AddComponent<Label>();
+    Node& play = MakeBox("Play", {0, 0, 0}, {150, 80}, &row);
+    play.SetLocalPosition({400, 0, 0});
+    play.AddComponent<Button>().onClick.Add([this, &row] { pressed_.push_back(row.GetComponent<Label>()->text()); });
+  });
+  list.SetRowBinder([](Node& row, int index) { row.GetComponent<Label>()->SetText(std::to_string(index)); });
+  list.SetItemCount(50);
+  StepFrames(2);
+  Key(Key::Down);
+  for (int i = 0; i < 12; ++i) Key(Key::Down);
+  StepFrames(1);
+  Key(Key::Return);
+  ASSERT_EQ(pressed_.size(), 1u);
+  EXPECT_EQ(pressed_.back(), "12") << "twelve rows down from the first, scrolled into view";
+  EXPECT_GT(list.scrollPosition(), 0);
+
+  Key(Key::End);
+  EXPECT_FLOAT_EQ(list.scrollPosition(), list.maxScrollPosition());
+  Key(Key::Home);
+  EXPECT_FLOAT_EQ(list.scrollPosition(), 0);
+  Key(Key::PageDown);
+  EXPECT_NEAR(list.scrollPosition(), 900, 0.5);
+  engine().input().PushWheel(2);  // away from the player: back up
+  StepFrames(1);
+  EXPECT_NEAR(list.scrollPosition(), 400, 0.5);
+}
+
+}  // namespace
