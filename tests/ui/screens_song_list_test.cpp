@@ -11,7 +11,11 @@
 #include "platform/ui/Toggle.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/storage/Storage.h"
 #include "profile/songs/SongManager.h"
+#include "song/import/ImportLibrary.h"
+#include "song/import/ImportNow.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
@@ -207,6 +211,49 @@ TEST_F(ScreensSongListTest, TheLastPlayedSongComesFromThePreferenceElseTheFirstS
   EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 8);
   game().preferences().SetInt("LastSongIDPlayed", 99);  // no longer in the catalogue
   EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's own songs: a row per imported song, free to play; delete asks in the row first,
+// keeping changes nothing, and deleting takes the song and its files away.
+TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
+  namespace Import = Vellora::KeyRush::Import;
+  ShowTabByTouch(SongListType::MySongs);
+  SongListView& mine = List(SongListType::MySongs);
+  EXPECT_TRUE(mine.Songs().empty());
+  EXPECT_TRUE(Shown(mine.emptyMessage));
+
+  // A tiny tune in the game's own layout, imported without a sound font (no music to render).
+  const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 22,
+                                     0x00, 0x90, 72, 100, 0x83, 0x60, 0x80, 72, 0, 0x00, 0x90, 74, 100, 0x83, 0x60, 0x80, 74, 0,
+                                     0x00, 0xFF, 0x2F, 0x00};
+  game().preferences().SetString(platform::kSoundFontPreference, "/no/such.sf2");
+  const auto file = dataDir() / ".." / "tiny.mid";
+  ASSERT_TRUE(game().storage().WriteAtomic(file, midi));
+  auto line = Import::ImportFileNow(file.string());
+  ASSERT_FALSE(line.contains("error")) << line.dump();
+  Frames(2);
+  ASSERT_EQ(mine.Songs().size(), 1u);
+  EXPECT_FALSE(Shown(mine.emptyMessage));
+  SongItemView& row = RowOf(SongListType::MySongs, 0);
+  EXPECT_TRUE(row.CanPlay());
+  EXPECT_TRUE(Shown(row.playButton));
+  ASSERT_TRUE(Shown(row.deleteButton));
+
+  Tap("Music_", *row.deleteButton);
+  EXPECT_TRUE(Shown(row.deleteConfirm));
+  Tap("Music_", *row.deleteConfirm->Find("btnKeep"));
+  EXPECT_FALSE(Shown(row.deleteConfirm));
+  EXPECT_EQ(mine.Songs().size(), 1u);
+
+  Tap("Music_", *row.deleteButton);
+  Tap("Music_", *row.deleteConfirm->Find("btnDelete"));
+  EXPECT_TRUE(mine.Songs().empty());
+  EXPECT_TRUE(Shown(mine.emptyMessage));
+  EXPECT_FALSE(game().storage().Exists(game().storage().Resolve(Import::SongFileName(line["id"]))));
 }
 
 }  // namespace

@@ -71,11 +71,13 @@ void BuildSongListPanel(Node& panel) {
   Node& tabs = panel.AddChild("Tabs");
   tabs.SetLocalPosition({0, 676, UiDepth::kCoverPart});
   auto& group = tabs.AddComponent<platform::ToggleGroup>();
-  constexpr const char* kTabKeys[3] = {"songlist_tab_normal", "songlist_tab_premium", "songlist_tab_favorite"};
-  constexpr const char* kTabNames[3] = {"TabNormal", "TabPremium", "TabFavorite"};
-  for (int i = 0; i < 3; ++i) {
-    UiToggle tab = UiKit::MakeTab(tabs, kTabNames[i], {(static_cast<float>(i) - 1) * 340, 0, 0}, {320, 100},
-                                  texts.Get(kTabKeys[i]), 42, Color::Rgb(0x3b2f8a), Color::Rgb(0x231e4c));
+  constexpr int kTabs = static_cast<int>(kSongListTabs);
+  constexpr const char* kTabKeys[kTabs] = {"songlist_tab_normal", "songlist_tab_premium", "songlist_tab_favorite",
+                                           "songlist_tab_my_songs"};
+  constexpr const char* kTabNames[kTabs] = {"TabNormal", "TabPremium", "TabFavorite", "TabMySongs"};
+  for (int i = 0; i < kTabs; ++i) {
+    UiToggle tab = UiKit::MakeTab(tabs, kTabNames[i], {(static_cast<float>(i) - 1.5f) * 254, 0, 0}, {240, 100},
+                                  texts.Get(kTabKeys[i]), 36, Color::Rgb(0x3b2f8a), Color::Rgb(0x231e4c));
     UiKit::Localize(*tab.label, kTabKeys[i]);
     tab.toggle->SetGroup(&group);
     SongListSceneController* owner = &controller;
@@ -92,7 +94,7 @@ void BuildSongListPanel(Node& panel) {
   // A little air between the header and the first row.
   const float height = kHeaderBottom - kListGap - kContentBottom;
   const Vec3 at{0, kContentBottom + height / 2, UiDepth::kRow};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kTabs; ++i) {
     SongListView& list = SongListView::Build(panel, static_cast<SongListType>(i), at, {SongItemView::kWidth + 40, height});
     // One tab's list shows at a time.
     if (i != 0) list.node().SetActive(false);

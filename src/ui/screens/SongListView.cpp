@@ -20,6 +20,7 @@
 #include "platform/ui/Toggle.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "song/import/ImportLibrary.h"
 #include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
@@ -41,6 +42,7 @@ constexpr float kTextX = kDiscX + 70;
 constexpr float kRecordsY = -56;
 constexpr Color kSlotOff = Color::Rgb(0x4b3f8f);
 constexpr Color kPlayFace = Color::Rgb(0x1fa9dc);
+constexpr Color kDeleteFace = Color::Rgb(0xd9485f);
 constexpr Color kFreeTag = Color::Rgb(0x1f9d5c);
 
 // The tab chosen last, for as long as the game runs.
@@ -202,12 +204,54 @@ SongItemView& SongItemView::Build(Node& row) {
   view.freeTagFace = freeTag.GetComponent<platform::Sprite>();
   view.lbFreeTime = CaptionOf(freeTag);
   if (view.lbFreeTime) view.lbFreeTime->SetMaxWidth(150);
+
+  UiButton remove = UiKit::MakeButton(content, "deleteButton", {kPriceBesidePlayX, 0, 1}, {96, 96}, kDeleteFace, "");
+  UiKit::Box(*remove.node, "Bar", {0, 0, -0.5f}, {44, 10}, UiPalette::kText, 5);
+  remove.button->onClick.Add([&view] { view.AskDelete(); });
+  view.deleteButton = remove.node;
+  // The question covers the row's right half until the player answers.
+  Node& confirm = content.AddChild("deleteConfirm");
+  confirm.SetLocalPosition({180, 0, 0.5f});
+  UiKit::Box(confirm, "Plate", {0, 0, 0}, {620, kHeight - 20}, Color::Rgb(0x2a1f55), 24);
+  platform::Label& question =
+      UiKit::LocalText(confirm, "lbQuestion", {-150, 0, -0.5f}, "songlist_delete_question", 34, UiPalette::kText, true);
+  question.SetMaxWidth(300);
+  UiButton yes = UiKit::MakeButton(confirm, "btnDelete", {90, 0, -0.5f}, {160, 90}, kDeleteFace, texts.Get("btn_delete"), 32);
+  if (yes.label) UiKit::Localize(*yes.label, "btn_delete");
+  yes.button->onClick.Add([&view] { view.ConfirmDelete(); });
+  UiButton no = UiKit::MakeButton(confirm, "btnKeep", {230, 0, -0.5f}, {120, 90}, kPlayFace, texts.Get("btn_keep"), 32);
+  if (no.label) UiKit::Localize(*no.label, "btn_keep");
+  no.button->onClick.Add([&view] { view.CancelDelete(); });
+  view.deleteConfirm = &confirm;
+  confirm.SetActive(false);
+  remove.node->SetActive(false);
   return view;
+}
+
+void SongItemView::AskDelete() {
+  if (!imported_) return;
+  SetActive(deleteConfirm, true);
+  SetActive(deleteButton, false);
+}
+
+void SongItemView::CancelDelete() {
+  SetActive(deleteConfirm, false);
+  SetActive(deleteButton, imported_);
+}
+
+void SongItemView::ConfirmDelete() {
+  SetActive(deleteConfirm, false);
+  if (!imported_ || !song_) return;
+  Import::ImportLibrary::Instance().Delete(song_->storeID);
+  if (onDeleted) onDeleted(*this);
 }
 
 void SongItemView::SetSong(const SongPtr& song, int index) {
   song_ = song;
   SetActive(content, song != nullptr);
+  imported_ = song && Import::ImportLibrary::Instance().Find(song->storeID) != nullptr;
+  SetActive(deleteConfirm, false);
+  SetActive(deleteButton, imported_);
   if (!song) return;
   lbNumber->SetText(std::to_string(index + 1));
   lbName->SetText(song->name);
@@ -218,6 +262,8 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
   SetActive(newBanner, song->type == SongItemType::New);
   RefreshLockStatus();
   RefreshRecords();
+  // The favourites list the catalogue's songs only.
+  if (imported_) SetActive(favoriteButton, false);
 }
 
 void SongItemView::RefreshLockStatus() {
@@ -374,9 +420,10 @@ void SongItemView::OnSongFavoriteItemClicked() {
 // ---- list ----
 
 SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position, Vec2 size) {
-  Node& n = parent.AddChild(type == SongListType::Normal    ? "NormalList"
-                            : type == SongListType::Premium ? "PremiumList"
-                                                            : "FavoriteList");
+  Node& n = parent.AddChild(type == SongListType::Normal     ? "NormalList"
+                            : type == SongListType::Premium  ? "PremiumList"
+                            : type == SongListType::Favorite ? "FavoriteList"
+                                                             : "MySongsList");
   n.SetLocalPosition(position);
   auto& list = n.AddComponent<platform::ScrollList>();
   list.SetViewportSize(size);
@@ -391,10 +438,13 @@ SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position
     if (!item || index < 0) return;
     const bool padding = index >= static_cast<int>(view.songs_.size());
     item->SetSong(padding ? nullptr : view.songs_[static_cast<size_t>(index)], index);
+    item->onDeleted = [&view](SongItemView&) { view.Refresh(); };
   });
-  if (type == SongListType::Favorite) {
-    platform::Label& empty = UiKit::LocalText(n, "EmptyMessage", {0, 120, -1}, "songlist_no_favorites", 44,
-                                              UiPalette::kTextDim);
+  if (type == SongListType::Favorite || type == SongListType::MySongs) {
+    platform::Label& empty =
+        UiKit::LocalText(n, "EmptyMessage", {0, 120, -1},
+                         type == SongListType::Favorite ? "songlist_no_favorites" : "songlist_no_my_songs", 44,
+                         UiPalette::kTextDim);
     empty.SetMaxWidth(760);
     view.emptyMessage = &empty.node();
     view.emptyMessage->SetActive(false);
@@ -407,6 +457,7 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
   if (!store) return {};
   if (type == SongListType::Normal) return store->listNormalSongs;
   if (type == SongListType::Premium) return store->listPremiumSongs;
+  if (type == SongListType::MySongs) return Import::ImportLibrary::Instance().Songs();
   const StringList* favorites = ProfileHelper::HasInstance() ? ProfileHelper::Instance().ListFavoriteSongs() : nullptr;
   return store->GetSongDataModelByListStoreId(favorites);
 }
@@ -429,7 +480,7 @@ SongItemView* SongListView::RowView(int index) const {
 
 void SongListView::OnEnable() {
   SongManager::Instance().LoadingSong = false;
-  if (type == SongListType::Favorite) return;
+  if (type == SongListType::Favorite || type == SongListType::MySongs) return;
   Utils::AnalyticsHelper::Instance().LogOpenScene(type == SongListType::Premium ? "SongList Premium" : "SongList Normal",
                                                   0);
 }
@@ -500,6 +551,13 @@ void SongListSceneController::OnDisable() {
 }
 
 void SongListSceneController::OnUserDataChanged(const Utils::MessagePtr&) { RefreshAll(); }
+
+void SongListSceneController::Update() {
+  const uint64_t revision = Import::ImportLibrary::Instance().Revision();
+  if (revision == mySongsRevision_) return;
+  mySongsRevision_ = revision;
+  if (SongListView* view = lists[static_cast<size_t>(SongListType::MySongs)]) view->Refresh();
+}
 
 void SongListSceneController::RefreshAll() {
   for (SongListView* view : lists)

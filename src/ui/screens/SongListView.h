@@ -1,5 +1,6 @@
 #pragma once
-// The song list panel of the home screen: three tabs (normal, premium, favourite songs), each a
+// The song list panel of the home screen: four tabs (normal, premium, favourite songs and the
+// player's own songs imported from MIDI files), each a
 // recycled scroll list of song rows. A row shows the song's number, title and author, its Hot or
 // New banner, its best result, and whether it is free, level-locked, bought, priced, played after
 // a video or free today; it offers play, buy, watch-a-video and favourite.
@@ -25,7 +26,8 @@ class Toggle;
 
 namespace Vellora::KeyRush {
 
-enum class SongListType : int32_t { Normal = 0, Premium = 1, Favorite = 2 };
+enum class SongListType : int32_t { Normal = 0, Premium = 1, Favorite = 2, MySongs = 3 };
+inline constexpr size_t kSongListTabs = 4;
 
 // One row; the list binds it to the song it shows.
 class SongItemView : public platform::Component, public platform::Trackable {
@@ -71,6 +73,12 @@ class SongItemView : public platform::Component, public platform::Trackable {
   void PlaySong();
   void OnSongFavoriteItemClicked();
   void FavoriteSongClick();
+  // A song of the player's own: the delete button asks first, in the row; yes deletes it.
+  bool IsImported() const { return imported_; }
+  void AskDelete();
+  void ConfirmDelete();
+  void CancelDelete();
+  std::function<void(SongItemView& row)> onDeleted;
 
   platform::Node* content = nullptr;
   platform::Label* lbNumber = nullptr;
@@ -99,6 +107,8 @@ class SongItemView : public platform::Component, public platform::Trackable {
   platform::Node* newBanner = nullptr;
   platform::Node* starGroup = nullptr;
   platform::Node* crownGroup = nullptr;
+  platform::Node* deleteButton = nullptr;
+  platform::Node* deleteConfirm = nullptr;
   std::array<platform::Node*, 3> starsOn{}, starsOff{}, crownsOn{}, crownsOff{};
 
   void Update() override;
@@ -115,6 +125,7 @@ class SongItemView : public platform::Component, public platform::Trackable {
   int freeSecondsText_ = -1;
   bool expiringSoon_ = false;
   bool favoriteShown_ = false;
+  bool imported_ = false;
 };
 
 // One tab's list.
@@ -150,9 +161,9 @@ class SongListView : public platform::Component {
 // The panel: tabs, lists, and the last song played with its replay.
 class SongListSceneController : public platform::Component {
  public:
-  std::array<SongListView*, 3> lists{};
-  std::array<platform::Toggle*, 3> tabs{};
-  std::array<platform::Label*, 3> tabTitles{};
+  std::array<SongListView*, kSongListTabs> lists{};
+  std::array<platform::Toggle*, kSongListTabs> tabs{};
+  std::array<platform::Label*, kSongListTabs> tabTitles{};
   platform::Label* lbLastSong = nullptr;
   // Made beside the last song and on the normal tab when the panel first shows, unless the panel's
   // builder made them.
@@ -172,9 +183,12 @@ class SongListSceneController : public platform::Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  // The player's own songs change while the panel shows: an import finishes, a song is deleted.
+  void Update() override;
 
  private:
   void BuildMissingParts();
+  uint64_t mySongsRevision_ = 0;
   void OnUserDataChanged(const Utils::MessagePtr& message);
 
   bool subscribed_ = false;
