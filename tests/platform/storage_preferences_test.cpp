@@ -123,7 +123,8 @@ TEST(Preferences, EarlierCorruptCopiesAreNotOverwritten) {
 TEST(Preferences, UnreadableValuesAreSkippedAndTheFileCopied) {
   TempDir dir;
   Storage storage(dir.path());
-  const std::string text = R"({"ok": 5, "list": [1], "huge": 99999999999, "nothing": null, "name": "Ann"})";
+  const std::string text =
+      R"({"ok": 5, "list": [1], "huge": 99999999999, "nothing": null, "name": "Ann", "vast": 1e39, "half": 0.5})";
   ASSERT_TRUE(storage.WriteText("prefs.json", text));
   LogCapture log;
   Preferences prefs(storage);
@@ -132,6 +133,9 @@ TEST(Preferences, UnreadableValuesAreSkippedAndTheFileCopied) {
   EXPECT_FALSE(prefs.HasKey("list"));
   EXPECT_FALSE(prefs.HasKey("huge"));
   EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "huge"));
+  EXPECT_FALSE(prefs.HasKey("vast"));  // beyond float
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "vast"));
+  EXPECT_EQ(prefs.GetFloat("half"), 0.5f);
   EXPECT_EQ(storage.ReadText("prefs.json.corrupt"), text);
 }
 

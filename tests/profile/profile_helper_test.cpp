@@ -271,6 +271,25 @@ TEST_F(ProfileHelperTest, AProfileOverItsSizeLimitIsKeptAsideUnreadAndANewOneSta
   EXPECT_TRUE(std::filesystem::exists(aside));
 }
 
+TEST_F(ProfileHelperTest, ANumberOutOfRangeIsADamagedFieldNotAWrappedValue) {
+  WriteUserData(R"({"diamond":1e10,"life":-3000000000,"wins":4,"timeStartCountdown":1.5e9,)"
+                R"("listHighscore":[{"itemName":"canon","highestScore":9e99,"highestStar":2}]})");
+  log().Clear();
+  BootProfile();
+  EXPECT_TRUE(profile().IsUserDataLoaded());
+  EXPECT_EQ(profile().CurrentDiamond(), 0);
+  EXPECT_EQ(profile().CurrentLife(), 0);
+  EXPECT_EQ(profile().RawUserData()->wins, 4);
+  EXPECT_EQ(profile().LastLifeCountdownUnixTimeStamp(), 1.5e9);
+  ASSERT_EQ(profile().RawUserData()->listHighscore->size(), 1u);
+  EXPECT_EQ((*profile().RawUserData()->listHighscore)[0]->highestScore, 0);
+  EXPECT_EQ((*profile().RawUserData()->listHighscore)[0]->highestStar, 2);
+  for (const char* field : {"diamond", "life", "highestScore"})
+    EXPECT_TRUE(log().Contains(LogLevel::Warning, UserDataPath().string() + ": field " + std::string(field))) << field;
+  profile().SaveLocalUserData();
+  EXPECT_EQ(StoredUserData()["diamond"], 0);
+}
+
 TEST_F(ProfileHelperTest, AnEmptyFileIsANewProfileWithNothingToKeep) {
   WriteRawUserData("");
   BootProfile();

@@ -1,5 +1,7 @@
 #include "app/config/GameConfigModel.h"
 
+#include "platform/files/JsonFields.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <type_traits>
@@ -80,7 +82,7 @@ void to_json(nlohmann::ordered_json& j, const GameConfigModel& config) { Write(j
 
 void from_json(const nlohmann::json& j, GameConfigModel& config) {
 #define KEYRUSH_GET(name)                                                   \
-  if (auto it = j.find(#name); it != j.end() && !it->is_null()) it->get_to(config.name);
+  platform::ReadJsonField(j, #name, config.name);
   KEYRUSH_CONFIG_FIELDS(KEYRUSH_GET)
 #undef KEYRUSH_GET
 }

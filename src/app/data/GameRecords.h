@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 #include "song/catalog/SongDataModel.h"
 
 namespace Vellora::KeyRush {
@@ -18,13 +20,13 @@ struct GameVersionModel {
   int32_t configLevel = 0;
   bool operator==(const GameVersionModel&) const = default;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameVersionModel, config, store, achievement, localization, configLevel)
+KEYRUSH_JSON_RECORD(GameVersionModel, config, store, achievement, localization, configLevel)
 
 // How many times the game has started, this start included.
 struct GameDataModel {
   int32_t numStart = 0;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GameDataModel, numStart)
+KEYRUSH_JSON_RECORD(GameDataModel, numStart)
 
 enum class GAME_PLAY_MODE : int32_t { NORMAL = 0, ONLINE = 1 };
 

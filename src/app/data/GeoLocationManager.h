@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 #include "platform/core/Routine.h"
 #include "platform/core/SingletonMono.h"
 
@@ -33,7 +35,7 @@ struct CountryCodeModel {
   // Nothing when the text is not a JSON object of these fields.
   static std::optional<CountryCodeModel> FromJson(std::string_view text);
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CountryCodeModel, city, country, countryCode, isp, lat, lon, org,
+KEYRUSH_JSON_RECORD(CountryCodeModel, city, country, countryCode, isp, lat, lon, org,
                                                 query, region, regionName, status, timezone)
 
 class GeoLocationManager : public platform::SingletonMono<GeoLocationManager> {

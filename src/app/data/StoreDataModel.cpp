@@ -1,4 +1,5 @@
 #include "app/data/StoreDataModel.h"
+#include "platform/files/JsonFields.h"
 
 #include <map>
 #include <memory>
@@ -54,16 +55,19 @@ class CatalogueReader {
     if (cell.empty()) return true;
     const nlohmann::json list = nlohmann::json::parse(cell, nullptr, /*allow_exceptions=*/false);
     bool numbers = list.is_array();
+    std::vector<float> speeds;
     if (numbers)
-      for (const auto& v : list) numbers = numbers && v.is_number();
+      for (const auto& v : list) {
+        float speed = 0;
+        numbers = numbers && v.is_number() && platform::NumberFits(v, speed);
+        speeds.push_back(speed);
+      }
     if (!numbers) {
       Fail("Song catalogue line " + std::to_string(lineIndex + 1) + ": \"speedPerStar\" is not a list of numbers: '" +
            cell + "'");
       return false;
     }
     if (list.empty()) return true;
-    std::vector<float> speeds;
-    for (const auto& v : list) speeds.push_back(static_cast<float>(v.get<double>()));
     song.speedPerStar = std::move(speeds);
     return true;
   }

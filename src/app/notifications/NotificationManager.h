@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 #include "platform/core/Engine.h"
 
 namespace Vellora::Utils {
@@ -22,7 +24,7 @@ struct PN {
   int32_t count = 0;
   bool scheduled = false;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PN, id, targetTimeSSE, scheduleTimeSSE, count, scheduled)
+KEYRUSH_JSON_RECORD(PN, id, targetTimeSSE, scheduleTimeSSE, count, scheduled)
 
 // The schedule record, meant for the file "pn.db".
 struct PNDB {
@@ -37,7 +39,7 @@ struct PNDB {
   bool freePnClicked = false;
   bool offlineOnScheduled = false;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PNDB, scheduleType, dailyScheduleHour, pns, timeCreatedSSE,
+KEYRUSH_JSON_RECORD(PNDB, scheduleType, dailyScheduleHour, pns, timeCreatedSSE,
                                                 freePnClicked, offlineOnScheduled)
 
 class NotificationManager {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 namespace Uni {
 
 struct OnSSong {
@@ -33,8 +35,8 @@ struct OnSSong {
   bool IsSimple(const Note& note) const { return note.durationMs < 60000.0f / bpm; }
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OnSSong::Note, timeMs, durationMs)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(OnSSong, bpm, duration, notes)
+KEYRUSH_JSON_RECORD(OnSSong::Note, timeMs, durationMs)
+KEYRUSH_JSON_RECORD(OnSSong, bpm, duration, notes)
 
 // The song being played, as the result screen reads it.
 struct OnSongInfo {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "platform/files/JsonFields.h"
 
 namespace Vellora::Utils {
 
@@ -67,6 +68,7 @@ class FileUtilities {
     std::string path;
     auto json = LoadJson(fileName, password, isAbsolutePath, path);
     if (!json) return std::nullopt;
+    platform::JsonReadingFile reading(path);
     try {
       T object{};
       json->get_to(object);

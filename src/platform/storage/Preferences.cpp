@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/files/JsonFields.h"
 
 namespace platform {
 
@@ -35,8 +36,12 @@ void Preferences::Load() {
         continue;
       }
     } else if (value.is_number_float()) {
-      values_.emplace(key, static_cast<float>(value.get<double>()));
-      continue;
+      // Beyond float's range it did not come from us either.
+      float f = 0;
+      if (NumberFits(value, f)) {
+        values_.emplace(key, f);
+        continue;
+      }
     } else if (value.is_string()) {
       values_.emplace(key, value.get<std::string>());
       continue;

@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/FileUtilities.h"
 #include "platform/files/SecretSettings.h"
+#include "platform/files/JsonFields.h"
 #include "platform/services/social/CloudUserStore.h"
 #include "platform/services/social/SocialNetwork.h"
 #include "profile/highscore/HighScoreManager.h"
@@ -85,6 +86,7 @@ void ProfileHelper::LoadLocalUserData() {
     auto bytes = FileUtilities::LoadFile(userdataWritePath, true);
     if (!bytes || !bytes->empty()) KeepUnreadableUserData();
   }
+  platform::JsonReadingFile reading(userdataWritePath);
   if (!DeserializeUserData(text)) {
     KeepUnreadableUserData();
     rawUserData = PrepareNewUserData();

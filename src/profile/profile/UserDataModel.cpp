@@ -1,5 +1,7 @@
 #include "profile/profile/UserDataModel.h"
 
+#include "platform/files/JsonFields.h"
+
 namespace Vellora::KeyRush {
 namespace {
 
@@ -11,8 +13,7 @@ void RequireObject(const J& j, const char* what) {
 
 template <class J, class T>
 void ReadValue(const J& j, const char* key, T& out) {
-  auto it = j.find(key);
-  if (it != j.end()) it->get_to(out);
+  platform::ReadJsonField(j, key, out);
 }
 
 // A present null clears the field; absent leaves it.

@@ -1,5 +1,7 @@
 #include "song/catalog/SongDataModel.h"
 
+#include "platform/files/JsonFields.h"
+
 namespace Vellora::KeyRush {
 
 SongGlobalLeaderboardStatus SongDataModel::GlobalLeaderboardEligibility(int32_t starsRequired, int32_t scoreRequired,
@@ -31,9 +33,7 @@ void to_json(nlohmann::json& j, const SongDataModel& s) {
 }
 
 void from_json(const nlohmann::json& j, SongDataModel& s) {
-  auto get = [&j](const char* key, auto& field) {
-    if (auto it = j.find(key); it != j.end() && !it->is_null()) it->get_to(field);
-  };
+  auto get = [&j](const char* key, auto& field) { platform::ReadJsonField(j, key, field); };
   get("ID", s.ID);
   get("name", s.name);
   get("author", s.author);
@@ -48,8 +48,10 @@ void from_json(const nlohmann::json& j, SongDataModel& s) {
   get("speedModifier", s.speedModifier);
   get("battleSpeedFactor", s.battleSpeedFactor);
   if (auto it = j.find("speedPerStar"); it != j.end()) {
-    if (it->is_array() && !it->empty())
-      s.speedPerStar = it->get<std::vector<float>>();
+    std::vector<float> speeds;
+    get("speedPerStar", speeds);
+    if (!speeds.empty())
+      s.speedPerStar = std::move(speeds);
     else
       s.speedPerStar.reset();
   }

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
@@ -26,12 +28,12 @@ struct DownloadedAssetItem {
   int32_t version = 0;
   std::string dateCreated;  // UTC, ISO 8601 ("2025-03-01T12:00:00Z")
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DownloadedAssetItem, url, localPath, version, dateCreated)
+KEYRUSH_JSON_RECORD(DownloadedAssetItem, url, localPath, version, dateCreated)
 
 struct DownloadedAssetDatabase {
   std::map<std::string, DownloadedAssetItem> assets;  // by address, exactly as the caller gave it
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DownloadedAssetDatabase, assets)
+KEYRUSH_JSON_RECORD(DownloadedAssetDatabase, assets)
 
 class AssetDownloader : public platform::Component {
  public:

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/JsonFields.h"
+
 #include "song/catalog/SongDataModel.h"
 
 namespace Vellora::KeyRush::Import {
@@ -40,8 +42,8 @@ struct ImportedSong {
   int64_t importedAt = 0;    // seconds since 1970, for the list's order
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TapSound, key, velocity, offsetMs, durationMs)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ImportedNote, timeMs, durationMs, sounds)
+KEYRUSH_JSON_RECORD(TapSound, key, velocity, offsetMs, durationMs)
+KEYRUSH_JSON_RECORD(ImportedNote, timeMs, durationMs, sounds)
 void to_json(nlohmann::json& j, const ImportedSong& s);
 void from_json(const nlohmann::json& j, ImportedSong& s);
 

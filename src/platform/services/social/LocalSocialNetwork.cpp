@@ -1,5 +1,7 @@
 #include "platform/services/social/LocalSocialNetwork.h"
 
+#include "platform/files/JsonFields.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,7 +23,7 @@ constexpr const char* kPublishPermission = "publish_actions";
 
 template <class T>
 void ReadKey(const Json& j, const char* key, T& into) {
-  if (auto it = j.find(key); it != j.end() && !it->is_null()) it->get_to(into);
+  ReadJsonField(j, key, into);
 }
 
 std::string RandomDigits(int count) {
