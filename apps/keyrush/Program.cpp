@@ -33,6 +33,7 @@
 #include "gameplay/screens/GameplayScreens.h"
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
+#include "song/import/ImportQueue.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -182,6 +183,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
+  // A MIDI file dropped on the window becomes a song of "My songs".
+  wo.onFileDropped = [](const std::string& path) { Import::ImportQueue::Instance().Enqueue(path); };
   // A size asked for on the command line wins over the remembered window.
   wo.restoreWindow = !o.windowGiven;
   // A phone-shaped window stays big enough to read and to hit the lanes.

@@ -16,6 +16,8 @@
 #include "profile/songs/SongManager.h"
 #include "song/import/ImportLibrary.h"
 #include "song/import/ImportNow.h"
+#include "song/import/ImportQueue.h"
+#include "ui/screens/ImportOverlay.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
@@ -254,6 +256,42 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   EXPECT_TRUE(mine.Songs().empty());
   EXPECT_TRUE(Shown(mine.emptyMessage));
   EXPECT_FALSE(game().storage().Exists(game().storage().Resolve(Import::SongFileName(line["id"]))));
+}
+
+}  // namespace
+
+namespace {
+
+// Files dropped or found at start-up are imported off the game thread, one after the other,
+// while the overlay shows which file and its progress, then what became of it.
+TEST_F(ScreensSongListTest, ImportsQueueUpOffTheGameThreadAndTheOverlaySaysWhatBecameOfEachFile) {
+  namespace Import = Vellora::KeyRush::Import;
+  const auto good = std::filesystem::path(KEYRUSH_TEST_ASSETS) / "streaming" / "midi" / "kr_ode_to_joy.mid";
+  const auto bad = dataDir() / ".." / "notes.mid";
+  ASSERT_TRUE(game().storage().WriteText(bad, "not music"));
+  ImportOverlay& overlay = ImportOverlay::Instance();
+  Import::ImportQueue& queue = Import::ImportQueue::Instance();
+  queue.Enqueue(good.string());
+  queue.Enqueue(bad.string());
+  EXPECT_TRUE(queue.Busy());
+  bool sawProgress = false, sawWaiting = false;
+  std::vector<std::string> shown;
+  ASSERT_TRUE(Until(
+      [&] {
+        sawProgress = sawProgress || overlay.Shown().find("kr_ode_to_joy.mid") != std::string::npos;
+        sawWaiting = sawWaiting || queue.Waiting() == 1;
+        if (!overlay.Shown().empty() && (shown.empty() || shown.back() != overlay.Shown())) shown.push_back(overlay.Shown());
+        return !queue.Busy() && overlay.Shown() == "This is not a MIDI file.";
+      },
+      60 * 60));
+  EXPECT_TRUE(sawProgress);
+  EXPECT_TRUE(sawWaiting) << "the second file waits its turn";
+  const auto& mine = Import::ImportLibrary::Instance().Songs();
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Added to My songs: " + mine[0]->name), shown.end());
+  EXPECT_EQ(shown.back(), "This is not a MIDI file.");
+  Frames(static_cast<int>((ImportOverlay::kShortMessageSeconds + ImportOverlay::kMessageSeconds + 0.5f) * 60));
+  EXPECT_EQ(overlay.Shown(), "");
 }
 
 }  // namespace

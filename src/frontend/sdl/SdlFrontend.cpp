@@ -143,6 +143,8 @@ void SdlFrontend::Apply(const SdlEventEffects& fx) {
   if (fx.paused) engine_.SetApplicationPaused(*fx.paused);
   if (fx.newWidth && fx.newHeight) engine_.screen().SetSize(*fx.newWidth, *fx.newHeight);
   if (fx.windowChanged) RememberWindow();
+  if (options_.onFileDropped)
+    for (const std::string& path : fx.droppedFiles) options_.onFileDropped(path);
 }
 
 bool SdlFrontend::Frame(double dt) {

@@ -39,6 +39,8 @@ struct SdlFrontendOptions {
   int minHeight = 0;
   // Run stops once this many real seconds have passed since start-up (0: no such end).
   double stopAfterSeconds = 0;
+  // A file dropped on the window, by its path.
+  std::function<void(const std::string&)> onFileDropped;
 };
 
 class SdlFrontend {

@@ -147,6 +147,13 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
       if (notches != 0) input.PushWheel(notches);
       break;
     }
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        out.droppedFiles.emplace_back(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      break;
+
     case SDL_TEXTINPUT:
       input.PushText(e.text.text);
       break;

@@ -8,6 +8,9 @@
 #include <map>
 #include <optional>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/Input.h"
 
 namespace platform {
@@ -18,6 +21,7 @@ struct SdlEventEffects {
   std::optional<int> newWidth;  // the window changed size
   std::optional<int> newHeight;
   bool windowChanged = false;  // moved or resized: worth remembering
+  std::vector<std::string> droppedFiles;  // paths of files dropped on the window
 };
 
 Key KeyFromSdl(SDL_Keycode key);

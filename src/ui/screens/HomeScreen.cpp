@@ -12,7 +12,10 @@
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/storage/Preferences.h"
+#include "platform/core/Engine.h"
 #include "platform/ui/Toggle.h"
+#include "song/import/ImportedSong.h"
 #include "platform/ui/ToggleGroup.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/NavigationHooks.h"
@@ -254,7 +257,7 @@ void BuildSettingsPanel(Node& panel) {
 
   Node& table = panel.AddChild("compTable");
   controller.compTable = &table;
-  constexpr float kTop = 525, kPitch = 120;
+  constexpr float kTop = 530, kPitch = 110;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
     Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon);
@@ -302,25 +305,40 @@ void BuildSettingsPanel(Node& panel) {
     showMarks();
   });
 
-  Node& language = SettingRow(table, "Language", kTop - kPitch * 5, "set_language", &UiKit::GlobeIcon);
+  // Imported songs: the tune from the player's taps, or played whole by the music.
+  Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon);
+  UiSwitch tuneSwitch = UiKit::MakeSwitch(tune, "Switch", {350, 0, -1});
+  auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off] {
+    const bool fromTaps = platform::Engine::Current().preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
+    on->SetActive(fromTaps);
+    off->SetActive(!fromTaps);
+  };
+  showTune();
+  tuneSwitch.button->onClick.Add([showTune] {
+    platform::Preferences& prefs = platform::Engine::Current().preferences();
+    prefs.SetInt(Import::kTuneFromTapsPreference, prefs.GetInt(Import::kTuneFromTapsPreference, 1) != 0 ? 0 : 1);
+    showTune();
+  });
+
+  Node& language = SettingRow(table, "Language", kTop - kPitch * 6, "set_language", &UiKit::GlobeIcon);
   LinkRow(language).onClick.Add([owner] { owner->OnChooseLanuageClicked(); });
   UiKit::Box(language, "Back", {250, 0, -0.5f}, {280, 88}, Color::Rgb(0x15122f), 44);
   controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {250, 0, -1}, "", 40, UiPalette::kAccent, true);
   controller.lbLanguage->SetMaxWidth(260);
 
-  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 6, "set_rate", &StarIconColored);
+  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 7, "set_rate", &StarIconColored);
   LinkRow(rate).onClick.Add([owner] { owner->OnRateClicked(); });
-  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 7, "set_feedback", &UiKit::BellIcon);
+  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 8, "set_feedback", &UiKit::BellIcon);
   LinkRow(feedback).onClick.Add([owner] { owner->OnFeedbackButtonClicked(); });
   controller.feedback = &feedback;
-  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 8, "set_request_song", &UiKit::NoteIcon);
+  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 9, "set_request_song", &UiKit::NoteIcon);
   LinkRow(request).onClick.Add([owner] { owner->OnRequestButtonClicked(); });
   controller.requestSong = &request;
-  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 9, "set_fanpage", &HeartIconColored);
+  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 10, "set_fanpage", &HeartIconColored);
   LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
 
   // Log in with the social account (linking the profile for a bonus), or out again.
-  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 10, "social_login", &HeartIconColored);
+  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 11, "social_login", &HeartIconColored);
   login.AddComponent<SocialLoginRow>();
   LinkRow(login).onClick.Add([] {
     if (Utils::ProfileHelper::Instance().IsLoggedInFacebook())

@@ -19,6 +19,7 @@
 #include "profile/social/FacebookManager.h"
 #include "profile/songs/SongManager.h"
 #include "song/import/ImportQueue.h"
+#include "ui/screens/ImportOverlay.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/SplashScreenController.h"
 
@@ -73,6 +74,7 @@ void GameInitializer::StartInitData() {
   GeoLocationManager::Instance().Initialize();
   // The MIDI note player is the engine's; the songs it plays the tune of come with it.
   Import::StartMySongs();
+  ImportOverlay::Instance();
   Log::Info("Game is initializing...");
   Utils::FacebookManager::Instance().Init();
   ShowLoadingScreen();
