@@ -1,11 +1,16 @@
 // The song pipeline at song sizes far past the shipped ones: MIDI read plus tile build (the build
-// routine driven to its end with no frame pacing), the tile cache, and track-text decoding with the
-// indexed view-note search against the scan it replaces.
+// routine driven to its end with no frame pacing), our MIDI reader against portsmf's, the tile
+// cache, and track-text decoding with the indexed view-note search against the scan it replaces.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <cstring>  // allegro.h uses memcpy without including it
+
+#include <allegro.h>
 
 #include "BenchEngine.h"
 #include "platform/core/Engine.h"
@@ -80,7 +85,7 @@ std::vector<uint8_t> SongMidi(int notes) {
 // Times `slow` and `fast` on the same input each iteration, after an untimed `prepare`, and
 // reports both and their ratio.
 template <class Prepare, class Slow, class Fast>
-void Ratio(benchmark::State& state, const char* slowName, Prepare prepare, Slow slow, Fast fast) {
+void Ratio(benchmark::State& state, const char* slowName, const char* fastName, Prepare prepare, Slow slow, Fast fast) {
   double slowMs = 0, fastMs = 0;
   for (auto _ : state) {
     prepare();
@@ -94,8 +99,8 @@ void Ratio(benchmark::State& state, const char* slowName, Prepare prepare, Slow 
   }
   const double n = static_cast<double>(state.iterations());
   state.counters[std::string(slowName) + "_ms"] = slowMs / n;
-  state.counters["indexed_ms"] = fastMs / n;
-  state.counters[std::string(slowName) + "/indexed"] = slowMs / fastMs;
+  state.counters[std::string(fastName) + "_ms"] = fastMs / n;
+  state.counters[std::string(slowName) + "/" + fastName] = slowMs / fastMs;
 }
 
 SongPtr BenchSong() {
@@ -139,6 +144,39 @@ void BM_MidiReadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiReadOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Our reader against portsmf's Alg_seq reading the same file from memory, in one run: both pair
+// note-ons with note-offs and give every note its time in seconds. The counter is how many times
+// longer the peer takes.
+void BM_MidiReadAgainstPortSmf(benchmark::State& state) {
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  const std::string text(bytes.begin(), bytes.end());
+  std::istringstream stream;
+  int64_t peerNotes = 0;
+  size_t ourNotes = 0;
+  Ratio(
+      state, "portsmf", "ours",
+      [&] {
+        stream.str(text);
+        stream.clear();
+      },
+      [&] {
+        Alg_seq seq(stream, true);
+        if (seq.get_read_error() != alg_no_error) state.SkipWithError("portsmf could not read the file");
+        peerNotes = 0;
+        for (int t = 0; t < seq.tracks(); ++t) peerNotes += seq.track(t)->length();
+      },
+      [&] {
+        MidiData data;
+        if (!MidiParser::ParseNotesData(bytes, data, nullptr)) state.SkipWithError("could not read the file");
+        ourNotes = 0;
+        for (const auto& [track, notes] : data.notesData) ourNotes += notes.size();
+      });
+  state.counters["our_notes"] = static_cast<double>(ourNotes);
+  state.counters["peer_events"] = static_cast<double>(peerNotes);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MidiReadAgainstPortSmf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_TileBuildOnly(benchmark::State& state, PlaybackSearch search) {
   const auto bytes = SongMidi(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -158,7 +196,7 @@ void BM_TileBuildWalkOverIndexed(benchmark::State& state) {
   const auto bytes = SongMidi(static_cast<int>(state.range(0)));
   LevelPtr a, b;
   Ratio(
-      state, "walk",
+      state, "walk", "indexed",
       [&] {
         a = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
         b = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
@@ -227,7 +265,7 @@ void BM_TrackTextScanOverIndexed(benchmark::State& state) {
   platform::Log::SetStderrEnabled(false);
   const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
   Ratio(
-      state, "scan", [] {},
+      state, "scan", "indexed", [] {},
       [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan)); },
       [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed)); });
 }

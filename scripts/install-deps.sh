@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
   libfluidsynth-dev timgm6mb-soundfont libsndfile1-dev
   fonts-dejavu-core
   iproute2 util-linux

@@ -17,24 +17,17 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
-// A note-on paired with its note-off, before the tempo that turns ticks into seconds is known.
-struct PairedNote {
-  uint64_t on;
-  uint64_t off;
-  uint8_t note;
-  uint8_t velocity;
-};
-
 struct Pending {
   uint64_t tick;
   uint8_t velocity;
 };
 
 // Pairs note-ons with note-offs by note number alone (the channel does not take part), last in
-// first out, in the order of the note-offs. Remembers the track's first tempo and time signature.
+// first out, in the order of the note-offs. Until the tempo is known a note holds its start and
+// length in ticks as floats, where the seconds go.
 class TrackPairing {
  public:
-  std::vector<PairedNote> notes;
+  std::vector<NoteData> notes;
 
   void NoteOn(const Midi::EventView& e) { pending_[e.note].push_back({e.tick, e.velocity}); }
   void NoteOff(const Midi::EventView& e) {
@@ -42,7 +35,14 @@ class TrackPairing {
     if (stack.empty()) return;  // nothing to close: the event says nothing
     const Pending on = stack.back();
     stack.pop_back();
-    notes.push_back({on.tick, e.tick, e.note, on.velocity});
+    const uint64_t length = e.tick - on.tick;
+    NoteData& note = notes.emplace_back();
+    note.timeAppear = static_cast<float>(on.tick);
+    note.nodeID = e.note;
+    note.duration = length > 0 ? static_cast<float>(length) : 0.0f;
+    note.durationInTick = static_cast<int32_t>(static_cast<uint32_t>(length));
+    note.tickAppear = static_cast<int32_t>(static_cast<uint32_t>(on.tick));
+    note.volume = static_cast<float>(on.velocity) / 127.0f;
   }
 
  private:
@@ -59,14 +59,15 @@ bool MidiParser::ParseNotesData(std::span<const uint8_t> bytes, MidiData& data,
   // One walk over every track: the first tempo and time signature of the file (tracks in order,
   // events in order) and the paired notes of the tracks asked for.
   std::optional<Midi::EventView> firstSignature, firstTempo;
-  std::vector<std::pair<int32_t, std::vector<PairedNote>>> paired;
+  std::vector<std::pair<int32_t, std::vector<NoteData>>> paired;
   for (size_t t = 0; t < layout->tracks.size(); ++t) {
     const auto index = static_cast<int32_t>(t);
     const bool wanted =
         !tracksToParse || std::find(tracksToParse->begin(), tracksToParse->end(), index) != tracksToParse->end();
     Midi::TrackReader reader(layout->tracks[t], t);
     TrackPairing pairing;
-    if (wanted) pairing.notes.reserve(std::max<size_t>(100, layout->tracks[t].size() / 8));
+    // A note takes at least six bytes of the chunk; room that is never written costs no memory.
+    if (wanted) pairing.notes.reserve(std::max<size_t>(100, layout->tracks[t].size() / 6));
     Midi::EventView e;
     while (reader.Next(e)) {
       if (e.kind == Midi::EventKind::Meta) {
@@ -114,19 +115,11 @@ bool MidiParser::ParseNotesData(std::span<const uint8_t> bytes, MidiData& data,
                                static_cast<float>(layout->division);
 
   for (auto& [index, list] : paired) {
-    NoteList notes = MakeNoteBlock(list.size());
-    for (size_t k = 0; k < list.size(); ++k) {
-      const PairedNote& p = list[k];
-      const uint64_t length = p.off - p.on;
-      NoteData& note = *notes[k];
-      note.timeAppear = secondsPerTick * static_cast<float>(p.on);
-      note.nodeID = p.note;
-      note.duration = length > 0 ? secondsPerTick * static_cast<float>(length) : 0.0f;
-      note.durationInTick = static_cast<int32_t>(static_cast<uint32_t>(length));
-      note.tickAppear = static_cast<int32_t>(static_cast<uint32_t>(p.on));
-      note.volume = static_cast<float>(p.velocity) / 127.0f;
+    for (NoteData& note : list) {
+      note.timeAppear = secondsPerTick * note.timeAppear;
+      note.duration = secondsPerTick * note.duration;
     }
-    data.notesData[index] = std::move(notes);
+    data.notesData[index] = ShareNoteBlock(std::move(list));
   }
   return true;
 }

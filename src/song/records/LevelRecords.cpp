@@ -4,14 +4,16 @@
 
 namespace Vellora::KeyRush {
 
-NoteList MakeNoteBlock(size_t count) {
+NoteList ShareNoteBlock(std::vector<NoteData> notes) {
   NoteList list;
-  if (count == 0) return list;
-  const auto block = std::make_shared<NoteData[]>(count);
-  list.reserve(count);
-  for (size_t k = 0; k < count; ++k) list.emplace_back(block, &block[k]);
+  if (notes.empty()) return list;
+  const auto block = std::make_shared<std::vector<NoteData>>(std::move(notes));
+  list.reserve(block->size());
+  for (NoteData& note : *block) list.emplace_back(block, &note);
   return list;
 }
+
+NoteList MakeNoteBlock(size_t count) { return ShareNoteBlock(std::vector<NoteData>(count)); }
 
 const char* TileTypeName(TileType type) {
   switch (type) {

@@ -67,6 +67,8 @@ NotePtr MakeNote(Args&&... args) {
 // `count` empty notes made in one allocation: each pointer shares the ownership of the whole block,
 // so a song's notes cost one allocation instead of one each.
 NoteList MakeNoteBlock(size_t count);
+// The same over notes already made: the vector becomes the block.
+NoteList ShareNoteBlock(std::vector<NoteData> notes);
 
 // Keyed by the note object itself (shared_ptr hashes and compares its pointer). The lists are shared
 // so that a duet passage's sound sets see what is added to them later.

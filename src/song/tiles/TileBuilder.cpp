@@ -22,20 +22,18 @@ void SortByTime(NoteList& notes) {
     std::stable_sort(notes.begin(), notes.end(), EarlierStart);
 }
 
-bool TickBelow(const NotePtr& n, int64_t tick) { return n->tickAppear < tick; }
-
-// The first index in [from, size) whose tick is at least `tick`, in a list in tick order; a
-// galloping search, as the answer is usually a few notes on.
-size_t FirstTickAtLeast(const NoteList& list, size_t from, int64_t tick) {
-  const size_t n = list.size();
+// The first index in [from, size) whose tick is at least `tick`, in ticks in order; a galloping
+// search, as the answer is usually a few notes on.
+size_t FirstTickAtLeast(const std::vector<int32_t>& ticks, size_t from, int64_t tick) {
+  const size_t n = ticks.size();
   size_t lo = from, step = 1;
-  while (lo < n && TickBelow(list[lo], tick)) {
+  while (lo < n && ticks[lo] < tick) {
     const size_t probe = lo + step;
-    if (probe >= n || !TickBelow(list[probe], tick)) {
-      const auto begin = list.begin();
+    if (probe >= n || ticks[probe] >= tick) {
+      const auto begin = ticks.begin();
       return static_cast<size_t>(std::lower_bound(begin + static_cast<std::ptrdiff_t>(lo + 1),
                                                   begin + static_cast<std::ptrdiff_t>(std::min(probe, n)), tick,
-                                                  TickBelow) -
+                                                  [](int32_t a, int64_t b) { return a < b; }) -
                                  begin);
     }
     lo = probe + 1;
@@ -50,10 +48,10 @@ size_t FirstTickAtLeast(const NoteList& list, size_t from, int64_t tick) {
 // next note from an index on whose tick reaches a value in logarithmic time, in any tick order.
 class TileBuilder::TickTree {
  public:
-  explicit TickTree(const NoteList& list) : size_(list.size()) {
+  explicit TickTree(const std::vector<int32_t>& ticks) : size_(ticks.size()) {
     while (leaves_ < size_) leaves_ *= 2;
     max_.assign(2 * leaves_, std::numeric_limits<int64_t>::min());
-    for (size_t k = 0; k < size_; ++k) max_[leaves_ + k] = list[k]->tickAppear;
+    for (size_t k = 0; k < size_; ++k) max_[leaves_ + k] = ticks[k];
     for (size_t k = leaves_ - 1; k >= 1; --k) max_[k] = std::max(max_[2 * k], max_[2 * k + 1]);
   }
 
@@ -106,9 +104,9 @@ TileBuilder::TileBuilder(LevelPtr level, PlaybackSearch search)
   SortByTime(*level_->playbackData);
   if (level_->playbackData.get() != &noteData_) SortByTime(noteData_);
   const NoteList& playback = *level_->playbackData;
-  playbackInTickOrder_ = std::is_sorted(playback.begin(), playback.end(), [](const NotePtr& a, const NotePtr& b) {
-    return a->tickAppear < b->tickAppear;
-  });
+  playbackTicks_.reserve(playback.size());
+  for (const auto& n : playback) playbackTicks_.push_back(n->tickAppear);
+  playbackInTickOrder_ = std::is_sorted(playbackTicks_.begin(), playbackTicks_.end());
   tiles_.reserve(std::max<size_t>(1000, noteData_.size()));
   noteDataCount_ = static_cast<float>(noteData_.size());
 }
@@ -121,8 +119,8 @@ float TileBuilder::Progress() const { return static_cast<float>(i_) / noteDataCo
 
 void TileBuilder::NextGroup() {
   currentNoteIndex_ = i_;
-  currentNote_ = noteData_[i_];
-  nextNote_.reset();
+  currentNote_ = noteData_[i_].get();
+  nextNote_ = nullptr;
   const size_t count = noteData_.size();
   bool ranOff = false;
   while (true) {
@@ -132,7 +130,7 @@ void TileBuilder::NextGroup() {
       break;
     }
     if (noteData_[i_]->timeAppear != currentNote_->timeAppear) {
-      nextNote_ = noteData_[i_];
+      nextNote_ = noteData_[i_].get();
       --i_;
       break;
     }
@@ -140,7 +138,7 @@ void TileBuilder::NextGroup() {
   if (ranOff) {
     i_ = count - 1;
     // At the end of the list the group's last note stands in for the next one, when there are two.
-    if (i_ > currentNoteIndex_) nextNote_ = noteData_[i_];
+    if (i_ > currentNoteIndex_) nextNote_ = noteData_[i_].get();
   }
   numConcurrentNotes_ = i_ - currentNoteIndex_ + 1;
   for (size_t j = currentNoteIndex_; j <= i_; ++j) MakeTile(j);
@@ -221,12 +219,18 @@ void TileBuilder::CollectSounds(TileData& tile, int32_t start, int32_t end, size
   // `start` and at or past `end`, that is at or past `stop`.
   const int64_t stop = std::max<int64_t>(int64_t{start} + 1, end);
   if (playbackInTickOrder_) {
-    const size_t from = FirstTickAtLeast(list, j, start);
-    const size_t to = FirstTickAtLeast(list, from, stop);
+    // The last tile's first sound is usually where this search would end up: start there when
+    // every note between j and it is below the window.
+    size_t searchFrom = j;
+    if (lastSoundIndex_ > j && lastSoundIndex_ <= list.size() && playbackTicks_[lastSoundIndex_ - 1] < start)
+      searchFrom = lastSoundIndex_;
+    const size_t from = FirstTickAtLeast(playbackTicks_, searchFrom, start);
+    lastSoundIndex_ = from;
+    const size_t to = FirstTickAtLeast(playbackTicks_, from, stop);
     tile.notes.assign(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to));
     return;
   }
-  if (!tickTree_) tickTree_ = std::make_unique<TickTree>(list);
+  if (!tickTree_) tickTree_ = std::make_unique<TickTree>(playbackTicks_);
   const size_t to = tickTree_->FirstAtLeast(j, stop);
   for (size_t k = tickTree_->FirstAtLeast(j, start); k < to; k = tickTree_->FirstAtLeast(k + 1, start))
     tile.notes.push_back(list[k]);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "song/records/LevelRecords.h"
 
@@ -50,8 +51,10 @@ class TileBuilder {
 
   LevelPtr level_;
   PlaybackSearch search_;
+  std::vector<int32_t> playbackTicks_;  // the playback notes' ticks, for the searches
   bool playbackInTickOrder_ = false;
   std::unique_ptr<TickTree> tickTree_;  // made on first use when the ticks are out of order
+  size_t lastSoundIndex_ = 0;           // where the last tile's sounds began, in tick order
   NoteList& noteData_;
   int32_t ticksPerTile_ = 0;
   int32_t minTickPerTile_ = 0;
@@ -59,8 +62,8 @@ class TileBuilder {
   TileList tiles_;
   size_t i_ = 0;
   size_t currentNoteIndex_ = 0;
-  NotePtr currentNote_;
-  NotePtr nextNote_;
+  const NoteData* currentNote_ = nullptr;  // both point into noteData_, which outlives them
+  const NoteData* nextNote_ = nullptr;
   size_t numConcurrentNotes_ = 0;
   float noteDataCount_ = 0;
 };
