@@ -199,6 +199,9 @@ TEST(DeviceTest, CpuInfoParsing) {
 
   info = platform::ParseCpuInfo("");
   EXPECT_EQ(info.count, 0);
+
+  for (const char* wild : {"processor\t: 0\ncpu MHz\t: 1e300\n", "processor\t: 0\ncpu MHz\t: inf\n"})
+    EXPECT_EQ(platform::ParseCpuInfo(wild).frequencyMhz, 0) << wild;
 }
 
 TEST(DeviceTest, ProbedValuesAreSaneAndEveryValueCanBeSet) {

@@ -128,7 +128,8 @@ ProcessorInfo ParseCpuInfo(std::string_view cpuinfo) {
       bestMhz = std::max(bestMhz, std::strtod(value.c_str(), nullptr));
     }
   }
-  info.frequencyMhz = static_cast<int>(bestMhz + 0.5);
+  // A frequency past any processor's is no reading (and would not convert).
+  info.frequencyMhz = bestMhz > 0 && bestMhz < 1e6 ? static_cast<int>(bestMhz + 0.5) : 0;
   return info;
 }
 
