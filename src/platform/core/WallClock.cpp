@@ -6,8 +6,8 @@
 namespace platform {
 
 void WallClock::Advance(std::chrono::seconds by) {
-  // Far below the microsecond limit, so the sums below stay in range.
-  constexpr int64_t kLimitSeconds = int64_t{1} << 52;
+  // About 139,000 years: half of what microseconds in 64 bits hold, so no sum here overflows.
+  constexpr int64_t kLimitSeconds = int64_t{1} << 42;
   const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
   int64_t step = by.count();
   if (step > kLimitSeconds - now) step = kLimitSeconds - now;
