@@ -1,5 +1,7 @@
 // Playing without a touch screen: lane keys and the autoplay bot, both through touches.
+#include "app/input/LaneKeyMap.h"
 #include "gameplay/play/OnSNote.h"
+#include "platform/render/Label.h"
 #include "gameplay/play/PlayInput.h"
 #include "play_fixture.h"
 
@@ -52,6 +54,30 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
     EXPECT_EQ(m.score, 12);
     EXPECT_FALSE(m.dead);
   }
+}
+
+TEST_F(PlayKeysTest, ChosenLaneKeysPressTheirLanesAndShowUnderThemAtTheStart) {
+  StartGame();
+  ASSERT_EQ(Vellora::KeyRush::LaneKeyMap::Set(0, Key::A), Vellora::KeyRush::LaneKeyMap::Refusal::None);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::A), 0);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::D), -1);
+  EXPECT_EQ(LaneKeys::LaneOf(Key::Left), 0) << "the arrows stay";
+  const Key keys[4] = {Key::A, Key::F, Key::J, Key::K};
+  OnManager& m = Open(AddSong("chosen", 120, Taps(8, 500)));
+  LaneKeys& lanes = *m.node().GetComponent<LaneKeys>();
+  Frames(1);
+  ASSERT_TRUE(lanes.hints[0]->node().activeInHierarchy());
+  EXPECT_EQ(lanes.hints[0]->text(), "A");
+  EXPECT_EQ(lanes.hints[3]->text(), "K");
+  StartWithKey(m, keys);
+  ASSERT_TRUE(m.started);
+  OnSNote* tile = m.noteToTouch;
+  ASSERT_TRUE(ScrollToLine(m, *tile));
+  PressKey(keys[LaneOf(*tile)]);
+  ReleaseKey(keys[LaneOf(*tile)]);
+  EXPECT_TRUE(tile->touched);
+  Seconds(LaneKeys::kHintSeconds);
+  EXPECT_FALSE(lanes.hints[0]->node().activeInHierarchy()) << "gone a few seconds into the run";
 }
 
 TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {

@@ -1,6 +1,7 @@
 #include "app/audio/AudioBackground.h"
 
 #include "app/audio/GameSounds.h"
+#include "app/audio/VolumeSettings.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
@@ -47,8 +48,15 @@ platform::Routine AudioBackground::PlaySequence(float delay) {
   if (source.IsMusicPlaying() && source.MusicVolume() > 0) co_return;
   const std::string path =
       platform::Engine::Current().resources().StreamingPath(BackgroundMusic).value_or(std::filesystem::path()).string();
-  source.SetMusicVolume(kVolume);
+  source.SetMusicVolume(PlayingVolume());
   source.PlayMusic(path, true);
+}
+
+float AudioBackground::PlayingVolume() { return kVolume * KeyRush::VolumeSettings::MusicScale(); }
+
+void AudioBackground::ApplyVolume() {
+  if (fading_ || !audioSource().IsMusicPlaying()) return;
+  audioSource().SetMusicVolume(PlayingVolume());
 }
 
 void AudioBackground::StopBackgroundMusic() {
@@ -57,6 +65,7 @@ void AudioBackground::StopBackgroundMusic() {
 }
 
 platform::Routine AudioBackground::FadeOut() {
+  fading_ = true;
   while (audioSource().MusicVolume() > 0) {
     float volume = audioSource().MusicVolume() - kFadeStep;
     if (volume < kSilent) volume = 0;
@@ -64,6 +73,7 @@ platform::Routine AudioBackground::FadeOut() {
     co_await platform::WaitSeconds{kFadeInterval};
   }
   audioSource().StopMusic();
+  fading_ = false;
 }
 
 }  // namespace Vellora::Utils

@@ -34,11 +34,16 @@ class AudioBackground : public platform::SingletonMono<AudioBackground> {
   void PlaySoundBackground(float delay);
   // Cancels a pending start and fades the music out.
   void StopBackgroundMusic();
+  // The menu music playing now follows the player's music volume (not while it fades out).
+  void ApplyVolume();
+  // kVolume scaled by the player's music volume.
+  static float PlayingVolume();
 
   // Read before anyone can ask for music, so a stored "off" holds from the first request.
   void Awake() override;
 
  private:
+  bool fading_ = false;
   platform::Routine PlaySequence(float delay);
   platform::Routine FadeOut();
 };

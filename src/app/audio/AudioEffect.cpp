@@ -1,6 +1,7 @@
 #include "app/audio/AudioEffect.h"
 
 #include "app/audio/GameSounds.h"
+#include "app/audio/VolumeSettings.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Resources.h"
@@ -24,7 +25,7 @@ void AudioEffect::Play(int channel, const std::string& clip) {
     engine.audio().StopEffect(channel);
     return;
   }
-  engine.audio().PlayEffect(channel, path->string());
+  engine.audio().PlayEffect(channel, path->string(), KeyRush::VolumeSettings::EffectsScale());
 }
 
 }  // namespace Vellora::Utils

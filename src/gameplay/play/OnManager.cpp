@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/analytics/AnalyticsHelper.h"
+#include "app/audio/VolumeSettings.h"
 #include "app/audio/SyncSettings.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/HitMarks.h"
@@ -193,6 +194,7 @@ void OnManager::LoadMusic(const std::string& path) {
   // One track per run: a cached screen plays many songs.
   ReleaseMusic();
   musicID = path.empty() ? platform::MusicPlayer::kNoTrack : Player().Load(path);
+  Player().SetVolume(Vellora::KeyRush::VolumeSettings::MusicScale());
   if (musicID == platform::MusicPlayer::kNoTrack)
     platform::Log::Warning("OnManager: the run of " + (songData ? songData->storeID : std::string()) +
                            " plays without its audio");

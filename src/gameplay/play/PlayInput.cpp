@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "app/data/GameManager.h"
+#include "app/input/LaneKeyMap.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
 #include "platform/core/Engine.h"
+#include "platform/core/KeyNames.h"
 #include "platform/core/Node.h"
+#include "platform/render/Label.h"
 #include "platform/scene/Camera.h"
 #include "ui/stack/SSSceneManager.h"
 
@@ -17,7 +20,11 @@ namespace {
 using platform::Key;
 using platform::TouchPhase;
 
-constexpr Key kLaneKeys[8] = {Key::D, Key::F, Key::J, Key::K, Key::Left, Key::Down, Key::Up, Key::Right};
+// The player's four, then the arrows.
+std::array<Key, 8> LaneKeySet() {
+  const std::array<Key, 4> chosen = Vellora::KeyRush::LaneKeyMap::Keys();
+  return {chosen[0], chosen[1], chosen[2], chosen[3], Key::Left, Key::Down, Key::Up, Key::Right};
+}
 
 platform::Input& Input() { return platform::Engine::Current().input(); }
 
@@ -26,20 +33,43 @@ platform::Input& Input() { return platform::Engine::Current().input(); }
 // ---- keys ----
 
 int LaneKeys::LaneOf(Key key) {
+  const std::array<Key, 8> keys = LaneKeySet();
   for (int i = 0; i < 8; ++i)
-    if (kLaneKeys[i] == key) return i % 4;
+    if (keys[static_cast<size_t>(i)] == key) return i % 4;
   return -1;
+}
+
+// The keys may have changed on the settings panel while the screen was away.
+void LaneKeys::OnEnable() {
+  keys_ = LaneKeySet();
+  startedAt_ = -1;
+}
+
+void LaneKeys::ShowHints() {
+  const double now = platform::Engine::Current().time().time();
+  if (!gameplay->started)
+    startedAt_ = -1;
+  else if (startedAt_ < 0)
+    startedAt_ = now;
+  const bool show = gameplay->isInit && (startedAt_ < 0 || now - startedAt_ < kHintSeconds);
+  for (int lane = 0; lane < 4; ++lane) {
+    platform::Label* hint = hints[static_cast<size_t>(lane)];
+    if (!hint || hint->node().activeSelf() == show) continue;
+    hint->SetText(platform::KeyName(keys_[static_cast<size_t>(lane)]));
+    hint->node().SetActive(show);
+  }
 }
 
 void LaneKeys::Update() {
   if (!gameplay) return;
+  ShowHints();
   platform::Input& input = Input();
   // Space and P pause, from the run itself only: over a popup they belong to the popup.
   if ((input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::P)) && gameplay->CanPause() &&
       Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
     gameplay->PauseRun();
   for (int i = 0; i < 8; ++i) {
-    const Key key = kLaneKeys[i];
+    const Key key = keys_[static_cast<size_t>(i)];
     if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
       // Where the row stood when the key went down, not where this frame has scrolled it.
       held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4, input.GetKeyTime(key))};

@@ -1,16 +1,22 @@
 #pragma once
 // Two ways to press tiles without touching the screen, both through the same touches a finger
 // makes (platform::Input), so they never bypass the touch handling:
-// - LaneKeys: D F J K and the arrow keys Left Down Up Right press lanes 0..3; a key held is a
-//   finger held, so holds work.
+// - LaneKeys: the player's four lane keys (D F J K unless changed on the settings panel) and the
+//   arrow keys Left Down Up Right press lanes 0..3; a key held is a finger held, so holds work.
+//   The keys show as letters under the lanes until a few seconds into the run.
 // - AutoPlay: when the play request asks for it, a bot presses each tile as its bottom reaches
 //   the touch line and holds long tiles to their end.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
+
+namespace platform {
+class Label;
+}
 
 namespace Uni {
 
@@ -21,15 +27,23 @@ class LaneKeys : public platform::Component {
  public:
   static constexpr int kFirstFinger = 100;  // letters 100..103, arrows 104..107
 
+  static constexpr float kHintSeconds = 3;
+
   OnManager* gameplay = nullptr;
+  // The letters under the lanes, lane 0 first.
+  std::array<platform::Label*, 4> hints{};
 
   // The lane a key presses, or -1.
   static int LaneOf(platform::Key key);
 
+  void OnEnable() override;
   void Update() override;
   void OnDisable() override;
 
  private:
+  void ShowHints();
+  std::array<platform::Key, 8> keys_{};
+  double startedAt_ = -1;
   struct Held {
     int finger;
     platform::Vec2 at;

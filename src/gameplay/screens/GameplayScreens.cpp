@@ -350,7 +350,18 @@ void BuildOnManagerScreen(Node& root) {
   BuildHud(ui, m);
   BuildLoading(ui, m);
   TileArt::SetLayerTree(ui, kUiLayer);
-  play.AddComponent<LaneKeys>().gameplay = &m;
+  LaneKeys& keys = play.AddComponent<LaneKeys>();
+  keys.gameplay = &m;
+  // The lane keys, under the touch line, for the first seconds of a run.
+  for (int lane = 0; lane < 4; ++lane) {
+    platform::Label& hint = UiKit::Text(ui, "LaneKey" + std::to_string(lane),
+                                        {OnManager::LaneCenterX(lane), -kH / 2 + OnManager::kTileHeight - 150, 3}, "", 72,
+                                        Color::Rgb(0x6d6790, 0.85f), true);
+    hint.SetSortingOrder(35);
+    hint.node().SetLayer(kUiLayer);
+    hint.node().SetActive(false);
+    keys.hints[static_cast<size_t>(lane)] = &hint;
+  }
   play.AddComponent<AutoPlay>().gameplay = &m;
 }
 

@@ -37,9 +37,16 @@ class MusicPlayer {
   // unknown ids and change nothing.
   virtual bool Release(int id) = 0;
 
+  // Loudness of every track, 0 (silent) to 1 (as recorded); kept across tracks.
+  virtual void SetVolume(float volume) { volume_ = volume < 0 ? 0 : volume > 1 ? 1 : volume; }
+  float Volume() const { return volume_; }
+
   // Called by the engine every frame with the real (unscaled) time that passed. A player on a
   // sound device follows the device's clock and ignores it.
   virtual void Advance(double realDeltaSeconds) { (void)realDeltaSeconds; }
+
+ private:
+  float volume_ = 1;
 };
 
 }  // namespace platform

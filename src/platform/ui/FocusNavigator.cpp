@@ -13,6 +13,7 @@
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/ScrollList.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
 
 namespace platform {
 namespace {
@@ -248,10 +249,13 @@ void FocusNavigator::Update() {
     Move(Direction::Up);
   else if (in.GetKeyDown(Key::Down))
     Move(Direction::Down);
-  else if (in.GetKeyDown(Key::Left))
-    Move(Direction::Left);
-  else if (in.GetKeyDown(Key::Right))
-    Move(Direction::Right);
+  else if (in.GetKeyDown(Key::Left) || in.GetKeyDown(Key::Right)) {
+    // A slider in focus takes Left and Right as its own steps.
+    if (auto* slider = dynamic_cast<Slider*>(focused_.get()))
+      slider->Step(in.GetKeyDown(Key::Right) ? 1 : -1);
+    else
+      Move(in.GetKeyDown(Key::Right) ? Direction::Right : Direction::Left);
+  }
   else if (in.GetKeyDown(Key::PageDown))
     ScrollFocusedList(0.9f, false, false);
   else if (in.GetKeyDown(Key::PageUp))

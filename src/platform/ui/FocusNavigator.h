@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard control of the frontmost screen or popup: arrow keys and Tab move a visible focus ring
-// over its buttons (Shift+Tab goes back), Enter and Space press the one in focus. Lists scroll
+// over its buttons (Shift+Tab goes back), Enter and Space press the one in focus; a slider in
+// focus takes Left and Right. Lists scroll
 // with the arrows past their last row in view, Page Up/Down, Home/End and the mouse wheel. The
 // ring shows from the first key press and hides at the first touch or click. Escape (back) is the
 // screen stack's.

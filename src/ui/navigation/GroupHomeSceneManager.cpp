@@ -52,6 +52,7 @@ void SwichMenuController::OnKeyBack() {
   // Back from the settings or battle panel goes to the songs first, as their own back button does;
   // only the songs panel asks to leave.
   GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
+  if (home.keyCapture) return;
   if (home.currentPanel != GroupHomeSceneType::SongList && home.currentPanel != GroupHomeSceneType::None)
     home.OpenPanelAnim(GroupHomeSceneType::SongList);
   else

@@ -29,6 +29,8 @@ class GroupHomeSceneManager : public platform::SingletonMono<GroupHomeSceneManag
   GroupHomeSceneType lastPanel = GroupHomeSceneType::None;
   platform::Signal<GroupHomeSceneType> onPanelChange;
   bool canChangeScene = true;
+  // A panel is reading a key (the lane keys being chosen): the back key is its, not the screen's.
+  bool keyCapture = false;
 
   // Shows the panel of that type at once and hides the others.
   void OpenPanel(GroupHomeSceneType type);

@@ -22,6 +22,7 @@
 #include "ui/popups/calibration/CalibrationPopUp.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/HomePanels.h"
+#include "ui/screens/SettingsInputRows.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
 #include "ui/stack/SSSceneManager.h"
@@ -175,7 +176,7 @@ void BuildBattlePanel(Node& panel) {
 }
 
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
-constexpr float kSettingRowHeight = 108;
+constexpr float kSettingRowHeight = 94;
 
 Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color)) {
   Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, kSettingRowHeight}, UiPalette::kCardRaised, 30);
@@ -257,7 +258,7 @@ void BuildSettingsPanel(Node& panel) {
 
   Node& table = panel.AddChild("compTable");
   controller.compTable = &table;
-  constexpr float kTop = 530, kPitch = 110;
+  constexpr float kTop = 548, kPitch = 103;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
     Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon);
@@ -271,6 +272,13 @@ void BuildSettingsPanel(Node& panel) {
       .onClick.Add([owner] { owner->OnBackgroundMusicClick(); });
   switchRow("Sound", 1, "set_sound", &UiKit::SpeakerIcon, controller.soundOn, controller.soundOff, controller.lbSound)
       .onClick.Add([owner] { owner->OnSoundTogglePressed(!SettingSceneController::SoundEnabled()); });
+  // Volumes beside the switches.
+  for (const char* name : {"Music", "Sound"})
+    if (Node* row = table.Find(name)) {
+      if (auto* caption = row->Find("Caption"))
+        if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(290);
+      AddVolumeSlider(*row, name[0] == 'M' ? VolumeKind::Music : VolumeKind::Effects, 50);
+    }
   switchRow("HD", 2, "set_hd", &HdIcon, controller.hdOn, controller.hdOff, controller.lbHD)
       .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 
@@ -346,6 +354,12 @@ void BuildSettingsPanel(Node& panel) {
     else
       Utils::FacebookManager::Instance().Login("Setting");
   });
+
+  // The lane keys of a keyboard player.
+  Node& laneKeys = SettingRow(table, "LaneKeys", kTop - kPitch * 12, "set_lane_keys", &UiKit::NoteIcon);
+  if (auto* caption = laneKeys.Find("Caption"))
+    if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(250);
+  BuildLaneKeysRow(laneKeys);
 
   // Four unmarked spots along the title: the developer console's secret sequence is pressed there.
   Node& cheat = panel.AddChild("Cheat");

@@ -184,4 +184,9 @@ bool SdlMusicPlayer::Release(int id) {
   return true;
 }
 
+void SdlMusicPlayer::SetVolume(float volume) {
+  MusicPlayer::SetVolume(volume);
+  Mix_VolumeMusic(static_cast<int>(std::lround(Volume() * MIX_MAX_VOLUME)));
+}
+
 }  // namespace platform

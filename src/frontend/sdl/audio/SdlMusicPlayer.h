@@ -32,6 +32,7 @@ class SdlMusicPlayer : public MusicPlayer {
   double HeardMs(int id) const override;
   void PauseAll() override;
   bool Release(int id) override;
+  void SetVolume(float volume) override;
 
  private:
   struct Track {

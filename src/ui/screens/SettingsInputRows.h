@@ -1,0 +1,54 @@
+#pragma once
+// Settings for a desktop player: volume sliders (0..100) beside the music and sound switches, and
+// the row that chooses the four lane keys (press a lane's button, then a key; Reset).
+#include <array>
+
+#include "app/input/LaneKeyMap.h"
+#include "platform/core/Component.h"
+#include "platform/core/Input.h"
+
+namespace platform {
+class Label;
+class Node;
+class Slider;
+class Sprite;
+}  // namespace platform
+
+namespace Vellora::KeyRush {
+
+enum class VolumeKind { Music, Effects };
+
+// A slider with its value under it, on `row` at x = `x`.
+platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind, float x);
+
+class LaneKeysRow : public platform::Component {
+ public:
+  static constexpr float kRefusedSeconds = 0.8f;
+
+  std::array<platform::Label*, 4> keyLabels{};
+  std::array<platform::Sprite*, 4> keyFaces{};
+
+  // The lane's button: the next key pressed becomes its key; Escape leaves it as it was.
+  void Choose(int lane);
+  void Reset();
+  // The buttons show the keys as they are stored.
+  void Refresh();
+  int choosing() const { return lane_; }
+  // The last key refused, and why.
+  LaneKeyMap::Refusal lastRefusal() const { return refusal_; }
+
+  void Update() override;
+  void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  int lane_ = -1;
+  bool ending_ = false;
+  LaneKeyMap::Refusal refusal_ = LaneKeyMap::Refusal::None;
+  float refusedFor_ = 0;
+};
+
+// Fills a settings row with the four lane buttons and Reset.
+void BuildLaneKeysRow(platform::Node& row);
+
+}  // namespace Vellora::KeyRush
