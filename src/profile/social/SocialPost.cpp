@@ -28,7 +28,9 @@ platform::Routine SocialPost::C_TakeScreenshot() {
   const std::string path = engine.storage().Resolve(kCaptureFile).string();
   screenShot.clear();
   if (engine.device().CaptureScreenshot(path)) {
-    screenShot = engine.storage().ReadAll(path).value_or(std::vector<uint8_t>{});
+    // A screen picture is not a data file: a large PNG is still a picture to post.
+    constexpr uint64_t kPictureLimit = 64u << 20;
+    screenShot = engine.storage().ReadAll(path, kPictureLimit).value_or(std::vector<uint8_t>{});
     engine.storage().Delete(path);
   }
   isTakingScreenshot = false;
