@@ -43,8 +43,10 @@ TEST_F(PlayPauseTest, EachPauseKeyFreezesTheRunAndResumeCountsDownBeforeTheMusic
     const int at = Music().PositionMs(m.musicID);
     const float camera = CameraY(m);
     const float finishIn = m.waitTime;
+    const double clock = m.SongTimeMs();
     Seconds(2);
     EXPECT_EQ(Music().PositionMs(m.musicID), at);
+    EXPECT_EQ(m.SongTimeMs(), clock) << "the music clock stands too";
     EXPECT_EQ(CameraY(m), camera);
     EXPECT_EQ(m.waitTime, finishIn);
     EXPECT_FALSE(m.dead) << "tiles do not fall out of a frozen view";

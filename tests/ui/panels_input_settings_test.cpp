@@ -32,7 +32,7 @@ class InputSettingsTest : public HomeFixture {
   void TapSlider(const std::string& path, float share) {
     platform::Node& n = HomeNode(path);
     platform::Camera* camera = stack().GetScene("Music_")->GetComponentInChildren<platform::Camera>(true);
-    const platform::Vec3 at = n.position() + platform::Vec3{(share - 0.5f) * 150, 0, 0};
+    const platform::Vec3 at = n.position() + platform::Vec3{(share - 0.5f) * 300, 0, 0};
     const platform::Vec2 p = camera->WorldToScreenPoint({at.x, at.y, 0}).xy();
     game().input().PushTouch(7, p, platform::TouchPhase::Began);
     Frames(1);

@@ -69,6 +69,10 @@ void OnManager::RestartRun() {
 
 bool OnManager::UpdatePause() {
   if (!runPaused_) return false;
+  // The music clock stands with the run, up to this moment, so a press after the 3-2-1 is placed
+  // on the song time the run stopped at.
+  musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
+  lastFrameMs_ = musicClock.Ms();
   // The music clock stands still while paused: the time away is not scrolled.
   musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
   lastFrameMs_ = musicClock.Ms();

@@ -272,13 +272,9 @@ void BuildSettingsPanel(Node& panel) {
       .onClick.Add([owner] { owner->OnBackgroundMusicClick(); });
   switchRow("Sound", 1, "set_sound", &UiKit::SpeakerIcon, controller.soundOn, controller.soundOff, controller.lbSound)
       .onClick.Add([owner] { owner->OnSoundTogglePressed(!SettingSceneController::SoundEnabled()); });
-  // Volumes beside the switches.
+  // Volumes under the captions, beside the switches.
   for (const char* name : {"Music", "Sound"})
-    if (Node* row = table.Find(name)) {
-      if (auto* caption = row->Find("Caption"))
-        if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(290);
-      AddVolumeSlider(*row, name[0] == 'M' ? VolumeKind::Music : VolumeKind::Effects, 50);
-    }
+    if (Node* row = table.Find(name)) AddVolumeSlider(*row, name[0] == 'M' ? VolumeKind::Music : VolumeKind::Effects);
   switchRow("HD", 2, "set_hd", &HdIcon, controller.hdOn, controller.hdOff, controller.lbHD)
       .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 

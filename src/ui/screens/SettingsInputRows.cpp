@@ -28,12 +28,18 @@ constexpr Color kRefusedFace = Color::Rgb(0xe8335a);
 
 }  // namespace
 
-platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind, float x) {
+platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind) {
+  if (platform::Node* caption = row.Find("Caption")) {
+    platform::Vec3 p = caption->localPosition();
+    caption->SetLocalPosition({p.x, 18, p.z});
+    if (auto* label = caption->GetComponent<platform::Label>()) label->SetFontSize(38);
+  }
   platform::Node& n = row.AddChild(kind == VolumeKind::Music ? "MusicVolume" : "EffectsVolume");
-  n.SetLocalPosition({x, 8, -1});
+  n.SetLocalPosition({-195, -22, -1});
   platform::Slider& slider =
-      platform::Slider::Create(n, {150, 14}, Color::Rgb(0x15122f), UiPalette::kAccent, UiPalette::kText);
-  platform::Label& value = UiKit::Text(row, "lbVolume", {x, -32, -1}, "", 26, UiPalette::kTextDim, true);
+      platform::Slider::Create(n, {300, 12}, Color::Rgb(0x15122f), UiPalette::kAccent, UiPalette::kText);
+  platform::Label& value = UiKit::Text(row, "lbVolume", {0, -22, -1}, "", 28, UiPalette::kTextDim, true,
+                                       platform::TextAlign::Left);
   const bool music = kind == VolumeKind::Music;
   const int now = music ? VolumeSettings::Music() : VolumeSettings::Effects();
   slider.SetValueWithoutNotify(static_cast<float>(now) / VolumeSettings::kMax);
@@ -119,15 +125,15 @@ void BuildLaneKeysRow(platform::Node& row) {
   LaneKeysRow& keys = row.AddComponent<LaneKeysRow>();
   LaneKeysRow* owner = &keys;
   for (int lane = 0; lane < 4; ++lane) {
-    UiButton b = UiKit::MakeButton(row, "btnLaneKey" + std::to_string(lane), {-30 + 92 * static_cast<float>(lane), 0, -1},
+    UiButton b = UiKit::MakeButton(row, "btnLaneKey" + std::to_string(lane), {-50 + 88 * static_cast<float>(lane), 0, -1},
                                    {80, 76}, kKeyFace, "?", 40);
     b.button->onClick.Add([owner, lane] { owner->Choose(lane); });
     keys.keyLabels[static_cast<size_t>(lane)] = b.label;
     keys.keyFaces[static_cast<size_t>(lane)] = b.face;
   }
-  UiButton reset = UiKit::MakeLocalButton(row, "btnLaneKeysReset", {380, 0, -1}, {150, 76}, Color::Rgb(0x2a2656),
-                                          "set_reset", 32);
-  reset.label->SetMaxWidth(136);
+  UiButton reset = UiKit::MakeLocalButton(row, "btnLaneKeysReset", {372, 0, -1}, {176, 76}, Color::Rgb(0x2a2656),
+                                          "set_reset", 28);
+  reset.label->SetMaxWidth(164);
   reset.button->onClick.Add([owner] { owner->Reset(); });
   keys.Refresh();
 }

@@ -18,8 +18,8 @@ namespace Vellora::KeyRush {
 
 enum class VolumeKind { Music, Effects };
 
-// A slider with its value under it, on `row` at x = `x`.
-platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind, float x);
+// A slider under the row's caption (which moves up a little), its value beside it.
+platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind);
 
 class LaneKeysRow : public platform::Component {
  public:
