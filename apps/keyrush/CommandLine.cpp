@@ -228,6 +228,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     o.autoplay = true;
     if (o.song.empty() && o.playlist.empty()) o.song = kDemoSong;
   }
+  // The window plays on the sound device's own clock and real frames.
+  if (!o.headless && (o.audioClockRate || !o.hitches.empty()))
+    return fail(std::string(o.audioClockRate ? "--audio-clock-rate" : "--hitch") + " needs --headless");
   return {o, ""};
 }
 

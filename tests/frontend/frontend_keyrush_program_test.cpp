@@ -87,6 +87,13 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
       {{"--playlist", "kr_twinkle,"}, "--playlist"},
       {{"--playlist", "all,1"}, "--playlist"},
       {{"--song", "1", "--playlist", "2"}, "--playlist"},
+      {{"--headless", "--audio-clock-rate", "3"}, "--audio-clock-rate"},
+      {{"--headless", "--audio-clock-rate", "-1"}, "--audio-clock-rate"},
+      {{"--audio-clock-rate", "1.002"}, "--audio-clock-rate"},  // the window has a real clock
+      {{"--headless", "--hitch", "250"}, "--hitch"},
+      {{"--headless", "--hitch", "0@20"}, "--hitch"},
+      {{"--headless", "--hitch", "250@-1"}, "--hitch"},
+      {{"--hitch", "250@20"}, "--hitch"},
   };
   for (const auto& [args, named] : cases) {
     auto r = ParseCommandLine(args);
@@ -94,6 +101,12 @@ TEST(KeyrushCommandLine, BadValuesAreErrorsThatNameTheOption) {
     EXPECT_NE(r.error.find(named), std::string::npos) << r.error;
   }
   EXPECT_NE(UsageText().find("--screenshot PATH"), std::string::npos);
+  auto sync = ParseCommandLine({"--headless", "--audio-clock-rate", "0.998", "--hitch", "250@20", "--hitch=100@7.5"});
+  ASSERT_TRUE(sync.options) << sync.error;
+  EXPECT_DOUBLE_EQ(*sync.options->audioClockRate, 0.998);
+  ASSERT_EQ(sync.options->hitches.size(), 2u);
+  EXPECT_DOUBLE_EQ(sync.options->hitches[1].ms, 100);
+  EXPECT_DOUBLE_EQ(sync.options->hitches[1].atSeconds, 7.5);
   for (const char* held : {"1970-01-01 00:00:00", "9999-12-31 23:59:59"})
     EXPECT_TRUE(ParseCommandLine({"--now", held}).options) << held;
 }
