@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "song/import/TempoMap.h"
 #include "song/import/TuneChoice.h"
 
 namespace Vellora::KeyRush::Import {
@@ -23,6 +24,10 @@ struct RenderOptions {
   double lengthSeconds = 0;
   std::function<void(float)> onProgress;  // share of the song rendered, [0, 1]
   const std::atomic<bool>* cancel = nullptr;  // set: the render stops and fails
+  // With the file's tempos and length, pieces of the song render side by side on this many threads
+  // (each starts a few seconds early to bring in the notes and effects already sounding).
+  const TempoMap* tempos = nullptr;
+  int threads = 0;  // 0: the machine's cores, up to 8
 };
 
 struct RenderedAudio {

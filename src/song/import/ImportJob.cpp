@@ -29,6 +29,7 @@ ImportOutcome RunImport(std::span<const uint8_t> bytes, const std::string& fileN
     options.division = ready.prepared.division;
     options.cancel = cancel;
     options.lengthSeconds = length;
+    options.tempos = &ready.prepared.tempos;
     options.onProgress = [&](float p) { report(0.1f + 0.45f * (static_cast<float>(pass) + p)); };
     std::string error;
     auto audio = RenderMidi(bytes, options, &error);

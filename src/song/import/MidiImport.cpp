@@ -9,33 +9,14 @@
 #include <filesystem>
 
 #include "song/import/SmfWriter.h"
+#include "song/import/TempoMap.h"
 #include "song/loader/SongLoader.h"
 #include "song/tiles/TileBuilder.h"
 
 namespace Vellora::KeyRush::Import {
 namespace {
 
-constexpr uint32_t kDefaultTempo = 500000;
-
-// Tempo changes in tick order; the file's seconds follow them, the tiles' single tempo does not.
-struct TempoMap {
-  std::vector<std::pair<uint64_t, uint32_t>> changes;  // tick, microseconds per quarter
-  uint16_t division = 480;
-
-  double Seconds(uint64_t tick) const {
-    double seconds = 0;
-    uint64_t at = 0;
-    uint32_t tempo = kDefaultTempo;
-    for (const auto& [t, us] : changes) {
-      if (t >= tick) break;
-      seconds += static_cast<double>(t - at) * tempo / 1e6 / division;
-      at = t;
-      tempo = us;
-    }
-    return seconds + static_cast<double>(tick - at) * tempo / 1e6 / division;
-  }
-  uint32_t StartTempo() const { return !changes.empty() && changes.front().first == 0 ? changes.front().second : kDefaultTempo; }
-};
+}  // namespace
 
 TempoMap ReadTempos(const Midi::File& file) {
   TempoMap map;
@@ -50,6 +31,8 @@ TempoMap ReadTempos(const Midi::File& file) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return map;
 }
+
+namespace {
 
 std::vector<uint8_t> FirstTimeSignature(const Midi::File& file) {
   for (const Midi::Track& track : file.tracks)
@@ -214,6 +197,7 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
   s.tilesPerSecond = TilesPerSecond(out.tiles.size(), out.tiles.front().startTime, out.tiles.back().startTime);
   out.tune = std::move(*tune);
   out.division = file->division;
+  out.tempos = tempos;
   return out;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "song/import/ImportedSong.h"
+#include "song/import/TempoMap.h"
 #include "song/import/TuneChoice.h"
+#include "song/midi/MidiFile.h"
 #include "song/records/LevelRecords.h"
 
 namespace Vellora::KeyRush::Import {
@@ -32,7 +34,10 @@ struct PreparedSong {
   // For the backing: which note-ons of the original file are the tune.
   Tune tune;
   uint16_t division = 0;
+  TempoMap tempos;  // of the file
 };
+
+TempoMap ReadTempos(const Midi::File& file);
 
 // The id of a file's song: the same bytes always give the same id.
 std::string SongIdFor(std::span<const uint8_t> bytes);
