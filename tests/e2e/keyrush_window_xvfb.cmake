@@ -29,19 +29,19 @@ endif()
 
 file(WRITE "${WORK}/script.txt" [=[
 # The focus starts on Resume; Down goes to Restart.
-5.00 key down Space
-5.05 key up Space
-5.80 key down Down
-5.85 key up Down
-6.20 key down Return
-6.25 key up Return
-# The new run paused with P and resumed with Enter on Resume (the 3-2-1 runs to about 11.5 s).
-7.50 key down P
-7.55 key up P
-8.30 key down Return
-8.35 key up Return
-11.80 key down F11
-11.85 key up F11
+4.00 key down Space
+4.05 key up Space
+4.60 key down Down
+4.65 key up Down
+5.00 key down Return
+5.05 key up Return
+# The new run paused with P and resumed with Enter on Resume (the 3-2-1 runs to about 10.3 s; real time, so a slow machine has a second to spare).
+6.80 key down P
+6.85 key up P
+7.30 key down Return
+7.35 key up Return
+11.50 key down F11
+11.55 key up F11
 ]=])
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} SDL_AUDIODRIVER=dummy
