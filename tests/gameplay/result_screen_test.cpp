@@ -57,6 +57,14 @@ TEST_F(ResultTest, StarsShowTheRunsCountAndAnyOtherValueChangesNothing) {
   EXPECT_FALSE(result.listStar[2]->activeSelf());
 }
 
+TEST_F(ResultTest, TheTitleSaysWhetherTheSongWasFinished) {
+  Uni::OnManager& finished = MakeRun(900, 3, 30, 30);
+  EXPECT_EQ(ShowResult(finished).lbTitle->text(), "Song complete");
+  Uni::OnManager& died = MakeRun(0, 0, 0, 30);
+  died.dead = true;  // declined the continue after a miss
+  EXPECT_EQ(ShowResult(died).lbTitle->text(), "Song not finished");
+}
+
 TEST_F(ResultTest, ScoreCountsUpFromZeroAfterAShortPause) {
   Result& result = ShowRun(700, 1, 12, 30);
   EXPECT_EQ(result.lbSongName->text(), "Ode to Joy");

@@ -79,6 +79,7 @@ void Result::OnSet(const SceneData& data) {
   gamePlay = *run;
   songData_ = played.songData;
   title_ = played.currentSongInfo.title;
+  songCompleted_ = !played.dead;
   score_ = played.score;
   nStars_ = played.nStars;
   nTiles_ = played.nTiles;
@@ -124,6 +125,7 @@ void Result::DisplaySongResult() {
   report_.notes = noteCount_;
 
   showStar(nStars_);
+  SetText(lbTitle, Utils::Localization::Instance().Get(songCompleted_ ? "result_title" : "result_title_failed"));
   SetText(lbSongName, title_);
   if (lbSongName) lbSongName->SetFontSize(UiKit::FitFontSize(title_, kTitleWidth, kTitleSize, true));
   SetText(lbScore, "0");

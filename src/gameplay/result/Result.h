@@ -79,6 +79,8 @@ class Result : public SSController, public platform::Trackable {
   std::string crow_Win;
   platform::Label* lbScore = nullptr;
   platform::Label* lbSongName = nullptr;
+  // "Song complete", or that it was not when the run ended in a death.
+  platform::Label* lbTitle = nullptr;
   platform::Label* lbHighScore = nullptr;
   platform::Label* lbDiamondReward = nullptr;
   // The run's breakdown: judgement counts, then the mean and spread of the hit timing.
@@ -138,6 +140,7 @@ class Result : public SSController, public platform::Trackable {
   // Copied from the run when it arrives: the play screen may start the next run before we are done.
   SongPtr songData_;
   std::string title_;
+  bool songCompleted_ = true;
   int32_t score_ = 0;
   int32_t nStars_ = 0;
   int32_t nTiles_ = 0;

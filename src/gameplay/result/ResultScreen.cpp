@@ -206,7 +206,8 @@ void BuildResultScreen(Node& root) {
   result.crow_Win = Utils::GameSounds::kNewBest;
   result.clip_Money = Utils::GameSounds::kMoney;
 
-  UiKit::Text(root, "Title", {0, 700, UiDepth::kText}, texts.Get("result_title"), 44, UiPalette::kAccent, true);
+  result.lbTitle =
+      &UiKit::Text(root, "Title", {0, 700, UiDepth::kText}, texts.Get("result_title"), 44, UiPalette::kAccent, true);
   result.lbSongName = &UiKit::Text(root, "lbSongName", {0, 625, UiDepth::kText}, "", 80, UiPalette::kText, true);
   BuildStars(root, result);
   BuildScoreCard(root, result);
