@@ -161,7 +161,7 @@ TEST_F(PanelsSettingsTest, TheLanguageChooserListsTheConfiguredLanguagesAndSwitc
   EXPECT_EQ(ClickedItems().back(), "Change language French");
   // The screens around speak French now.
   EXPECT_EQ(HomeNode("SettingUI/Title").GetComponent<platform::Label>()->text(), "Réglages");
-  EXPECT_EQ(Settings().lbLanguage->text(), "French");
+  EXPECT_EQ(Settings().lbLanguage->text(), "Français");
   EXPECT_EQ(Menu().btns[1]->node().Find("Caption")->GetComponent<platform::Label>()->text(), "Morceaux");
   EXPECT_EQ(PopupNode("Language", "Motion/Card/Title").GetComponent<platform::Label>()->text(),
             "Choisissez une langue");

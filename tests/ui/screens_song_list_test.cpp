@@ -209,6 +209,11 @@ TEST_F(ScreensSongListTest, TabsSwitchByTouchAndFavouritesListTheNewestFirst) {
 TEST_F(ScreensSongListTest, TheLastPlayedSongComesFromThePreferenceElseTheFirstSong) {
   UseCatalogue(Row(7, "a", 0, 0, 0) + Row(8, "b", 0, 0, 0));
   EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 7);
+  // But a fresh profile has played nothing: the list names nothing and offers no replay.
+  Panel().node().SetActive(false);
+  Panel().node().SetActive(true);
+  EXPECT_EQ(Panel().lbLastSong->text(), "Last played: -");
+  EXPECT_FALSE(Shown(Panel().btnReplay));
   game().preferences().SetInt("LastSongIDPlayed", 8);
   EXPECT_EQ(SongListSceneController::LastPlayedSong()->ID, 8);
   game().preferences().SetInt("LastSongIDPlayed", 99);  // no longer in the catalogue

@@ -113,6 +113,12 @@ void Scene::Clear() {
 
 void Scene::RegisterScreen(const std::string& name, ScreenBuilder builder) { screens_[name] = std::move(builder); }
 
+std::vector<std::string> Scene::ScreenNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : screens_) names.push_back(entry.first);
+  return names;
+}
+
 bool Scene::HasScreen(const std::string& name) const { return screens_.count(name) != 0; }
 
 Node* Scene::BuildScreen(const std::string& name) {

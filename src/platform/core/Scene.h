@@ -78,6 +78,8 @@ class Scene {
   using ScreenBuilder = std::function<void(Node& root)>;
   void RegisterScreen(const std::string& name, ScreenBuilder builder);
   bool HasScreen(const std::string& name) const;
+  // Every registered screen name, in name order.
+  std::vector<std::string> ScreenNames() const;
   // Builds the screen now; nullptr (and an error log line) when no builder has that name.
   Node* BuildScreen(const std::string& name);
 

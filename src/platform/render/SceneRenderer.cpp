@@ -50,6 +50,8 @@ void SceneRenderer::Collect(const Node& node) {
 
 void SceneRenderer::Render(Scene& scene, Canvas& canvas) {
   drawn_ = 0;
+  shapes_.clear();
+  pass_ = 0;
   std::vector<Camera*> cameras = scene.FindComponents<Camera>();
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
   if (cameras.empty()) return;
@@ -63,6 +65,7 @@ void SceneRenderer::Render(Scene& scene, Canvas& canvas) {
   });
 
   for (Camera* camera : cameras) {
+    ++pass_;
     if (camera->clearFlags() == CameraClearFlags::Color) canvas.Clear(camera->backgroundColor());
     Rect world = camera->viewRect();
     View view{world, kCanvas.width / world.width, kCanvas.height / world.height};
@@ -89,6 +92,7 @@ void SceneRenderer::DrawSprite(const Sprite& sprite, const Node& node, const Vie
   Rect rect{lowerLeft.x, lowerLeft.y, w * view.sx, h * view.sy};
   if (!Visible(rect)) return;
   ++drawn_;
+  if (recording_) shapes_.push_back({DrawnShape::Kind::Box, &node, rect, pass_ - 1, {}, 0});
   if (!sprite.texture().empty()) {
     canvas.DrawTexture(sprite.texture(), rect, color);
     return;
@@ -111,8 +115,24 @@ void SceneRenderer::DrawLabel(const Label& label, const Node& node, const View& 
   float left = anchor.x;
   if (label.align() == TextAlign::Center) left -= extent.x / 2;
   if (label.align() == TextAlign::Right) left -= extent.x;
-  if (!Visible({left, anchor.y - extent.y / 2, std::max(extent.x, 1.f), std::max(extent.y, 1.f)})) return;
+  const Rect box{left, anchor.y - extent.y / 2, std::max(extent.x, 1.f), std::max(extent.y, 1.f)};
+  if (!Visible(box)) return;
   ++drawn_;
+  if (recording_) {
+    // A wrapped text measures as wide as its wrap; a line that needs no wrap is as wide as its ink.
+    Rect ink = box;
+    if (maxWidth > 0) {
+      const Vec2 line = canvas.MeasureStyledText(label.text(), size, 0, label.fontStyle());
+      if (line.x <= maxWidth) {
+        const float shift = label.align() == TextAlign::Center ? (extent.x - line.x) / 2
+                            : label.align() == TextAlign::Right ? extent.x - line.x
+                                                                : 0;
+        ink.x += shift;
+        ink.width = std::max(line.x, 1.f);
+      }
+    }
+    shapes_.push_back({DrawnShape::Kind::Text, &node, ink, pass_ - 1, label.text(), size});
+  }
   canvas.DrawStyledText(label.text(), anchor, size, color, label.align(), maxWidth, label.fontStyle());
 }
 

@@ -19,7 +19,9 @@
 #include "ui/navigation/SceneManager.h"
 #include "ui/screens/ExternalLinks.h"
 #include "ui/screens/MainMenuController.h"
+#include "ui/screens/LanguagePopup.h"
 #include "ui/screens/SongListView.h"
+#include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
 namespace {
@@ -30,6 +32,15 @@ constexpr float kSlideInSeconds = 0.26f;
 // Within the home screen's 0.12 s before it swaps the panels.
 constexpr float kSlideOutSeconds = 0.12f;
 constexpr float kSlideDistance = 1080;
+constexpr float kLastSongNameWidth = 660;
+constexpr float kLastSongNameSize = 60;
+
+// The language in force, named in itself.
+std::string CurrentLanguageName() {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  std::string name = texts.GetIn(ChooseLanguageItemView::kNativeNameKey, texts.CurrentLanguage());
+  return name.empty() ? texts.CurrentLanguage() : name;
+}
 
 void SetActive(platform::Node* node, bool on) {
   if (node && node->activeSelf() != on) node->SetActive(on);
@@ -100,7 +111,11 @@ void BattleHomeController::OnDisable() { slide_.Hidden(); }
 
 void BattleHomeController::Init() {
   lastSongPlayed = GetLastSongPlayedById();
-  if (lbLastSongName) lbLastSongName->SetText(lastSongPlayed ? lastSongPlayed->name : "");
+  if (lbLastSongName) {
+    // One line, so the caption above and the author below stay clear of it.
+    lbLastSongName->SetText(lastSongPlayed ? lastSongPlayed->name : "");
+    lbLastSongName->SetFontSize(UiKit::FitFontSize(lbLastSongName->text(), kLastSongNameWidth, kLastSongNameSize, true));
+  }
   if (lbLastSongAuthor) lbLastSongAuthor->SetText(lastSongPlayed ? lastSongPlayed->author : "");
   const bool afterVideo = lastSongPlayed && lastSongPlayed->pricePrimary < 0;
   SetActive(btnPlayAds, afterVideo);
@@ -149,7 +164,7 @@ void SettingSceneController::OnEnable() {
   CheckMusic();
   ShowSound();
   ShowHD();
-  if (lbLanguage) lbLanguage->SetText(Utils::Localization::Instance().CurrentLanguage());
+  if (lbLanguage) lbLanguage->SetText(CurrentLanguageName());
 }
 
 void SettingSceneController::OnDisable() {
@@ -158,7 +173,7 @@ void SettingSceneController::OnDisable() {
 }
 
 void SettingSceneController::OnLanguageChanged(const Utils::MessagePtr&) {
-  if (lbLanguage) lbLanguage->SetText(Utils::Localization::Instance().CurrentLanguage());
+  if (lbLanguage) lbLanguage->SetText(CurrentLanguageName());
   // The switch captions are texts of the table too.
   CheckMusic();
   ShowSound();

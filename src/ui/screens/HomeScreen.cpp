@@ -134,7 +134,6 @@ void BuildBattlePanel(Node& panel) {
                    platform::TextAlign::Left);
   controller.lbLastSongName = &UiKit::Text(last, "lbLastSongName", {-220, 52, -1}, "", 60, UiPalette::kText, true,
                                            platform::TextAlign::Left);
-  controller.lbLastSongName->SetMaxWidth(660);
   controller.lbLastSongAuthor = &UiKit::Text(last, "lbLastSongAuthor", {-220, -6, -1}, "", 38, UiPalette::kTextDim,
                                              false, platform::TextAlign::Left);
   UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -112, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
@@ -178,10 +177,14 @@ void BuildBattlePanel(Node& panel) {
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
 constexpr float kSettingRowHeight = 94;
 
-Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color)) {
+// `captionWidth`: the room the row's caption has before what stands at its right.
+Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
+                 float captionWidth = 740) {
   Node& row = UiKit::Card(panel, name, {0, y, UiDepth::kCard}, {960, kSettingRowHeight}, UiPalette::kCardRaised, 30);
   if (icon) icon(row, {-410, 0, -1}, 64, UiPalette::kAccent);
-  UiKit::LocalText(row, "Caption", {-350, 0, -1}, key, 44, UiPalette::kText, true, platform::TextAlign::Left);
+  platform::Label& caption =
+      UiKit::LocalText(row, "Caption", {-350, 0, -1}, key, 44, UiPalette::kText, true, platform::TextAlign::Left);
+  caption.node().GetComponent<LocalizedLabel>()->FitWithin(captionWidth, 32);
   return row;
 }
 
@@ -261,7 +264,7 @@ void BuildSettingsPanel(Node& panel) {
   constexpr float kTop = 548, kPitch = 103;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
-    Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon);
+    Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon, 470);
     UiSwitch sw = UiKit::MakeSwitch(row, "Switch", {350, 0, -1});
     on = sw.on;
     off = sw.off;
@@ -279,9 +282,8 @@ void BuildSettingsPanel(Node& panel) {
       .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 
   // Audio offset: steps of 5 ms, and the calibration that measures it.
-  Node& offset = SettingRow(table, "AudioOffset", kTop - kPitch * 3, "set_audio_offset", &UiKit::SpeakerIcon);
-  if (auto* caption = offset.Find("Caption"))
-    if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(300);
+  Node& offset =
+      SettingRow(table, "AudioOffset", kTop - kPitch * 3, "set_audio_offset", &UiKit::SpeakerIcon, 290);
   auto& offsetRow = offset.AddComponent<AudioOffsetRow>();
   AudioOffsetRow* stepper = &offsetRow;
   UiButton minus = UiKit::MakeButton(offset, "btnOffsetDown", {-20, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "-", 48);
@@ -297,7 +299,7 @@ void BuildSettingsPanel(Node& panel) {
   });
 
   // The early/late marks under the field while playing.
-  Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon);
+  Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon, 470);
   UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
   auto showMarks = [on = marksSwitch.on, off = marksSwitch.off] {
     on->SetActive(SyncSettings::ShowHitMarks());
@@ -310,7 +312,7 @@ void BuildSettingsPanel(Node& panel) {
   });
 
   // Imported songs: the tune from the player's taps, or played whole by the music.
-  Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon);
+  Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon, 470);
   UiSwitch tuneSwitch = UiKit::MakeSwitch(tune, "Switch", {350, 0, -1});
   auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off] {
     const bool fromTaps = platform::Engine::Current().preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
@@ -324,7 +326,7 @@ void BuildSettingsPanel(Node& panel) {
     showTune();
   });
 
-  Node& language = SettingRow(table, "Language", kTop - kPitch * 6, "set_language", &UiKit::GlobeIcon);
+  Node& language = SettingRow(table, "Language", kTop - kPitch * 6, "set_language", &UiKit::GlobeIcon, 440);
   LinkRow(language).onClick.Add([owner] { owner->OnChooseLanuageClicked(); });
   UiKit::Box(language, "Back", {250, 0, -0.5f}, {280, 88}, Color::Rgb(0x15122f), 44);
   controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {250, 0, -1}, "", 40, UiPalette::kAccent, true);

@@ -2,6 +2,7 @@
 
 #include "app/data/Localization.h"
 #include "platform/render/Label.h"
+#include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
 
@@ -25,9 +26,21 @@ void LocalizedLabel::SetFormat(Format format) {
   Refresh();
 }
 
+void LocalizedLabel::FitWithin(float width, float minSize) {
+  fitWidth_ = width;
+  fitMinSize_ = minSize;
+  fullSize_ = label_->fontSize();
+  Refresh();
+}
+
 void LocalizedLabel::Refresh() {
   std::string text = Utils::Localization::Instance().Get(key_);
   label_->SetText(format_ ? format_(text) : std::move(text));
+  if (fitWidth_ <= 0) return;
+  const bool bold = label_->fontStyle() == platform::FontStyle::Bold;
+  const float size = UiKit::FitFontSize(label_->text(), fitWidth_, fullSize_, bold);
+  label_->SetFontSize(std::max(size, fitMinSize_));
+  label_->SetMaxWidth(size < fitMinSize_ ? fitWidth_ : 0);
 }
 
 void LocalizedLabel::OnEnable() {

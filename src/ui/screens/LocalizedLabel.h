@@ -24,6 +24,9 @@ class LocalizedLabel : public platform::Component {
   const std::string& key() const { return key_; }
   void SetKey(std::string key);
   void SetFormat(Format format);
+  // Keeps every language's text within `width`: the font shrinks from the label's size as far as
+  // `minSize`, below which the text wraps onto more lines at that size.
+  void FitWithin(float width, float minSize);
   void Refresh();
 
   void OnEnable() override;
@@ -36,6 +39,9 @@ class LocalizedLabel : public platform::Component {
   platform::Label* label_;
   std::string key_;
   Format format_;
+  float fitWidth_ = 0;
+  float fitMinSize_ = 0;
+  float fullSize_ = 0;
   BusSubscription languageChanged_{Utils::MessageBusType::LanguageChanged, this, &LocalizedLabel::OnLanguageChanged};
 };
 

@@ -142,7 +142,7 @@ SongItemView& SongItemView::Build(Node& row) {
                                 texts.Get("songlist_new"), 26);
   for (Node* banner : {view.hotBanner, view.newBanner})
     if (platform::Label* caption = CaptionOf(*banner))
-      UiKit::Localize(*caption, banner == view.hotBanner ? "songlist_hot" : "songlist_new");
+      UiKit::Localize(*caption, banner == view.hotBanner ? "songlist_hot" : "songlist_new").FitWithin(88, 16);
 
   view.lbName =
       &UiKit::Text(content, "lbName", {kTextX, 36, 2}, "", 44, UiPalette::kText, true, platform::TextAlign::Left);
@@ -533,11 +533,12 @@ void SongListSceneController::OnEnable() {
   for (SongListView* view : lists)
     if (view && view->type != SongListType::Favorite) view->Refresh();
   ShowTab(CurrentTab());
-  if (lbLastSong) {
-    SongPtr last = LastPlayedSong();
+  // Nothing played yet: nothing to name or replay.
+  const SongPtr last =
+      platform::Engine::Current().preferences().HasKey(kLastSongPreference) ? LastPlayedSong() : nullptr;
+  if (lbLastSong)
     lbLastSong->SetText(Utils::Localization::Instance().Get("songlist_last_played") + ": " + (last ? last->name : "-"));
-  }
-  SetActive(btnReplay, LastPlayedSong() != nullptr);
+  SetActive(btnReplay, last != nullptr);
   const int32_t tries = SongManager::Instance().TotalPremiumTries();
   SetActive(newTriesIndicator, tries > 0);
   if (lbNewTries) lbNewTries->SetText(std::to_string(tries));

@@ -1,0 +1,303 @@
+// Every screen and popup, in every language the game ships, drawn headless with the real fonts: no
+// text may leave the shape it sits on, leave the screen, or run into another text.
+// With KEYRUSH_TEXT_FIT_SHOTS=<folder> the pictures checked are kept there, one per screen and language.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/bus/MessageBus.h"
+#include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "frontend/headless/HeadlessFrontend.h"
+#include "gameplay/play/Continue.h"
+#include "gameplay/play/OnManager.h"
+#include "gameplay/result/Result.h"
+#include "gameplay/screens/GameplayScreens.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/render/SceneRenderer.h"
+#include "support/EngineFixture.h"
+#include "ui/navigation/GroupHomeSceneManager.h"
+#include "ui/navigation/MainMenuTypes.h"
+#include "ui/navigation/NavigationHooks.h"
+#include "ui/navigation/ProjectConstants.h"
+#include "ui/navigation/SceneManager.h"
+#include "ui/stack/SSSceneManager.h"
+#include "ui/startup/GameBoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Vellora::KeyRush;
+using platform::DrawnShape;
+using platform::Rect;
+using Scenes = ProjectConstants::Scenes;
+
+std::string PathOf(const platform::Node* node) {
+  std::string path;
+  for (; node; node = node->parent()) path = node->name() + (path.empty() ? "" : "/" + path);
+  return path;
+}
+
+// The part of a text's line box that ink covers: a line box holds room above the capitals and
+// below the descenders that may overlap its neighbours.
+Rect Ink(const DrawnShape& text) {
+  const float pad = text.fontSize * 0.18f;
+  return {text.rect.x + 1, text.rect.y + pad, std::max(text.rect.width - 2, 0.f), std::max(text.rect.height - 2 * pad, 0.f)};
+}
+
+std::string Show(const Rect& r) {
+  std::ostringstream out;
+  out << "[" << r.x << ", " << r.y << " " << r.width << "x" << r.height << "]";
+  return out.str();
+}
+
+bool Inside(const Rect& inner, const Rect& outer, float slack) {
+  return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.xMax() <= outer.xMax() + slack &&
+         inner.yMax() <= outer.yMax() + slack;
+}
+
+bool Intersect(const Rect& a, const Rect& b) {
+  return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+// The box's node is an ancestor of the text's, or a child of one.
+bool OfTheSamePart(const platform::Node& box, const platform::Node& text) {
+  for (const platform::Node* n = &text; n; n = n->parent())
+    if (n == &box || n == box.parent()) return true;
+  return false;
+}
+
+// What is wrong with the texts of one drawn frame, one line per fault.
+std::vector<std::string> TextFaults(const std::vector<DrawnShape>& shapes) {
+  constexpr Rect kCanvas{0, 0, 1080, 1920};
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const DrawnShape& text = shapes[i];
+    if (text.kind != DrawnShape::Kind::Text) continue;
+    const Rect ink = Ink(text);
+    const std::string name = "'" + text.text + "' (" + PathOf(text.node) + ")";
+    if (!Inside(ink, kCanvas, 0)) faults.push_back(name + " leaves the screen");
+    // Its box: the nearest shape behind it, in its camera's pass, under the text's middle, of the
+    // text's own part of the screen (a backdrop's decoration is no box of a text drawn over it).
+    const DrawnShape* box = nullptr;
+    const platform::Vec2 middle{text.rect.x + text.rect.width / 2, text.rect.y + text.rect.height / 2};
+    for (size_t j = 0; j < i; ++j)
+      if (shapes[j].kind == DrawnShape::Kind::Box && shapes[j].pass == text.pass && shapes[j].rect.Contains(middle) &&
+          OfTheSamePart(*shapes[j].node, *text.node))
+        box = &shapes[j];
+    if (box && !Inside(ink, box->rect, 1)) faults.push_back(name + " " + Show(ink) + " runs out of " + PathOf(box->node) + " " + Show(box->rect));
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      const DrawnShape& other = shapes[j];
+      if (other.kind != DrawnShape::Kind::Text || other.pass != text.pass) continue;
+      if (Intersect(ink, Ink(other)))
+        faults.push_back(name + " runs into '" + other.text + "' (" + PathOf(other.node) + ")");
+    }
+  }
+  return faults;
+}
+
+class TextFitTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    frontend_ = std::make_unique<platform::HeadlessFrontend>(engine(), platform::HeadlessOptions{540, 960});
+    ASSERT_TRUE(frontend_->Open());
+    frontend_->sceneRenderer().SetRecording(true);
+    if (const char* folder = std::getenv("KEYRUSH_TEXT_FIT_SHOTS")) shots_ = folder;
+    Uni::RegisterGameplayScreens(engine().scene());
+    RegisterResultScreen(engine().scene());
+    GameBoot(engine(), {.offline = true, .services = {.autoCloseAds = true}});
+    // Opened on its own below, with the others.
+    NavigationHooks::Instance().checkDailyReward = nullptr;
+    ASSERT_TRUE(Until([this] { return AtHome(); }, 900));
+    Frames(60);
+  }
+  void TearDown() override {
+    frontend_.reset();
+    EngineFixture::TearDown();
+  }
+
+  SSSceneManager& stack() { return SSSceneManager::Instance(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) frontend_->Step();
+  }
+  bool Until(const std::function<bool()>& done, int maxFrames = 600) {
+    for (int i = 0; i < maxFrames && !done(); ++i) frontend_->Step();
+    return done();
+  }
+  bool AtHome() {
+    return stack().CurrentScreen() == "Music_" && stack().IsShown("Music_") && stack().IsShown("Menu") &&
+           !stack().IsBusy() && stack().PopUpStack().empty();
+  }
+  std::string FrontPopup() { return stack().PopUpStack().empty() ? "" : stack().PopUpStack().back(); }
+
+  // Draws the frame as it stands and notes what is wrong with its texts.
+  void Check(const std::string& language, const std::string& where) {
+    ++checked_;
+    const fs::path folder = shots_.empty() ? dataDir() : shots_;
+    ASSERT_TRUE(frontend_->SavePng((folder / (language + "-" + where + ".png")).string()));
+    for (const std::string& fault : TextFaults(frontend_->sceneRenderer().drawnShapes()))
+      faults_.push_back(language + ", " + where + ": " + fault);
+  }
+
+  void SelectLanguage(const std::string& language) {
+    Vellora::Utils::Localization::Instance().SelectLanguage(language);
+    Vellora::Utils::MessageBus::Annouce(
+        std::make_shared<Vellora::Utils::Message>(Vellora::Utils::MessageBusType::LanguageChanged, language));
+    Frames(10);
+  }
+
+  void CheckHomePanels(const std::string& language) {
+    const std::pair<GroupHomeSceneType, const char*> panels[] = {{GroupHomeSceneType::BattleHome, "home-battle"},
+                                                                 {GroupHomeSceneType::SettingUI, "home-settings"},
+                                                                 {GroupHomeSceneType::SongList, "home-songs"}};
+    for (const auto& [panel, name] : panels) {
+      GroupHomeSceneManager::Instance().OpenPanelAnim(panel);
+      Frames(60);
+      Check(language, name);
+    }
+  }
+
+  // Every registered screen that is not one of the game's main screens opens as a popup over home.
+  void CheckPopups(const std::string& language) {
+    const std::set<std::string> notPopups = {
+        "Root", "Loading", "FirstLoad", "Music_", "Menu", ProjectConstants::ExtentionHelpers::GetName(Scenes::OnManager),
+        ProjectConstants::ExtentionHelpers::GetName(Scenes::Finish),
+        // These two belong to a run and are opened there.
+        ProjectConstants::ExtentionHelpers::GetName(Scenes::Continue), Uni::OnManager::kPausePopup};
+    for (const std::string& name : engine().scene().ScreenNames()) {
+      if (notPopups.count(name)) continue;
+      stack().PopUp(name);
+      Frames(60);
+      EXPECT_EQ(FrontPopup(), name) << "the popup " << name << " did not open";
+      Check(language, "popup-" + name);
+      for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
+        stack().Close(true, {});
+        Frames(20);
+      }
+    }
+  }
+
+  // The song with the longest title: the start card, the pause popup, a death and its continue
+  // popup, then the result of a run that was not finished and of one that was.
+  void CheckRun(const std::string& language) {
+    const auto& songs = GameManager::Instance().StoreData()->listAllSongs;
+    const SongPtr song = *std::max_element(songs.begin(), songs.end(), [](const SongPtr& a, const SongPtr& b) {
+      return a->name.size() < b->name.size();
+    });
+    SceneManager::Instance().OpenScene(Scenes::OnManager, SceneData(song));
+    Uni::OnManager* run = nullptr;
+    ASSERT_TRUE(Until([&] {
+      run = engine().scene().FindComponent<Uni::OnManager>();
+      return run && run->loadedData && !stack().IsBusy() && run->startNote && run->startNote->activeInHierarchy();
+    }));
+    Frames(30);
+    Check(language, "play-start");
+
+    for (int lane = 0; lane < 4 && !run->started; ++lane) {
+      const platform::Vec2 at = run->LaneTouchPoint(lane);
+      engine().input().PushTouch(3, at, platform::TouchPhase::Began);
+      Frames(1);
+      engine().input().PushTouch(3, at, platform::TouchPhase::Ended);
+      Frames(1);
+    }
+    ASSERT_TRUE(run->started);
+    Frames(30);
+    run->PauseRun(true);
+    ASSERT_TRUE(Until([&] { return FrontPopup() == Uni::OnManager::kPausePopup && !stack().IsBusy(); }));
+    Frames(30);
+    Check(language, "play-pause");
+    run->ResumeRun();
+
+    // Nobody plays: the first tile falls past and the continue popup asks.
+    const std::string continueName = ProjectConstants::ExtentionHelpers::GetName(Scenes::Continue);
+    ASSERT_TRUE(Until([&] { return FrontPopup() == continueName && !stack().IsBusy(); }, 1200));
+    Frames(30);
+    Check(language, "play-continue");
+    stack().GetScene(continueName)->GetComponentInChildren<Uni::Continue>(true)->FinishGame();
+
+    const std::string finish = ProjectConstants::ExtentionHelpers::GetName(Scenes::Finish);
+    ASSERT_TRUE(Until([&] { return stack().CurrentScreen() == finish && !stack().IsBusy(); }));
+    Frames(150);
+    Check(language, "result-not-finished");
+
+    run->dead = false;
+    stack().GetScene(finish)->GetComponentInChildren<Result>(true)->OnSet(SceneData(run));
+    Frames(150);
+    Check(language, "result-complete");
+
+    SceneManager::Instance().OpenScene(Scenes::Music_, GroupHomeSceneType::SongList);
+    ASSERT_TRUE(Until([this] { return AtHome(); }));
+    Frames(30);
+  }
+
+  std::unique_ptr<platform::HeadlessFrontend> frontend_;
+  fs::path shots_;
+  std::vector<std::string> faults_;
+  int checked_ = 0;
+};
+
+class TextFaultsTest : public testing_support::EngineFixture {};
+
+TEST_F(TextFaultsTest, ATextLeavingItsBoxTheScreenOrAnotherTextIsFound) {
+  platform::Node& row = engine().scene().CreateNode("Row");
+  platform::Node& caption = row.AddChild("Caption");
+  platform::Node& other = row.AddChild("Other");
+  platform::Node& band = engine().scene().CreateNode("Band");
+  const std::vector<DrawnShape> fits = {
+      {DrawnShape::Kind::Box, &row, {100, 100, 400, 100}, 0, {}, 0},
+      {DrawnShape::Kind::Text, &caption, {120, 130, 300, 40}, 0, "Settings", 34},
+  };
+  EXPECT_TRUE(TextFaults(fits).empty());
+
+  std::vector<DrawnShape> wide = fits;
+  wide[1].rect.width = 500;  // past the row's right edge
+  ASSERT_EQ(TextFaults(wide).size(), 1u);
+  EXPECT_NE(TextFaults(wide)[0].find("runs out of Row"), std::string::npos);
+  // A narrow decoration of another part drawn between them is not the text's box.
+  std::vector<DrawnShape> decorated = fits;
+  decorated.insert(decorated.begin() + 1, {DrawnShape::Kind::Box, &band, {0, 140, 1080, 10}, 0, {}, 0});
+  EXPECT_TRUE(TextFaults(decorated).empty());
+
+  const std::vector<DrawnShape> offScreen = {{DrawnShape::Kind::Text, &caption, {900, 500, 300, 40}, 0, "Long", 34}};
+  ASSERT_EQ(TextFaults(offScreen).size(), 1u);
+  EXPECT_NE(TextFaults(offScreen)[0].find("leaves the screen"), std::string::npos);
+
+  std::vector<DrawnShape> stacked = fits;
+  stacked.push_back({DrawnShape::Kind::Text, &other, {120, 150, 300, 40}, 0, "Author", 34});
+  ASSERT_EQ(TextFaults(stacked).size(), 1u);
+  EXPECT_NE(TextFaults(stacked)[0].find("runs into 'Author'"), std::string::npos);
+  // Line boxes that only share their empty margins do not count; texts of other cameras neither.
+  stacked[2].rect.y = 130 + 40 - 34 * 0.3f;
+  EXPECT_TRUE(TextFaults(stacked).empty());
+  stacked[2].rect.y = 150;
+  stacked[2].pass = 1;
+  EXPECT_TRUE(TextFaults(stacked).empty());
+}
+
+TEST_F(TextFitTest, EveryScreenAndPopupInEveryShippedLanguageKeepsItsTextsInTheirBoxes) {
+  const std::vector<std::string> languages = Vellora::Utils::Localization::Instance().Languages();
+  ASSERT_GE(languages.size(), 9u);
+  for (const std::string& language : languages) {
+    SelectLanguage(language);
+    CheckHomePanels(language);
+    CheckPopups(language);
+    CheckRun(language);
+  }
+  EXPECT_GE(checked_, static_cast<int>(languages.size()) * 15);
+  std::ostringstream all;
+  for (const std::string& fault : faults_) all << "\n  " << fault;
+  EXPECT_TRUE(faults_.empty()) << faults_.size() << " texts out of place:" << all.str();
+}
+
+}  // namespace
