@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -144,8 +145,10 @@ class TextFitTest : public testing_support::EngineFixture {
   // Draws the frame as it stands and notes what is wrong with its texts.
   void Check(const std::string& language, const std::string& where) {
     ++checked_;
-    const fs::path folder = shots_.empty() ? dataDir() : shots_;
-    ASSERT_TRUE(frontend_->SavePng((folder / (language + "-" + where + ".png")).string()));
+    if (shots_.empty())
+      frontend_->DrawNow();
+    else
+      ASSERT_TRUE(frontend_->SavePng((shots_ / (language + "-" + where + ".png")).string()));
     for (const std::string& fault : TextFaults(frontend_->sceneRenderer().drawnShapes()))
       faults_.push_back(language + ", " + where + ": " + fault);
   }
@@ -163,7 +166,7 @@ class TextFitTest : public testing_support::EngineFixture {
                                                                  {GroupHomeSceneType::SongList, "home-songs"}};
     for (const auto& [panel, name] : panels) {
       GroupHomeSceneManager::Instance().OpenPanelAnim(panel);
-      Frames(60);
+      Frames(40);
       Check(language, name);
     }
   }
@@ -178,7 +181,7 @@ class TextFitTest : public testing_support::EngineFixture {
     for (const std::string& name : engine().scene().ScreenNames()) {
       if (notPopups.count(name)) continue;
       stack().PopUp(name);
-      Frames(60);
+      Frames(40);
       EXPECT_EQ(FrontPopup(), name) << "the popup " << name << " did not open";
       Check(language, "popup-" + name);
       for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
@@ -228,12 +231,12 @@ class TextFitTest : public testing_support::EngineFixture {
 
     const std::string finish = ProjectConstants::ExtentionHelpers::GetName(Scenes::Finish);
     ASSERT_TRUE(Until([&] { return stack().CurrentScreen() == finish && !stack().IsBusy(); }));
-    Frames(150);
+    Frames(100);
     Check(language, "result-not-finished");
 
     run->dead = false;
     stack().GetScene(finish)->GetComponentInChildren<Result>(true)->OnSet(SceneData(run));
-    Frames(150);
+    Frames(100);
     Check(language, "result-complete");
 
     SceneManager::Instance().OpenScene(Scenes::Music_, GroupHomeSceneType::SongList);
@@ -285,19 +288,40 @@ TEST_F(TextFaultsTest, ATextLeavingItsBoxTheScreenOrAnotherTextIsFound) {
   EXPECT_TRUE(TextFaults(stacked).empty());
 }
 
-TEST_F(TextFitTest, EveryScreenAndPopupInEveryShippedLanguageKeepsItsTextsInTheirBoxes) {
-  const std::vector<std::string> languages = Vellora::Utils::Localization::Instance().Languages();
-  ASSERT_GE(languages.size(), 9u);
-  for (const std::string& language : languages) {
-    SelectLanguage(language);
-    CheckHomePanels(language);
-    CheckPopups(language);
-    CheckRun(language);
-  }
-  EXPECT_GE(checked_, static_cast<int>(languages.size()) * 15);
+// The shipped table's languages, read from its header line.
+std::vector<std::string> ShippedLanguages() {
+  std::ifstream table(fs::path(KEYRUSH_TEST_ASSETS) / "resources" /
+                      (GameManager::BuiltinResourceName(GameManager::BUILTIN_LOCALIZATION_TABLE) + ".csv"));
+  std::string header;
+  std::getline(table, header);
+  std::vector<std::string> languages;
+  std::stringstream cells(header);
+  for (std::string cell; std::getline(cells, cell, ',');) languages.push_back(cell);
+  if (!languages.empty()) languages.erase(languages.begin());  // the key column
+  return languages;
+}
+
+// One language a test, so that they run side by side.
+class TextFitInLanguageTest : public TextFitTest, public testing::WithParamInterface<std::string> {};
+
+TEST_F(TextFitTest, TheLanguagesCheckedAreTheOnesTheGameLoaded) {
+  EXPECT_EQ(ShippedLanguages(), Vellora::Utils::Localization::Instance().Languages());
+  EXPECT_GE(ShippedLanguages().size(), 9u);
+}
+
+TEST_P(TextFitInLanguageTest, EveryScreenAndPopupKeepsItsTextsInTheirBoxes) {
+  const std::string& language = GetParam();
+  SelectLanguage(language);
+  CheckHomePanels(language);
+  CheckPopups(language);
+  CheckRun(language);
+  EXPECT_GE(checked_, 15);
   std::ostringstream all;
   for (const std::string& fault : faults_) all << "\n  " << fault;
   EXPECT_TRUE(faults_.empty()) << faults_.size() << " texts out of place:" << all.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TextFitInLanguageTest, testing::ValuesIn(ShippedLanguages()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -57,6 +57,8 @@ class HeadlessFrontend {
   }
 
   SceneRenderer& sceneRenderer() { return sceneRenderer_; }
+  // Draws the scene as it stands now, without saving a picture.
+  void DrawNow() { Draw(); }
   uint64_t framesDrawn() const { return framesDrawn_; }
 
  private:

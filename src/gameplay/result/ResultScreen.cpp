@@ -56,10 +56,16 @@ void BuildStars(Node& root, Result& result) {
   }
 }
 
+// The label follows the language, within `width`: the screen is kept while the player switches.
+void Live(platform::Label& label, const std::string& key, float width, LocalizedLabel::Format format = {}) {
+  UiKit::Localize(label, key, std::move(format)).FitWithin(width, 26);
+}
+
 void BuildNewBest(Node& card, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   Node& badge = UiKit::Pill(card, "newBest", {0, -62, -1.5f}, {380, 76}, UiPalette::kPink,
                             texts.Get("result_new_best"), 42);
+  if (Node* caption = badge.Find("Caption")) Live(*caption->GetComponent<platform::Label>(), "result_new_best", 350);
   auto& pop = badge.AddComponent<platform::Animation>();
   AnimationClip clip("NewBestPop");
   clip.Scale("", {Keyframe(0, Vec2{0.2f, 0.2f}), Keyframe(0.28f, Vec2{1.18f, 1.18f}, Ease::OutQuad),
@@ -104,7 +110,8 @@ void BuildScoreCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   // Taller at the bottom than the numbers need: the run's breakdown sits under them.
   Node& card = UiKit::Card(root, "ScoreCard", {0, 60, UiDepth::kCard}, {900, 370});
-  UiKit::Text(card, "Caption", {0, 140, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true);
+  Live(UiKit::Text(card, "Caption", {0, 140, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true),
+       "result_score", 560);
   result.lbScore = &UiKit::Text(card, "lbScore", {0, 48, -1}, "0", 150, UiPalette::kText, true);
   result.lbHighScore = &UiKit::Text(card, "lbHighScore", {0, -62, -1}, "", 40, UiPalette::kTextDim);
   result.lbJudgements = &UiKit::Text(card, "lbJudgements", {0, -118, -1}, "", 34, UiPalette::kText);
@@ -133,7 +140,8 @@ void BuildScoreCard(Node& root, Result& result) {
 void BuildDiamondCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   Node& card = UiKit::Card(root, "DiamondCard", {0, -228, UiDepth::kCard}, {900, 180}, UiPalette::kCardRaised);
-  UiKit::Text(card, "Caption", {0, 56, -1}, texts.Get("result_diamonds"), 36, UiPalette::kTextDim, true);
+  Live(UiKit::Text(card, "Caption", {0, 56, -1}, texts.Get("result_diamonds"), 36, UiPalette::kTextDim, true),
+       "result_diamonds", 860);
   UiKit::DiamondIcon(card, {-70, -22, -1}, 100);
   result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -24, -1}, "+0", 90, UiPalette::kAccent, true,
                                         platform::TextAlign::Left);
@@ -148,7 +156,7 @@ void BuildButtons(Node& root, Result& result) {
   UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -408, 0}, {700, 140}, UiPalette::kOrange,
                                   texts.Get("result_double"), 44);
   x2.label->node().SetLocalPosition({50, 2, 0});
-  x2.label->SetMaxWidth(520);
+  Live(*x2.label, "result_double", 500);
   UiKit::Pill(*x2.node, "Badge", {-262, 2, -0.1f}, {120, 84}, UiPalette::kGold, "x2", 48, Color::Rgb(0x3a1d00));
   x2.node->SetActive(false);
   x2.button->onClick.Add([r = &result] { r->DoubleDiamondReward(); });
@@ -156,11 +164,14 @@ void BuildButtons(Node& root, Result& result) {
 
   UiButton menu = UiKit::MakeButton(group, "btnMenu", {-235, -620, 0}, {420, 150}, kMenuFace,
                                     texts.Get("result_menu"), 58);
+  Live(*menu.label, "result_menu", 380);
   menu.button->onClick.Add([r = &result] { r->OpenSceneMenu(); });
 
   UiButton play = UiKit::MakeButton(group, "btnPlay", {235, -620, 0}, {420, 150}, kReplayFace,
                                     texts.Get("result_replay"), 58);
-  play.label->node().SetLocalPosition({30, 2, 0});
+  // Clear of the play icon at its left.
+  play.label->node().SetLocalPosition({50, 2, 0});
+  Live(*play.label, "result_replay", 280);
   UiKit::PlayIcon(*play.node, {-140, 0, -0.1f}, 56, UiPalette::kText);
   play.button->onClick.Add([r = &result] { r->PlayAgaint(); });
   result.btnPlay = play.node;
@@ -168,6 +179,7 @@ void BuildButtons(Node& root, Result& result) {
   // The replay that costs a video: the template's alternative to the free one, not shown here.
   UiButton playAds = UiKit::MakeButton(group, "btnPlayAds", {235, -620, 0}, {420, 150}, UiPalette::kOrange,
                                        texts.Get("result_replay"), 58);
+  Live(*playAds.label, "result_replay", 380);
   playAds.node->SetActive(false);
   playAds.button->onClick.Add([r = &result] { r->PlayAgaintAds(); });
   result.btnPlayAds = playAds.node;
@@ -178,6 +190,8 @@ void BuildButtons(Node& root, Result& result) {
   UiButton free = UiKit::MakeButton(group, "btnFreeDiamonds", {0, -810, 0}, {760, 100}, Color::Rgb(0x2a2656),
                                     freeText, 36);
   free.label->node().SetLocalPosition({36, 2, 0});
+  const std::string reward = std::to_string(GameManager::Instance().GameConfigs().videoAdsReward);
+  Live(*free.label, "pu_shop_free_diamonds", 620, [reward](const std::string& text) { return FormatText(text, reward); });
   UiKit::DiamondIcon(*free.node, {-330, 0, -0.1f}, 60);
   free.button->onClick.Add([r = &result] { r->ShowVideoAds(); });
 

@@ -82,7 +82,7 @@ void BuildSongListPanel(Node& panel) {
   for (int i = 0; i < kTabs; ++i) {
     UiToggle tab = UiKit::MakeTab(tabs, kTabNames[i], {(static_cast<float>(i) - 1.5f) * 254, 0, 0}, {240, 100},
                                   texts.Get(kTabKeys[i]), 36, Color::Rgb(0x3b2f8a), Color::Rgb(0x231e4c));
-    UiKit::Localize(*tab.label, kTabKeys[i]);
+    UiKit::Localize(*tab.label, kTabKeys[i]).FitWithin(220, 24);
     tab.toggle->SetGroup(&group);
     SongListSceneController* owner = &controller;
     const auto type = static_cast<SongListType>(i);

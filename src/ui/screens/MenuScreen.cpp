@@ -156,7 +156,7 @@ void BuildBottomBar(Node& root, MainMenuController& menu) {
     const float x = (static_cast<float>(i) - 1) * 360;
     UiToggle tab = UiKit::MakeTab(bar, kEntries[i].name, {x, 0, 4}, {330, 200}, texts.Get(kEntries[i].key), 36,
                                   Color::Rgb(0x37d6ff, 0.16f), Color::Rgb(0x37d6ff, 0));
-    UiKit::Localize(*tab.label, kEntries[i].key);
+    UiKit::Localize(*tab.label, kEntries[i].key).FitWithin(310, 24);
     tab.label->node().SetLocalPosition({0, -58, 0});
     const Color iconColor = UiPalette::kText;
     if (i == 0) UiKit::SwordsIcon(*tab.node, {0, 26, 0}, 78, iconColor);
