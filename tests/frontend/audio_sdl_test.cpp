@@ -5,6 +5,12 @@
 #include <functional>
 #include <thread>
 
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "frontend/sdl/audio/FluidNotePlayer.h"
 #include "frontend/sdl/audio/SdlAudioDevice.h"
 #include "frontend/sdl/audio/SdlAudioOutput.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
@@ -158,6 +164,38 @@ TEST_F(SdlAudioTest, UnloadableClipIsLoggedAndSilent) {
   EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "Could not load sound"));
   audio.PlayEffect(3, Fixture("tone_8k_0_75s.wav"));
   EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "No effect channel 3"));
+}
+
+// The note player's notes come out in the device's mix: an ear after it in the post-mix chain
+// hears silence, then the note, then silence again once the notes are off.
+std::atomic<int> g_loudest{0};
+void Ear(int, void* stream, int len, void*) {
+  int loudest = 0;
+  const auto* samples = static_cast<const int16_t*>(stream);
+  for (int i = 0; i < len / 2; ++i) loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+  g_loudest = loudest;
+}
+
+TEST_F(SdlAudioTest, NotePlayerSoundsInTheMixUntilItsNotesAreOff) {
+  const std::string font = platform::FindSoundFont();
+  if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  platform::FluidNotePlayer notes(device, font);
+  ASSERT_TRUE(notes.Ready());
+  ASSERT_TRUE(Mix_RegisterEffect(MIX_CHANNEL_POST, Ear, nullptr, nullptr));
+  EXPECT_TRUE(WaitFor([] { return g_loudest == 0; }));
+  notes.NoteOn(0, 72, 120);
+  EXPECT_TRUE(WaitFor([] { return g_loudest > 1000; })) << "the note sounds";
+  notes.AllNotesOff();
+  EXPECT_TRUE(WaitFor([] { return g_loudest < 50; })) << "and ends";
+  Mix_UnregisterEffect(MIX_CHANNEL_POST, Ear);
+}
+
+TEST_F(SdlAudioTest, NotePlayerWithoutASoundFontIsSilentAndNotReady) {
+  LogCapture log;
+  platform::FluidNotePlayer notes(device, "/no/such/font.sf2");
+  EXPECT_FALSE(notes.Ready());
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "Cannot load the sound font /no/such/font.sf2"));
+  notes.NoteOn(0, 60, 100);  // nothing to sound, nothing breaks
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "frontend/sdl/SdlFrontend.h"
 #include "frontend/sdl/SdlInput.h"
@@ -12,6 +14,8 @@
 #include "platform/core/Input.h"
 #include "platform/core/Node.h"
 #include "platform/core/Screen.h"
+#include "song/import/ImportLibrary.h"
+#include "song/import/ImportQueue.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -340,3 +344,30 @@ TEST_F(SdlFrontendTest, F11AndAltEnterToggleFullscreenAndTheChoiceIsKept) {
   EXPECT_FALSE(window.fullscreen());
   EXPECT_EQ(engine().preferences().GetInt(platform::SdlFrontend::kPrefFullscreen), 0);
 }
+
+namespace {
+
+// A MIDI file dropped on the window goes to the importer and comes back a song.
+TEST_F(SdlFrontendTest, AFileDroppedOnTheWindowBecomesASong) {
+  namespace Import = Vellora::KeyRush::Import;
+  platform::SdlFrontendOptions options{300, 400};
+  options.onFileDropped = [](const std::string& path) { Import::ImportQueue::Instance().Enqueue(path); };
+  platform::SdlFrontend window(engine(), options);
+  ASSERT_TRUE(window.Open()) << SDL_GetError();
+  const std::string file = std::string(KEYRUSH_TEST_ASSETS) + "/streaming/midi/kr_ode_to_joy.mid";
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup(file.c_str());
+  SDL_PushEvent(&drop);
+  ASSERT_TRUE(window.Frame(1.0 / 60));
+  EXPECT_TRUE(Import::ImportQueue::Instance().Busy());
+  // The worker takes real time; the frames only bring its result in.
+  for (int frame = 0; frame < 60000 && Import::ImportQueue::Instance().Busy(); ++frame) {
+    ASSERT_TRUE(window.Frame(1.0 / 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(Import::ImportLibrary::Instance().Songs().size(), 1u);
+  EXPECT_EQ(Import::ImportLibrary::Instance().Songs()[0]->author, "kr_ode_to_joy.mid");
+}
+
+}  // namespace
