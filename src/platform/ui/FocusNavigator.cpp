@@ -115,6 +115,10 @@ void FocusNavigator::ShowRing(bool on) {
     return;
   }
   BoxCollider2D* box = HitBox(*s);
+  if (!box) {
+    if (r) r->SetActive(false);
+    return;
+  }
   if (!r) {
     r = &Engine::Current().scene().CreateNode("FocusRing");
     r->SetDontDestroyOnLoad(true);
