@@ -161,9 +161,11 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
   out.layoutMidi = WriteTwoTrackMidi(layout);
 
   SongDataModel& song = out.song.song;
-  song.ID = 0;
-  for (char c : id.substr(3)) song.ID = (song.ID * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10)) % 900000000;
-  song.ID += 100000000;
+  // The catalogue number folds the content id's hex digits; 64-bit steps so no sum overflows.
+  int64_t number = 0;
+  for (char c : id.substr(3))
+    number = (number * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10)) % 900000000;
+  song.ID = static_cast<int32_t>(number + 100000000);
   song.name = title;
   song.author = std::filesystem::path(fileName).filename().string();
   song.storeID = id;
