@@ -13,19 +13,39 @@ namespace Vellora::KeyRush {
 namespace {
 
 std::vector<std::string> Split(std::string_view text, std::string_view separators, bool dropEmpty) {
+  bool isSeparator[256] = {};
+  for (const char c : separators) isSeparator[static_cast<unsigned char>(c)] = true;
   std::vector<std::string> out;
   size_t start = 0;
-  while (true) {
-    size_t end = text.find_first_of(separators, start);
-    std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!piece.empty() || !dropEmpty) out.emplace_back(piece);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  for (size_t k = 0; k <= text.size(); ++k) {
+    if (k < text.size() && !isSeparator[static_cast<unsigned char>(text[k])]) continue;
+    if (k > start || !dropEmpty) out.emplace_back(text.substr(start, k - start));
+    start = k + 1;
   }
   return out;
 }
 
 bool Has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// The characters a token holds, so that most table rows are ruled out without a search.
+class CharSet {
+ public:
+  explicit CharSet(std::string_view text) {
+    for (const char c : text) bits_[static_cast<unsigned char>(c) >> 6] |= uint64_t{1} << (c & 63);
+  }
+  bool MayHold(std::string_view part) const {
+    for (const char c : part)
+      if (!(bits_[static_cast<unsigned char>(c) >> 6] & (uint64_t{1} << (c & 63)))) return false;
+    return true;
+  }
+
+ private:
+  uint64_t bits_[4] = {};
+};
+
+bool Has(std::string_view text, const CharSet& chars, const char* part) {
+  return part && chars.MayHold(part) && Has(text, part);
+}
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
@@ -218,6 +238,18 @@ void PTConvertData::AddNote(const NotePtr& keyNode, const NotePtr& add) {
   if (add->nodeID != kNoteSilence) list->push_back(add);
 }
 
+std::vector<const NoteList*> PTConvertData::SoundListsOfView() const {
+  std::vector<const NoteList*> lists(trackView.size());
+  for (size_t k = 0; k < trackView.size(); ++k) {
+    if (k < soundListByView_.size() && soundListByView_[k].view == trackView[k].get()) {
+      lists[k] = soundListByView_[k].list;
+    } else if (auto it = dicNotePlay->find(trackView[k]); it != dicNotePlay->end()) {
+      lists[k] = it->second.get();
+    }
+  }
+  return lists;
+}
+
 NoteListPtr PTConvertData::SoundsOf(const NotePtr& viewNote) const {
   auto it = dicNotePlay->find(viewNote);
   return it == dicNotePlay->end() ? nullptr : it->second;
@@ -265,7 +297,29 @@ void PTConvertData::AddSubForViewNote(const NotePtr& noteAdd) {
     platform::Log::Error("DDDDD:Super error");
     return;
   }
-  AddNote(trackView[static_cast<size_t>(v)], noteAdd);
+  const auto index = static_cast<size_t>(v);
+  const NotePtr& view = trackView[index];
+  if (search == ViewNoteSearch::Scan) {
+    AddNote(view, noteAdd);
+    return;
+  }
+  // Most sounds of a song go to a few view notes in a row: remember each view note's list by its
+  // place in the view track instead of hashing the note every time.
+  if (soundListByView_.size() < trackView.size()) soundListByView_.resize(trackView.size());
+  auto& known = soundListByView_[index];
+  if (known.view != view.get()) {
+    auto& list = (*dicNotePlay)[view];
+    if (!list) list = std::make_shared<NoteList>();
+    known = {view.get(), list.get()};
+  }
+  if (noteAdd->nodeID != kNoteSilence) known.list->push_back(noteAdd);
+}
+
+NotePtr PTConvertData::NewNote(float timeAppear, int32_t nodeID, float duration, int32_t durationInTick,
+                               int32_t tickAppear, int32_t indexId, float volume) {
+  if (!noteStore_) noteStore_ = std::make_shared<std::deque<NoteData>>();
+  NoteData& note = noteStore_->emplace_back(timeAppear, nodeID, duration, durationInTick, tickAppear, indexId, volume);
+  return NotePtr(noteStore_, &note);
 }
 
 void PTConvertData::AddNoteDuetCache(int32_t location, int32_t index, const NoteListPtr& note) {
@@ -324,8 +378,9 @@ void PTTrackData::ConvertToNote(std::vector<std::vector<int32_t>>& id, const std
 std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment, const std::string& text,
                                                   int32_t coff) {
   const float c = static_cast<float>(coff);
+  const CharSet chars(text);
   for (const auto& rest : kRests) {
-    if (Has(text, rest.a) || (rest.b && Has(text, rest.b))) {
+    if (Has(text, chars, rest.a) || Has(text, chars, rest.b)) {
       InfoANote info;
       info.id = {{kNoteSilence}};
       info.height = rest.height * c;
@@ -341,7 +396,7 @@ std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment
   const std::string& notes = pieces[0];
   float b = 0;
   for (const auto& row : kLengths) {
-    if (Has(text, row.a) || (row.b && Has(text, row.b))) {
+    if (Has(text, chars, row.a) || Has(text, chars, row.b)) {
       b = row.length;
       break;
     }
@@ -388,7 +443,7 @@ void PTTrackData::AddTokenNotes(PTConvertData& cd, const InfoANote& info, float 
   const size_t n = info.id.size();
   for (size_t m = 0; m < n; ++m) {
     for (const int32_t id : info.id[m]) {
-      auto note = MakeNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
+      auto note = cd.NewNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
       if (m == 0 && isTrackView && !(oneViewNote && viewMade)) {
         viewMade = true;
         note->isEndLine = isEndLine;
@@ -405,7 +460,7 @@ void PTTrackData::AddTokenNotes(PTConvertData& cd, const InfoANote& info, float 
       if (info.isContinuous) {
         const float fm = static_cast<float>(m);
         const float fn = static_cast<float>(n);
-        auto step = MakeNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
+        auto step = cd.NewNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
                              0, 0, 1.0f);
         step->tickAppear = step->indexId = StepTick(t, h, m, n);
         cd.AddSubForViewNote(step);
@@ -439,11 +494,11 @@ float PTTrackData::DuetToken(PTConvertData& cd, const std::string& right, const 
     for (size_t m = 0; m < info->id.size(); ++m) {
       if (info->id[m].empty()) continue;
       const float hp = h < 0.51f ? 1.0f : h;
-      auto play = MakeNote(x * tpt, info->id[m][0], hp * tpt, TruncToInt32(hp * tpt * 1000), t, t, 1.0f);
+      auto play = cd.NewNote(x * tpt, info->id[m][0], hp * tpt, TruncToInt32(hp * tpt * 1000), t, t, 1.0f);
       cd.trackPlay.push_back(play);
       if (m != 0 || !isTrackView) continue;
       const float hv = std::max(h, 1.0f);
-      auto view = MakeNote(x * tpt, info->id[0][0], hv * tpt, TruncToInt32(hv * tpt * 1000), t, t, 1.0f);
+      auto view = cd.NewNote(x * tpt, info->id[0][0], hv * tpt, TruncToInt32(hv * tpt * 1000), t, t, 1.0f);
       view->duetNode = 1;
       view->nodeID = kNoteDuetView;
       view->isEndLine = isEndLine;
@@ -526,14 +581,32 @@ int32_t PTTrackData::ConvertTrackToNote(PTConvertData& convertData, int32_t star
 
 namespace {
 
-bool Soundless(const PTConvertData& cd, const NotePtr& view) {
-  const auto list = cd.SoundsOf(view);
-  if (!list) return true;
-  return std::all_of(list->begin(), list->end(), [](const NotePtr& n) { return n->nodeID == kNoteSilence; });
-}
+// The view track with each view note's sound list (null when it has none) beside it, so that the
+// clean-up passes look each list up once.
+struct ViewWithSounds {
+  NoteList& view;
+  std::vector<const NoteList*> sounds;
 
-void CloseGaps(PTConvertData& cd) {
-  auto& view = cd.trackView;
+  bool Soundless(size_t k) const {
+    const NoteList* list = sounds[k];
+    return !list || std::all_of(list->begin(), list->end(), [](const NotePtr& n) { return n->nodeID == kNoteSilence; });
+  }
+  template <class Pred>
+  void EraseIf(Pred drop) {
+    size_t kept = 0;
+    for (size_t k = 0; k < view.size(); ++k) {
+      if (drop(k)) continue;
+      view[kept] = std::move(view[k]);
+      sounds[kept] = sounds[k];
+      ++kept;
+    }
+    view.resize(kept);
+    sounds.resize(kept);
+  }
+};
+
+void CloseGaps(ViewWithSounds& track) {
+  auto& view = track.view;
   int32_t shift = 0;
   size_t i = 0;
   while (i + 1 < view.size()) {
@@ -549,7 +622,7 @@ void CloseGaps(PTConvertData& cd) {
       const NotePtr& moved = view[g];
       moved->timeAppear -= seconds;
       moved->tickAppear = WrapAdd(moved->tickAppear, -ticks);
-      if (const auto sounds = cd.SoundsOf(moved)) {
+      if (const NoteList* sounds = track.sounds[g]) {
         for (const NotePtr& sound : *sounds) {
           if (sound == moved) continue;
           sound->timeAppear -= seconds;
@@ -592,14 +665,22 @@ LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, s
   PTConvertData cd;
   cd.timePerTiles = 0.5f;
   cd.search = search;
+  // About one sound list per token of the view parts: made room for once instead of rehashing.
+  size_t viewTokens = 0;
+  for (const auto& track : info.listTrack)
+    if (!track.instumentContent.empty())
+      viewTokens += static_cast<size_t>(std::count_if(track.instumentContent[0].begin(), track.instumentContent[0].end(),
+                                                      [](char c) { return c == ',' || c == ';'; }));
+  cd.dicNotePlay->reserve(viewTokens + 16);
   int32_t startIndex = 0;
   for (auto& track : info.listTrack) startIndex = track.ConvertTrackToNote(cd, startIndex, typePI);
 
   const bool keepsEndLines = typePI == 1 || typePI == 3;
-  std::erase_if(cd.trackView, [&](const NotePtr& v) { return Soundless(cd, v) && (!keepsEndLines || !v->isEndLine); });
+  ViewWithSounds track{cd.trackView, cd.SoundListsOfView()};
+  track.EraseIf([&](size_t k) { return track.Soundless(k) && (!keepsEndLines || !track.view[k]->isEndLine); });
   if (keepsEndLines) {
-    CloseGaps(cd);
-    std::erase_if(cd.trackView, [&](const NotePtr& v) { return Soundless(cd, v); });
+    CloseGaps(track);
+    track.EraseIf([&](size_t k) { return track.Soundless(k); });
   }
 
   auto level = std::make_shared<LevelDataModel>();

@@ -3,6 +3,7 @@
 // few operators. The decoder turns the file into a level whose view track makes the tiles, with a
 // sound table saying what sounds with each view note and the duet passages' alternating sound sets.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,11 +55,16 @@ struct PTConvertData {
   float timePerTiles = 0.5f;
   ViewNoteSearch search = ViewNoteSearch::Indexed;
 
+  // A note of this decoding. The decoding's notes share one store, freed with the last of them.
+  NotePtr NewNote(float timeAppear, int32_t nodeID, float duration, int32_t durationInTick, int32_t tickAppear,
+                  int32_t indexId, float volume);
   void AddNote(const NotePtr& keyNode, const NotePtr& add);
   void AddSubForViewNote(const NotePtr& noteAdd);
   void AddNoteDuetCache(int32_t location, int32_t index, const NoteListPtr& note);
   // The sound list of a view note, or null.
   NoteListPtr SoundsOf(const NotePtr& viewNote) const;
+  // The sound list of every view note in view-track order, null where a note has none.
+  std::vector<const NoteList*> SoundListsOfView() const;
 
  private:
   // Index of the view note that takes a sound starting at `tick`, or -1.
@@ -69,6 +75,14 @@ struct PTConvertData {
   // the scan's answer.
   size_t orderCheckedUpTo_ = 0;
   bool inOrder_ = true;
+  // The sound list of the view note at each place of the view track, once looked up; the note is
+  // kept to tell when the track has changed under it.
+  struct KnownList {
+    const NoteData* view = nullptr;
+    NoteList* list = nullptr;
+  };
+  std::vector<KnownList> soundListByView_;
+  std::shared_ptr<std::deque<NoteData>> noteStore_;
 };
 
 struct PTTrackData {
