@@ -19,9 +19,15 @@ class Writer {
 
   void U8(uint8_t v) { *Room(1) = v; }
   void U32(uint32_t v) {
-    uint8_t* p = Room(4);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(Room(4), &v, 4);
   }
+  // Overwrites four bytes written earlier.
+  void PatchU32(size_t at, uint32_t v) {
+    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(buffer_.data() + at, &v, 4);
+  }
+  size_t Size() const { return used_; }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
   void Bytes(const uint8_t* data, size_t n) {
@@ -31,7 +37,7 @@ class Writer {
     U32(static_cast<uint32_t>(s.size()));
     Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   }
-  std::span<const uint8_t> Written() const { return {buffer_.data(), used_}; }
+  std::span<const uint8_t> Written(size_t from) const { return {buffer_.data() + from, used_ - from}; }
   std::vector<uint8_t> Take() {
     buffer_.resize(used_);
     return std::move(buffer_);
@@ -267,6 +273,10 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
   }
 
   Writer p(256 + table.notes().size() * kNoteBytes + data.tileList.size() * (kTileFixedBytes + 4) + refCount * 4);
+  p.Bytes(kMagic, 4);
+  p.U32(kLayoutVersion);
+  p.U32(0);  // the payload's length, once known
+  constexpr size_t kPayloadStart = 12;
   p.U8(data.songDataModel ? 1 : 0);
   if (data.songDataModel) WriteSong(p, *data.songDataModel);
   p.F32(data.BPM);
@@ -313,14 +323,12 @@ std::optional<std::vector<uint8_t>> Encode(const SongTileData& data, std::string
   }
   p.U8(data.dicDuetNote ? 1 : 0);
 
-  const auto payload = p.Written();
-  Writer out(payload.size() + 16);
-  out.Bytes(kMagic, 4);
-  out.U32(kLayoutVersion);
-  out.U32(static_cast<uint32_t>(payload.size()));
-  out.Bytes(payload.data(), payload.size());
-  out.U32(Checksum(payload));
-  return out.Take();
+  const auto payload = p.Written(kPayloadStart);
+  const auto length = static_cast<uint32_t>(payload.size());
+  const uint32_t checksum = Checksum(payload);
+  p.PatchU32(8, length);
+  p.U32(checksum);
+  return p.Take();
 }
 
 std::optional<SongTileData> Decode(std::span<const uint8_t> bytes, std::string* error) {
