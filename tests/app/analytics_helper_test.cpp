@@ -143,6 +143,17 @@ TEST_F(AnalyticsTest, LinesOfEarlierRunsStayInTheFile) {
                            }));
 }
 
+// A long session keeps only the latest events in memory; the file has every one.
+TEST_F(AnalyticsTest, MemoryHoldsTheLatestEventsAndTheFileAllOfThem) {
+  const size_t kept = Vellora::Utils::JsonLinesEventLog::kKeptEvents;
+  for (size_t i = 0; i < kept + 3; ++i) analytics().LogSubmitRating(static_cast<int>(i));
+  const auto& events = LocalEngineAnalytics::Instance().Events();
+  ASSERT_EQ(events.size(), kept);
+  EXPECT_EQ(std::get<int32_t>(events.front().parameters->Entries().front().second), 3);
+  EXPECT_EQ(std::get<int32_t>(events.back().parameters->Entries().front().second), static_cast<int32_t>(kept + 2));
+  EXPECT_EQ(EngineLines().size(), kept + 3);
+}
+
 TEST_F(AnalyticsTest, LinesAreAppendedAndTheFileTurnsOverAtOneMebibyteKeepingOnePrevious) {
   platform::Storage& storage = engine().storage();
   const auto path = storage.Resolve(LocalEngineAnalytics::kFileName);

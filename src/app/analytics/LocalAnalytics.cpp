@@ -27,6 +27,7 @@ std::string AnalyticsEventRecord::ToJsonLine() const {
 
 void JsonLinesEventLog::Append(AnalyticsEventRecord event) {
   const std::string line = event.ToJsonLine() + "\n";
+  if (events_.size() >= kKeptEvents) events_.erase(events_.begin());
   events_.push_back(std::move(event));
   if (!platform::Engine::HasCurrent()) return;
   platform::Storage& storage = platform::Engine::Current().storage();

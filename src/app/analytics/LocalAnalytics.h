@@ -1,5 +1,5 @@
 #pragma once
-// Local stand-ins for the two analytics back ends. Each keeps the events of this run in memory and
+// Local stand-ins for the two analytics back ends. Each keeps the latest events of this run in memory and
 // writes one JSON line per event to its own file in the data folder:
 //   {"name":"Song end","value":1.0,"parameters":{"Song_name":"Ode to Joy","result":"2 star","mode":"Normal"}}
 // "value" and "parameters" are null when the event has none. Each line is appended to the file;
@@ -26,10 +26,13 @@ struct AnalyticsEventRecord {
 class JsonLinesEventLog {
  public:
   static constexpr uint64_t kRotateAtBytes = 1u << 20;
+  // Events kept in memory, the latest ones; the file has them all. A long session must not grow.
+  static constexpr size_t kKeptEvents = 500;
 
   explicit JsonLinesEventLog(std::string fileName) : fileName_(std::move(fileName)) {}
 
   void Append(AnalyticsEventRecord event);
+  // The latest kKeptEvents of this run, oldest first.
   const std::vector<AnalyticsEventRecord>& Events() const { return events_; }
   const std::string& FileName() const { return fileName_; }
 
