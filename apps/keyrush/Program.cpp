@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <SDL.h>
+
 #include <cstdio>
 #include <optional>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
+#include "ui/screens/ExternalLinks.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -134,6 +137,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     return kExitFailure;
   }
   frontend.SetInputScript(script);
+  // The settings' and the rating's pages open in the system browser.
+  ExternalLinks::Instance().open = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
   // A demo or a reported run goes on until its song's result has shown for a moment, within a bound;
   // a scripted one until a second after its last line.
   const bool untilResult = o.demo || !o.report.empty();

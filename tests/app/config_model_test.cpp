@@ -25,11 +25,11 @@ TEST(GameConfigModelTest, WritesEveryKeyInStoredOrderWithShortFloats) {
   const nlohmann::ordered_json json = GameConfigModel{};
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
-  ASSERT_EQ(keys.size(), 96u);
+  ASSERT_EQ(keys.size(), 99u);
   EXPECT_EQ(keys, GameConfigModel::KeyNames());
   EXPECT_EQ(keys.front(), "localizeConfig");
   EXPECT_EQ(keys[2], "ConfigUserLevel_Link");
-  EXPECT_EQ(keys.back(), "firstSongs");
+  EXPECT_EQ(keys.back(), "storePageLink");
 
   const std::string text = json.dump();
   EXPECT_NE(text.find("\"FirstExpForStar\":0.1,"), std::string::npos);

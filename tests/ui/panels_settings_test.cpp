@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 
@@ -117,14 +119,30 @@ TEST_F(PanelsSettingsTest, ThePanelSlidesInAndOutAndItsBackButtonReturnsToTheSon
   EXPECT_TRUE(Menu().btns[1]->isOn());
 }
 
-TEST_F(PanelsSettingsTest, LinkRowsOpenTheFanPageAndTheRatingPopup) {
-  const std::string page = GameManager::Instance().GameConfigs().fanpageLink;
+TEST_F(PanelsSettingsTest, LinkRowsOpenTheirOwnPagesAndTheRatingPopup) {
+  const auto& config = GameManager::Instance().GameConfigs();
   for (const char* row : {"Feedback", "RequestSong", "Fanpage"}) TapRow(row);
-  EXPECT_EQ(ExternalLinks::Instance().opened, (std::vector<std::string>{page, page, page}));
+  EXPECT_EQ(ExternalLinks::Instance().opened,
+            (std::vector<std::string>{config.feedbackLink, config.requestSongLink, config.fanpageLink}));
+  // Each its own page.
+  EXPECT_EQ(std::set<std::string>(ExternalLinks::Instance().opened.begin(), ExternalLinks::Instance().opened.end()).size(), 3u);
+  // A headless game has no browser: the address is only logged.
+  EXPECT_TRUE(log().Contains("Open link: " + config.feedbackLink));
 
   TapRow("Rate");
   EXPECT_EQ(FrontPopup(), "Rate2");
   EXPECT_EQ(ClickedItems().back(), "Rate in SETTING");
+  BackKey();
+
+  // A downloaded configuration can name anything: only web pages reach the browser.
+  GameManager::Instance().GameConfigs().feedbackLink = "file:///etc/passwd";
+  std::vector<std::string> handed;
+  ExternalLinks::Instance().open = [&handed](const std::string& url) { return handed.push_back(url), true; };
+  TapRow("Feedback");
+  TapRow("Fanpage");
+  EXPECT_EQ(handed, std::vector<std::string>{config.fanpageLink});
+  EXPECT_TRUE(log().Contains("Not a web page, not opened: file:///etc/passwd"));
+  ExternalLinks::Instance().open = nullptr;
 }
 
 TEST_F(PanelsSettingsTest, TheLanguageChooserListsTheConfiguredLanguagesAndSwitchingAnnouncesIt) {

@@ -100,7 +100,7 @@ TEST_F(PopupsTest, RatingPopupsReportTheRatingKeepItAndSendWarmOnesToTheStore) {
     storeVisits += c.toStore;
     EXPECT_EQ(ExternalLinks::Instance().opened.size(), storeVisits);
   }
-  EXPECT_EQ(ExternalLinks::Instance().opened.back(), RatePopUp::kStorePage);
+  EXPECT_EQ(ExternalLinks::Instance().opened.back(), GameManager::Instance().GameConfigs().storePageLink);
   EXPECT_EQ(game().preferences().GetInt(SongManager::kRatingPreference), 4);
 }
 

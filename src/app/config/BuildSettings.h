@@ -23,6 +23,9 @@ inline constexpr const char* kNativeAdIdFirst = "100000000000001_200000000000001
 inline constexpr const char* kNativeAdIdSecond = "100000000000001_200000000000002";
 
 inline constexpr const char* kFanpageUrl = "https://social.keyrush.invalid/keyrushgame";
+inline constexpr const char* kFeedbackUrl = "https://keyrush.invalid/feedback";
+inline constexpr const char* kRequestSongUrl = "https://keyrush.invalid/request-a-song";
+inline constexpr const char* kStorePageUrl = "https://store.keyrush.invalid/apps/keyrush";
 
 // Provider keys of the ad adapters, in the preferred order: interstitial network, then mediation.
 inline constexpr const char* kInterstitialProviderKey = "InterstitialNetwork";

@@ -34,7 +34,8 @@ namespace {
   X(levelConfigOverride) X(inGameAchievementOverride) X(interstitialPolicy) X(day0NotificationOverride) \
   X(crownsToUnlockPremium) X(updatePrompt) X(freeSongHours) X(notificationTime) \
   X(freeSongId) X(endlessInitScoreRatio) X(offlineModeNotificationTime) X(songLeaderboardSyncIntervalMinutes) \
-  X(songLeaderboardStarsRequired) X(songLeaderboardScoreRequired) X(favoriteCountToShowRatePopup) X(firstSongs)
+  X(songLeaderboardStarsRequired) X(songLeaderboardScoreRequired) X(favoriteCountToShowRatePopup) X(firstSongs) \
+  X(feedbackLink) X(requestSongLink) X(storePageLink)
 
 // A float goes out as the double closest to its shortest decimal text, so 0.1f is stored as 0.1.
 double StoredFloat(float value) {

@@ -118,6 +118,10 @@ struct GameConfigModel {
   int32_t favoriteCountToShowRatePopup = 3;
   std::vector<std::string> firstSongs{"twinkle", "JingleBells", "cannonind2", "beauti",
                                       "alway",   "auldlangsyne", "riverflowsinyou"};
+  // The pages the settings rows and the rating open, each its own.
+  std::string feedbackLink = BuildSettings::kFeedbackUrl;
+  std::string requestSongLink = BuildSettings::kRequestSongUrl;
+  std::string storePageLink = BuildSettings::kStorePageUrl;
 
   // Stored JSON keys in declared order.
   static const std::vector<std::string>& KeyNames();

@@ -1,6 +1,7 @@
 #pragma once
 // Pages the game opens outside itself: its fan page, the store page. A phone hands them to the
-// system browser; the front end sets `open` to do the same, and every address asked for is kept.
+// system browser; the window sets `open` to do the same (a headless run only logs them), and every
+// address opened is kept. Only http and https addresses are opened.
 #include <functional>
 #include <string>
 #include <vector>

@@ -227,8 +227,12 @@ void SettingSceneController::OnHDTogglePressed(platform::Node* objOn, platform::
   game.SettingEffect();
 }
 
-void SettingSceneController::OnFeedbackButtonClicked() { LikeFanpage(); }
-void SettingSceneController::OnRequestButtonClicked() { LikeFanpage(); }
+void SettingSceneController::OnFeedbackButtonClicked() {
+  ExternalLinks::Instance().Open(GameManager::Instance().GameConfigs().feedbackLink);
+}
+void SettingSceneController::OnRequestButtonClicked() {
+  ExternalLinks::Instance().Open(GameManager::Instance().GameConfigs().requestSongLink);
+}
 
 void SettingSceneController::LikeFanpage() {
   ExternalLinks::Instance().Open(GameManager::Instance().GameConfigs().fanpageLink);

@@ -6,6 +6,7 @@
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Button.h"
 #include "profile/songs/SongManager.h"
+#include "app/data/GameManager.h"
 #include "ui/screens/ExternalLinks.h"
 #include "ui/screens/UiKit.h"
 #include "ui/stack/SSSceneManager.h"
@@ -88,7 +89,7 @@ void RatePopUp::Submit() {
   Utils::SongManager::Instance().SetGameRating(rating_);
   if (rating_ >= kStoreRating) {
     analytics.LogGotoStoreRating(rating_);
-    ExternalLinks::Instance().Open(kStorePage);
+    ExternalLinks::Instance().Open(GameManager::Instance().GameConfigs().storePageLink);
   }
   SSSceneManager::Instance().Close(false, {});
 }

@@ -19,7 +19,6 @@ class RatePopUp : public SSController {
   static constexpr int kMaxRating = 5;
   // Ratings from this one up are asked to say so on the store page.
   static constexpr int kStoreRating = 4;
-  static constexpr const char* kStorePage = "https://store.keyrush.invalid/apps/keyrush";
 
   std::array<platform::Node*, kMaxRating> starsOn{};
   std::array<platform::Node*, kMaxRating> starsOff{};
