@@ -8,6 +8,7 @@
 #include "platform/core/Input.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Animation.h"
+#include "profile/social/SocialPost.h"
 #include "profile/songs/SongManager.h"
 #include "result_fixture.h"
 #include "ui/navigation/MainMenuTypes.h"
@@ -63,6 +64,21 @@ TEST_F(ResultTest, TheTitleSaysWhetherTheSongWasFinished) {
   Uni::OnManager& died = MakeRun(0, 0, 0, 30);
   died.dead = true;  // declined the continue after a miss
   EXPECT_EQ(ShowResult(died).lbTitle->text(), "Song not finished");
+}
+
+TEST_F(ResultTest, AShareSaysWhereThePictureWentForAFewSeconds) {
+  Result& result = ShowRun(900, 3, 30, 30);
+  ASSERT_NE(result.socialPost, nullptr);
+  ASSERT_TRUE(result.socialPost->onShared);
+  const platform::Node& note = *result.lbShareMessage->node().parent();
+  EXPECT_FALSE(note.activeSelf());
+  result.socialPost->onShared("/home/player/.local/share/keyrush/shared");
+  EXPECT_TRUE(note.activeSelf());
+  EXPECT_EQ(result.lbShareMessage->text(), "Picture saved: /home/player/.local/share/keyrush/shared");
+  StepSeconds(Result::kShareMessageSeconds + 0.2);
+  EXPECT_FALSE(note.activeSelf());
+  result.socialPost->onShared("");
+  EXPECT_EQ(result.lbShareMessage->text(), "The picture could not be saved.");
 }
 
 TEST_F(ResultTest, ScoreCountsUpFromZeroAfterAShortPause) {

@@ -95,11 +95,16 @@ TEST_F(SocialShareTest, PressingShareTwiceTakesOnePictureAndPostsItOnce) {
 TEST_F(SocialShareTest, WithoutThePublishPermissionTheShareAsksForItFirst) {
   Boot();
   LoginAndSettle();
+  std::vector<std::string> told;
+  post->onShared = [&told](const std::string& folder) { told.push_back(folder); };
   sdk().account().publishAnswer = "decline";
   post->ShareScreenshot();
   StepFrames(1);
   RunShare();
-  EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Don't have publish_actions permission"));
+  // Asked, declined: a question answered, not an error.
+  EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Don't have publish_actions permission"));
+  EXPECT_TRUE(log().Contains("Share not posted: the publish permission was not given"));
+  EXPECT_EQ(told, std::vector<std::string>{""});
   EXPECT_TRUE(SharedPictures().empty());
   EXPECT_FALSE(post->isProcessing);
   EXPECT_TRUE(icon->activeSelf());
@@ -109,6 +114,9 @@ TEST_F(SocialShareTest, WithoutThePublishPermissionTheShareAsksForItFirst) {
   StepFrames(1);
   RunShare();
   EXPECT_EQ(SharedPictures().size(), 1u);
+  EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Don't have publish_actions permission"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(told[1]), dataDir() / "shared");
   EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:{\"id\""));
   EXPECT_FALSE(post->isProcessing);
 }

@@ -278,6 +278,21 @@ void Result::ShareClicked() {
   if (socialPost) socialPost->OnShareScreanShotToFacebookClick();
 }
 
+void Result::ShowShareMessage(const std::string& path) {
+  if (!lbShareMessage) return;
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  lbShareMessage->SetText(path.empty() ? texts.Get("result_share_failed") : FormatText(texts.Get("result_share_saved"), path));
+  platform::Node* note = lbShareMessage->node().parent();
+  note->SetActive(true);
+  StopRoutine(shareMessageTimer_);
+  shareMessageTimer_ = StartRoutine(HideShareMessageAfter(kShareMessageSeconds));
+}
+
+platform::Routine Result::HideShareMessageAfter(float seconds) {
+  co_await platform::WaitSeconds{seconds};
+  if (lbShareMessage) lbShareMessage->node().parent()->SetActive(false);
+}
+
 std::string Result::ShareCaption(int32_t score, const std::string& title) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string caption = texts.HasKey("result_share_caption") ? texts.Get("result_share_caption")

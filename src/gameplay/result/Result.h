@@ -124,6 +124,10 @@ class Result : public SSController, public platform::Trackable {
   void OpenSceneMenu();
   void ShowVideoAds();
   void ShareClicked();
+  // The shared picture's place (its full path), or that it could not be kept; gone after a while.
+  void ShowShareMessage(const std::string& path);
+  static constexpr float kShareMessageSeconds = 5;
+  platform::Label* lbShareMessage = nullptr;
 
   // The caption a shared screenshot goes out with.
   static std::string ShareCaption(int32_t score, const std::string& title);
@@ -135,6 +139,8 @@ class Result : public SSController, public platform::Trackable {
   SongPtr ChosenSong() const;
   void Replay();
   platform::Routine NewBestAfter(float delay);
+  platform::Routine HideShareMessageAfter(float seconds);
+  platform::RoutineHandle shareMessageTimer_{};
   void CountLabel(platform::Label* label, int32_t from, int32_t to, const std::string& prefix);
 
   // Copied from the run when it arrives: the play screen may start the next run before we are done.

@@ -103,7 +103,18 @@ void BuildShareButton(Node& card, Result& result) {
 
   auto& post = card.AddComponent<Utils::SocialPost>();
   post.shareIcon = &btn;
+  post.onShared = [r = &result](const std::string& folder) { r->ShowShareMessage(folder); };
   result.socialPost = &post;
+}
+
+// Where a shared picture was kept, for a few seconds under the buttons.
+void BuildShareMessage(Node& root, Result& result) {
+  Node& note = root.AddChild("ShareMessage");
+  note.SetLocalPosition({0, -905, UiDepth::kText});
+  note.AddComponent<platform::Sprite>(Vec2{1040, 96}, Color::Rgb(0x0f0d26, 0.92f), 24);
+  result.lbShareMessage = &UiKit::Text(note, "lbShareMessage", {0, 0, -0.1f}, "", 26, UiPalette::kText);
+  result.lbShareMessage->SetMaxWidth(1000);
+  note.SetActive(false);
 }
 
 void BuildScoreCard(Node& root, Result& result) {
@@ -227,6 +238,7 @@ void BuildResultScreen(Node& root) {
   BuildScoreCard(root, result);
   BuildDiamondCard(root, result);
   BuildButtons(root, result);
+  BuildShareMessage(root, result);
 }
 
 void RegisterResultScreen(platform::Scene& scene) {

@@ -192,6 +192,11 @@ void FacebookManager::OnFriends(const SocialResultPtr& result) {
 
 // ---- publishing ----
 
+bool FacebookManager::HasPublishPermission() {
+  auto token = AccessToken();
+  return !SocialConsts::BUILD_LIVE && token && token->HasPermission(SocialConsts::PUBLISH_ACTIONS);
+}
+
 bool FacebookManager::CheckHavePublishActionPermision() {
   auto token = AccessToken();
   if (!SocialConsts::BUILD_LIVE && token && token->HasPermission(SocialConsts::PUBLISH_ACTIONS)) return true;

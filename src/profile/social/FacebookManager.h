@@ -65,6 +65,8 @@ class FacebookManager : public platform::SingletonMono<FacebookManager>, public 
   bool HasFriends() const { return m_friends && !m_friends->empty(); }
   // The access token's user id once profile info has arrived, else empty.
   std::string UserID() const;
+  // The same question without the error line: for asking before the permission was requested.
+  bool HasPublishPermission();
   bool CheckHavePublishActionPermision();
   void RequestPublishAction(LoginCallback publishActionCallback = {});
   // Posts the PNG with its caption after a second; `callback(true)` when the network took it.

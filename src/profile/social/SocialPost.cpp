@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/device/Device.h"
 #include "platform/storage/Storage.h"
@@ -36,6 +37,7 @@ platform::Routine SocialPost::C_TakeScreenshot() {
   isTakingScreenshot = false;
   // Without a picture there is nothing to post: the share ends here (the capture logged why).
   if (screenShot.empty()) {
+    Told(false);
     EndProcess();
     co_return;
   }
@@ -45,7 +47,8 @@ platform::Routine SocialPost::C_TakeScreenshot() {
 
 void SocialPost::ShareProgress(const std::string& caption) {
   FacebookManager& facebook = FacebookManager::Instance();
-  if (facebook.IsLogin() && facebook.CheckHavePublishActionPermision()) {
+  // Asked first, so a share without the permission is a question and not an error.
+  if (facebook.IsLogin() && facebook.HasPublishPermission()) {
     Share(caption);
     return;
   }
@@ -53,17 +56,29 @@ void SocialPost::ShareProgress(const std::string& caption) {
     SocialPost* post = self.get();
     if (!post) return;
     FacebookManager& facebook = FacebookManager::Instance();
-    if (facebook.IsLogin() && facebook.CheckHavePublishActionPermision())
+    if (facebook.IsLogin() && facebook.HasPublishPermission()) {
       post->Share(caption);
-    else
+    } else {
+      platform::Log::Info("Share not posted: the publish permission was not given");
+      post->Told(false);
       post->EndProcess();
+    }
   });
 }
 
 void SocialPost::Share(const std::string& caption) {
-  FacebookManager::Instance().ShareFeedWithScreenShot(caption, screenShot, [self = platform::WeakRef<SocialPost>(this)](bool) {
-    if (SocialPost* post = self.get()) post->EndProcess();
-  });
+  FacebookManager::Instance().ShareFeedWithScreenShot(caption, screenShot,
+                                                      [self = platform::WeakRef<SocialPost>(this)](bool posted) {
+                                                        if (SocialPost* post = self.get()) {
+                                                          post->Told(posted);
+                                                          post->EndProcess();
+                                                        }
+                                                      });
+}
+
+void SocialPost::Told(bool posted) {
+  if (!onShared) return;
+  onShared(posted ? platform::Engine::Current().storage().Resolve(kSharedFolder).string() : std::string());
 }
 
 void SocialPost::EndProcess() {
