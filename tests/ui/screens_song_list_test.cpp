@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/analytics/LocalAnalytics.h"
 #include "app/data/StoreDataModel.h"
@@ -286,6 +288,8 @@ TEST_F(ScreensSongListTest, ImportsQueueUpOffTheGameThreadAndTheOverlaySaysWhatB
         sawProgress = sawProgress || overlay.Shown().find("kr_ode_to_joy.mid") != std::string::npos;
         sawWaiting = sawWaiting || queue.Waiting() == 1;
         if (!overlay.Shown().empty() && (shown.empty() || shown.back() != overlay.Shown())) shown.push_back(overlay.Shown());
+        // The worker runs in real time: frames alone would race it on a busy machine.
+        if (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return !queue.Busy() && overlay.Shown() == "This is not a MIDI file.";
       },
       60 * 60));
