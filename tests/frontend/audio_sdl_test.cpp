@@ -99,6 +99,32 @@ TEST_F(SdlAudioTest, MusicPlayerPlaysPausesSeeksAndEnds) {
   EXPECT_FALSE(player.Play(id));
 }
 
+TEST_F(SdlAudioTest, TheMusicHeardIsCountedFromTheFramesHandedOutAndAgreesWithTheDecoder) {
+  SdlMusicPlayer player(device);
+  const int id = player.Load(Fixture("vbr_22k_id3_2s.mp3"));
+  ASSERT_NE(id, MusicPlayer::kNoTrack);
+  ASSERT_TRUE(player.Play(id));
+  ASSERT_TRUE(WaitFor([&] { return device->MusicFramesHanded() > 0 && player.HeardMs(id) >= 300; }));
+  // Two ways of telling where the music is: the decoder, and the frames counted on the sound thread.
+  EXPECT_NEAR(player.ClockMs(id), player.HeardMs(id), 40);
+  EXPECT_LE(player.HeardMs(id), player.PositionMs(id));
+
+  player.Pause(id);
+  std::this_thread::sleep_for(50ms);  // a hand-over under way when it paused has ended
+  const uint64_t handed = device->MusicFramesHanded();
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(device->MusicFramesHanded(), handed);  // paused music is not counted
+  const double held = player.HeardMs(id);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_DOUBLE_EQ(player.HeardMs(id), held);  // and what was in flight has been heard
+
+  player.SeekTo(id, 1000);
+  player.Play(id);
+  ASSERT_TRUE(WaitFor([&] { return player.HeardMs(id) >= 1100; }));
+  EXPECT_NEAR(player.ClockMs(id), player.HeardMs(id), 40);
+  EXPECT_TRUE(player.Release(id));
+}
+
 TEST_F(SdlAudioTest, SecondTrackTakesTheStreamAndTheFirstKeepsItsPlace) {
   SdlMusicPlayer player(device);
   const int a = player.Load(Fixture("vbr_22k_id3_2s.mp3"));

@@ -48,9 +48,13 @@ void SdlAudioDevice::CountMixed(int, void*, int bytes, void* self) {
   auto* device = static_cast<SdlAudioDevice*>(self);
   const int frames = bytes / device->bytesPerFrame_;
   // Called with the sound device locked: the music stream's state is the one just mixed.
-  if (Mix_PlayingMusic() && !Mix_PausedMusic()) device->musicFrames_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_acq_rel);
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
+    device->musicFrames_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_acq_rel);
+    device->lastMusicMixCounter_.store(now, std::memory_order_release);
+  }
   device->lastMixFrames_.store(frames, std::memory_order_release);
-  device->lastMixCounter_.store(SDL_GetPerformanceCounter(), std::memory_order_release);
+  device->lastMixCounter_.store(now, std::memory_order_release);
 }
 
 double SdlAudioDevice::BufferSeconds() const {
@@ -59,8 +63,15 @@ double SdlAudioDevice::BufferSeconds() const {
   return static_cast<double>(frames > 0 ? frames : chunkFrames_) / frequency_;
 }
 
-double SdlAudioDevice::SecondsSinceLastMix() const {
-  const uint64_t last = lastMixCounter_.load(std::memory_order_acquire);
+double SdlAudioDevice::SecondsSinceLastMix() const { return SecondsSince(lastMixCounter_.load(std::memory_order_acquire)); }
+
+double SdlAudioDevice::MusicInFlightSeconds() const {
+  const uint64_t last = lastMusicMixCounter_.load(std::memory_order_acquire);
+  if (last == 0) return 0;
+  return std::max(0.0, BufferSeconds() + OutputLatencySeconds() - SecondsSince(last));
+}
+
+double SdlAudioDevice::SecondsSince(uint64_t last) const {
   if (last == 0) return 0;
   const uint64_t now = SDL_GetPerformanceCounter();
   return now > last ? static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()) : 0;

@@ -41,16 +41,21 @@ class SdlAudioDevice {
   double OutputLatencySeconds() const { return BufferSeconds(); }
   // Seconds of the last hand-over still waiting to be played.
   double QueuedSeconds() const;
+  // Seconds of music handed out but not yet heard: the last buffer with music and the output
+  // latency behind it, less the time since; 0 once the music has been paused that long.
+  double MusicInFlightSeconds() const;
 
  private:
   SdlAudioDevice() = default;
   static void CountMixed(int channel, void* stream, int bytes, void* self);
+  double SecondsSince(uint64_t counter) const;
 
   int frequency_ = 0;
   int bytesPerFrame_ = 4;
   int chunkFrames_ = 1024;
   std::atomic<uint64_t> musicFrames_{0};
   std::atomic<uint64_t> lastMixCounter_{0};
+  std::atomic<uint64_t> lastMusicMixCounter_{0};
   std::atomic<int> lastMixFrames_{0};
 };
 

@@ -101,15 +101,15 @@ void SdlMusicPlayer::Anchor(Track& track, double ms) {
 
 double SdlMusicPlayer::DelayMs() const {
   if (!device_) return 0;
-  return (device_->QueuedSeconds() + device_->OutputLatencySeconds()) * 1000.0;
+  return device_->MusicInFlightSeconds() * 1000.0;
 }
 
 double SdlMusicPlayer::ClockMs(int id) const {
   const Track* track = Find(id);
   if (!track) return -1;
   if (!Live(id, *track)) return CurrentMs(id, *track);
-  // An MP3 decoder hands out whole frames of 1152 samples and reports the end of the last one it
-  // decoded: on average half a frame ahead of what has been mixed.
+  // An MP3 decoder hands out whole frames (1152 samples at 44.1 kHz, 576 at 22.05: about 26 ms)
+  // and reports the end of the last one it decoded: on average half a frame ahead of the mix.
   const double readAheadMs =
       Mix_GetMusicType(track->music) == MUS_MP3 && device_ ? 0.5 * 1152 * 1000.0 / device_->Frequency() : 0;
   return CurrentMs(id, *track) - readAheadMs - DelayMs();

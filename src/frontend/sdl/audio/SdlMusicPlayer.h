@@ -44,7 +44,7 @@ class SdlMusicPlayer : public MusicPlayer {
     uint64_t anchorFrames = 0;  // ... when the device had handed out this many music frames
   };
   void Anchor(Track& track, double ms);
-  double DelayMs() const;  // what is queued plus the output latency
+  double DelayMs() const;  // music handed out and not yet heard
   const Track* Find(int id) const;
   Track* Find(int id);
   bool Live(int id, const Track& track) const;    // on the stream and not finished
