@@ -55,7 +55,7 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["bestScore"] = r.bestScore;
   j["newBest"] = r.newBest;
   j["judgements"] = {{"perfect", r.perfect}, {"great", r.great}, {"cool", r.cool}};
-  auto ms = [](double v) { return std::round(v * 100) / 100; };  // to the hundredth
+  auto ms = [](double v) { return std::round(v * 100) / 100 + 0.0; };  // to the hundredth; no "-0"
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
