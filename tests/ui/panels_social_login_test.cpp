@@ -5,8 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/render/Label.h"
 #include "platform/ui/Button.h"
+#include "profile/lives/LivesManager.h"
 #include "profile/profile/ProfileHelper.h"
+#include "ui/screens/MainMenuController.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -36,9 +39,19 @@ TEST_F(SettingsLoginTest, TheLoginRowLinksTheProfileAndRaisesTheLivesMaximumThen
   auto& profile = Vellora::Utils::ProfileHelper::Instance();
   const int before = profile.MaxLife();
 
+  auto& menu = *stack().GetScene("Menu")->GetComponent<Vellora::KeyRush::MainMenuController>();
+  ASSERT_EQ(profile.CurrentLife(), 20);
+  EXPECT_TRUE(menu.goLifeFull->activeInHierarchy());
+
   button->onClick.Invoke();
   ASSERT_TRUE(UntilReal([&] { return profile.IsLoggedInFacebook() && profile.MaxLife() > before; }));
   EXPECT_EQ(profile.MaxLife(), 30);
+  // 20 of 30 is not full: the pill says so and the recharge runs from the link on.
+  Frames(70);
+  EXPECT_TRUE(Vellora::Utils::LivesManager::Instance().IsCountingDown());
+  EXPECT_FALSE(menu.goLifeFull->activeInHierarchy());
+  EXPECT_TRUE(menu.goLifeCountdown->activeInHierarchy());
+  EXPECT_EQ(menu.lbLifeCountdown->text().substr(0, 3), "04:");
 
   button->onClick.Invoke();
   ASSERT_TRUE(UntilReal([&] { return !profile.IsLoggedInFacebook(); }));

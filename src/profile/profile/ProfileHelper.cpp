@@ -316,6 +316,8 @@ void ProfileHelper::LinkUserData() {
   if (rawUserData) rawUserData->isLoggedInFacebook = true;
   isUserDataChanged = true;
   MessageBus::Annouce(MakeMessage(MessageBusType::UserDataLinked));
+  // The lives maximum has just risen: the lives display and the recharge follow at once.
+  MessageBus::Annouce(MSG_LIFE_CHANGED);
   FacebookManager::Instance().LoadFriends();
 }
 
@@ -353,6 +355,7 @@ void ProfileHelper::LogoutFacebook() {
   if (rawUserData) rawUserData->isLoggedInFacebook = false;
   isUserDataChanged = true;
   MessageBus::Annouce(MakeMessage(MessageBusType::FacebookLoggedOut));
+  MessageBus::Annouce(MSG_LIFE_CHANGED);
 }
 
 void ProfileHelper::OnApplicationPause(bool /*paused*/) {
