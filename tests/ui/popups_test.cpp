@@ -55,6 +55,18 @@ TEST_F(PopupsTest, TheShopsVideoPaysDiamondsThroughTheAdFront) {
   EXPECT_EQ(FrontPopup(), "");
 }
 
+TEST_F(PopupsTest, TheShopStopsSayingNotEnoughOnceAVideoPaidThePriceAskedFor) {
+  Frames(120);
+  const int before = ProfileHelper::Instance().CurrentDiamond();
+  const int reward = GameManager::Instance().GameConfigs().videoAdsReward;
+  OpenPopup(Scenes::Shop, SceneData(int32_t{before + reward}));
+  EXPECT_EQ(LabelText("Shop", "Motion/Card/lbMessage"), "Not enough diamonds.");
+  TapPopup("Shop", "Motion/Card/btnVideo");
+  ASSERT_TRUE(Until([&] { return ProfileHelper::Instance().CurrentDiamond() == before + reward; }, 900));
+  Frames(2);
+  EXPECT_EQ(LabelText("Shop", "Motion/Card/lbMessage"), "You have enough diamonds now.");
+}
+
 TEST_F(PopupsTest, NoVideoInTheShopShowsTheNoticeAndConfirmingReturnsToTheShop) {
   RestartEngine();
   BootHome(platform::AdFill::Never);

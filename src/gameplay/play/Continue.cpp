@@ -170,7 +170,7 @@ void Continue::ContinueGame() {
   const int diamonds = profile.CurrentDiamond();
   if (diamonds < priceToContinue) {
     if (countdown) countdown->Pause();
-    SceneManager::Instance().OpenPopup(Scenes::Shop, {});
+    SceneManager::Instance().OpenPopup(Scenes::Shop, Vellora::KeyRush::SceneData(int32_t{priceToContinue}));
     return;
   }
   decisionMade = true;

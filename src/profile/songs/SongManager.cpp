@@ -128,7 +128,7 @@ bool SongManager::TryToBuy(const KeyRush::SongPtr& song, const std::string& plac
   KeyRush::StringList* bought = profile.ListBoughtSongs();
   if (!bought) return false;
   if (profile.CurrentDiamond() < price) {
-    KeyRush::UiPort::Instance().OpenPopup(kShopPopup);
+    KeyRush::UiPort::Instance().OpenPopup(kShopPopup, int32_t{price});
     return false;
   }
   bought->push_back(song->storeID);

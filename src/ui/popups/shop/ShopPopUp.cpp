@@ -27,6 +27,12 @@ int Diamonds() { return Utils::ProfileHelper::HasInstance() ? Utils::ProfileHelp
 
 ShopPopUp::ShopPopUp() : clip_Money(Utils::GameSounds::kMoney) {}
 
+void ShopPopUp::OnSet(const SceneData& data) {
+  const auto* price = std::any_cast<int32_t>(&data);
+  price_ = price ? *price : 0;
+  RefreshDiamonds();
+}
+
 void ShopPopUp::OnEnableFS() {
   diamondChanged_.Set(true);
   shown_ = -1;
@@ -41,6 +47,9 @@ void ShopPopUp::OnDiamondChanged(const Utils::MessagePtr&) { RefreshDiamonds(); 
 void ShopPopUp::RefreshDiamonds() {
   const int diamonds = Diamonds();
   if (lbDiamond) lbDiamond->SetText(std::to_string(diamonds));
+  if (lbMessage)
+    if (auto* text = lbMessage->node().GetComponent<LocalizedLabel>())
+      text->SetKey(price_ > 0 && diamonds >= price_ ? "pu_shop_enough" : "pu_shop_not_enough");
   if (shown_ >= 0 && diamonds > shown_ && diamondAnim) diamondAnim->Play(kDiamondPop);
   shown_ = diamonds;
 }
@@ -63,7 +72,7 @@ void BuildShopPopup(Node& root) {
   frame.close.button->onClick.Add([owner] { owner->ClosePopUp(); });
   Node& card = *frame.card;
 
-  UiKit::PopupMessage(card, 190, "pu_shop_not_enough");
+  shop.lbMessage = &UiKit::PopupMessage(card, 190, "pu_shop_not_enough");
 
   // What the player has now.
   Node& balance = card.AddChild("Balance");

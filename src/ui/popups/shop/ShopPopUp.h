@@ -1,6 +1,7 @@
 #pragma once
 // The shop ("Shop"), opened when the player has too few diamonds: their diamonds, a rewarded video
-// that earns more (the ad front pays them), and the way out.
+// that earns more (the ad front pays them), and the way out. Opened with the price the player
+// lacked diamonds for (an int), it tells once the diamonds are enough.
 #include <string>
 
 #include "app/bus/Message.h"
@@ -21,6 +22,8 @@ class ShopPopUp : public SSController {
   static constexpr const char* kDiamondPop = "DiamondPop";
 
   platform::Label* lbDiamond = nullptr;
+  // "Not enough diamonds." until the price asked for is reached.
+  platform::Label* lbMessage = nullptr;
   platform::Node* btnVideo = nullptr;
   // Pops the diamond count when it rises.
   platform::Animation* diamondAnim = nullptr;
@@ -33,6 +36,7 @@ class ShopPopUp : public SSController {
   void OnDiamondChanged(const Utils::MessagePtr& message);
   void RefreshDiamonds();
 
+  void OnSet(const SceneData& data) override;
   void OnEnableFS() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -40,6 +44,7 @@ class ShopPopUp : public SSController {
  private:
   BusSubscription diamondChanged_{Utils::MessageBusType::DiamondChanged, this, &ShopPopUp::OnDiamondChanged};
   int shown_ = -1;
+  int price_ = 0;  // 0: not known
 };
 
 void BuildShopPopup(platform::Node& root);
