@@ -176,9 +176,10 @@ TEST_F(SocialLoginTest, ADeviceWithoutALoadedProfileTakesTheCloudsAndLinksIt) {
   EXPECT_EQ(profile().RawUserData()->dataVersion, 41);
   EXPECT_TRUE(profile().RawUserData()->isLoggedInFacebook);
   EXPECT_TRUE(profile().IsUserDataLoaded());
+  // The link raises the lives maximum: lives are announced again after it.
   EXPECT_EQ(deliveries, (std::vector<MessageBusType>{MessageBusType::DiamondChanged, MessageBusType::LifeChanged,
                                                      MessageBusType::SongRecordChanged, MessageBusType::UserDataChanged,
-                                                     MessageBusType::UserDataLinked}));
+                                                     MessageBusType::UserDataLinked, MessageBusType::LifeChanged}));
 }
 
 TEST_F(SocialLoginTest, ACloudProfileThatCannotBeReadLeavesTheLocalRecord) {
