@@ -206,6 +206,23 @@ void BM_TileBuildWalkOverIndexed(benchmark::State& state) {
 }
 BENCHMARK(BM_TileBuildWalkOverIndexed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Sounds out of tick order (every other one a tick late at the same time), which the walk from the
+// tile's index handles in quadratic time (22-24 s at 200k notes); the indexed search stays
+// near-linear.
+void BM_TileBuildSoundsOutOfTickOrder(benchmark::State& state) {
+  const auto bytes = SongMidi(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto level = SongLoader::MakeMidiLevel(BenchSong(), bytes, nullptr);
+    auto& sounds = *level->playbackData;
+    for (size_t k = 1; k < sounds.size(); k += 2) sounds[k]->tickAppear += 1;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(BuildTilesNow(level));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TileBuildSoundsOutOfTickOrder)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 void BM_TileCacheStoreAndRead(benchmark::State& state) {
   auto level = SongLoader::MakeMidiLevel(BenchSong(), SongMidi(static_cast<int>(state.range(0))), nullptr);
   SongTileData data;
