@@ -187,7 +187,8 @@ TEST_F(BuiltinCatalogueTest, ShipsEveryKindOfSong) {
   EXPECT_TRUE(any([](const SongPtr& s) { return s->pricePrimary == 0 && s->LvToUnlock <= 100; }));  // free
   EXPECT_TRUE(any([](const SongPtr& s) { return s->pricePrimary > 0; }));                           // premium
   EXPECT_TRUE(any([](const SongPtr& s) { return s->pricePrimary < 0; }));                           // promotional
-  EXPECT_TRUE(any([](const SongPtr& s) { return s->pricePrimary == 0 && s->LvToUnlock > 100; }));  // level-locked
+  // No song asks for a level beyond the last one (100): a lock no player could ever open.
+  EXPECT_FALSE(any([](const SongPtr& s) { return s->LvToUnlock > 100; }));
   EXPECT_FALSE(store.listHotSongs.empty());
   EXPECT_FALSE(store.listNewSongs.empty());
   std::set<std::string> storeIds;

@@ -284,7 +284,7 @@ TEST_F(SongManagerTest, WhatARowMayOfferFollowsPriceOwnershipLevelPlaysAndTheFre
   };
   const Case cases[] = {
       {"kr_ode_to_joy", false, false, false, false, false, true},         // free
-      {"kr_swan_lake", true, false, true, false, false, false},           // free, level 101
+      {"kr_swan_lake", false, false, true, false, false, false},          // premium
       {"kr_minuet_in_g", false, true, false, false, false, true},         // bought
       {"kr_turkish_march", false, false, true, false, false, false},      // premium
       {"kr_jingle_bells", false, false, true, false, false, false},       // video, no plays yet
