@@ -213,6 +213,15 @@ TEST(TileBuilder, NotesThatStartTogetherKeepTheirReadOrder) {
   ASSERT_EQ(tiles[0].notes.size(), 2u);
   EXPECT_EQ(tiles[0].notes[0]->nodeID, 60);
   EXPECT_EQ(tiles[0].notes[1]->nodeID, 64);
+
+  // Read out of time order (the later note ends first), the chord still keeps its read order.
+  song_test::MidiTrackWriter laterFirst;
+  laterFirst.Note(0, 1500, 60).Note(0, 1600, 64).Note(960, 1440, 67);
+  const TileList sorted = BuildTilesNow(LevelOfFile(song_test::MidiFileBytes(480, {laterFirst, laterFirst})));
+  ASSERT_EQ(sorted.size(), 3u);
+  EXPECT_EQ(sorted[0].durationInTicks, 1500);
+  EXPECT_EQ(sorted[1].durationInTicks, 1500);
+  EXPECT_EQ(sorted[2].startTimeInTicks, 960);
 }
 
 TEST(TileBuilder, SoundsOutOfTickOrderAreFoundAsTheWalkFindsThem) {
