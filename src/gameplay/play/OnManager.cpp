@@ -35,6 +35,7 @@
 #include "song/downloader/AssetDownloader.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
+#include "ui/screens/UiKit.h"
 
 namespace Uni {
 namespace {
@@ -45,6 +46,8 @@ using Vellora::KeyRush::ProjectConstants::Scenes;
 constexpr float kDownloadTimeout = 15;
 constexpr float kParseFailureButtonDelay = 1.2f;
 constexpr float kDownloadButtonDelay = 1.1f;
+constexpr float kSongNameWidth = 760;
+constexpr float kSongNameSize = 66;
 
 std::string Text(const char* key) { return Vellora::Utils::Localization::Instance().Get(key); }
 
@@ -254,6 +257,8 @@ void OnManager::Init() {
   if (scoreLabel) scoreLabel->SetText("0");
   scoreToNextStar = 0;
   if (bannerStart) bannerStart->SetActive(true);
+  // The start card stands where the score will count; the score shows once the run starts.
+  if (scoreLabel) scoreLabel->node().SetActive(false);
 
   musicStarted_ = false;
   musicStartIn_ = -1;
@@ -324,7 +329,11 @@ void OnManager::ShowInfo() {
   using Vellora::Utils::HighScoreManager;
   using Vellora::Utils::ScoreType;
   HighScoreManager& best = HighScoreManager::Instance();
-  if (lbSongName) lbSongName->SetText(songData->name);
+  if (lbSongName) {
+    // One line, clear of the author under it.
+    lbSongName->SetText(songData->name);
+    lbSongName->SetFontSize(Vellora::KeyRush::UiKit::FitFontSize(songData->name, kSongNameWidth, kSongNameSize, true));
+  }
   if (lbAuthor) lbAuthor->SetText(songData->author);
   if (lbHighScore)
     lbHighScore->SetText(Text("high_score") + ": " + std::to_string(best.GetHighScore(songData->storeID, ScoreType::Score)));
@@ -491,6 +500,7 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
 
 void OnManager::OnStartGame() {
   if (bannerStart) bannerStart->SetActive(false);
+  if (scoreLabel) scoreLabel->node().SetActive(true);
 }
 
 void OnManager::GenerateNextNotes() {

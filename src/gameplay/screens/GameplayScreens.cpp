@@ -287,14 +287,16 @@ void BuildHud(Node& ui, OnManager& m) {
     m.star.push_back(&s);
   }
 
-  // Before the start: what is about to be played.
-  Node& banner = UiKit::Card(ui, "bannerStart", {0, 240, 20}, {840, 470}, Color::Rgb(0xffffff, 0.94f), 44);
-  m.lbSongName = &UiKit::Text(banner, "lbSongName", {0, 150, -1}, "", 66, kInk, true);
-  m.lbSongName->SetMaxWidth(760);
-  m.lbAuthor = &UiKit::Text(banner, "lbAuthor", {0, 78, -1}, "", 42, kInkDim);
-  m.starHighScore = StarSlots(banner, {0, -20, -1}, 84, 110);
-  m.lbHighScore = &UiKit::Text(banner, "lbHighScore", {0, -110, -1}, "", 44, kInk);
-  UiKit::Text(banner, "Hint", {0, -185, -1}, Text("maingame_tap_to_start"), 38, Color::Rgb(0x2bb3e6), true);
+  // Before the start: what is about to be played. High on the field, over the score that is still
+  // 0, so the tile to play after the start tile stays in sight.
+  Node& banner = UiKit::Card(ui, "bannerStart", {0, 705, 20}, {840, 430}, Color::Rgb(0xffffff, 0.94f), 44);
+  m.lbSongName = &UiKit::Text(banner, "lbSongName", {0, 140, -1}, "", 66, kInk, true);
+  m.lbAuthor = &UiKit::Text(banner, "lbAuthor", {0, 76, -1}, "", 40, kInkDim);
+  m.starHighScore = StarSlots(banner, {0, -10, -1}, 72, 96);
+  m.lbHighScore = &UiKit::Text(banner, "lbHighScore", {0, -92, -1}, "", 40, kInk);
+  platform::Label& hint =
+      UiKit::Text(banner, "Hint", {0, -160, -1}, Text("maingame_tap_to_start"), 38, Color::Rgb(0x2bb3e6), true);
+  hint.SetFontSize(UiKit::FitFontSize(hint.text(), 780, 38, true));
   m.bannerStart = &banner;
 
   // The 3-2-1 before a paused run goes on.
