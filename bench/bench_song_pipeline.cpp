@@ -3,6 +3,8 @@
 // cache, and track-text decoding with the indexed view-note search against the scan it replaces.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -287,5 +289,20 @@ void BM_TrackTextScanOverIndexed(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed)); });
 }
 BENCHMARK(BM_TrackTextScanOverIndexed)->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The read and build again with the C library told to keep freed memory instead of handing it
+// back to the system: between iterations glibc trims the heap, and about half of the time above
+// is then the kernel mapping and zeroing fresh pages. This shows the pipeline's own work. It is
+// registered last because the setting holds for the rest of the process.
+void BM_MidiReadAndTileBuildHeapKept(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+  BM_MidiReadAndTileBuild(state);
+}
+BENCHMARK(BM_MidiReadAndTileBuildHeapKept)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
