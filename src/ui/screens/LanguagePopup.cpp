@@ -69,15 +69,6 @@ Color FlagColor(const std::string& language) {
   return kColors[h % std::size(kColors)];
 }
 
-// The name under which the renderer finds a shipped picture, when the game ships it.
-std::optional<std::string> ShippedPicture(const std::string& resource) {
-  const std::filesystem::path folder = platform::Engine::Current().resources().AssetsPath() / "resources";
-  std::error_code ec;
-  for (const char* ext : {"", ".png"})
-    if (std::filesystem::is_regular_file(folder / (resource + ext), ec)) return "resources/" + resource + ext;
-  return std::nullopt;
-}
-
 }  // namespace
 
 // ---- row ----
@@ -132,7 +123,7 @@ void ChooseLanguageItemView::InitUI(const std::string& currLanguage, const std::
   }
   if (url.find("http") != std::string::npos) {
     DownloadIcon(url);
-  } else if (auto picture = ShippedPicture(kFlagFolder + url)) {
+  } else if (auto picture = UiKit::ShippedPicture(kFlagFolder + url)) {
     UpdateFlagIcon(*picture);
   }
 }

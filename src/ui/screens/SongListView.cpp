@@ -279,6 +279,7 @@ void SongItemView::RefreshLockStatus() {
   SetActive(freeIcon, p == 0 && !levelLocked);
   SetActive(levelLockIcon, p == 0 && levelLocked);
   SetActive(premiumIcon, p != 0);
+  ShowPremiumPicture(song);
   SetActive(playButton, state_.canPlay);
   SetActive(lockBackground, needsUnlock && !inFreePeriod && !hasTries && p >= 0);
   SetActive(records, !needsUnlock || p < 0);
@@ -450,6 +451,15 @@ SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position
     view.emptyMessage->SetActive(false);
   }
   return view;
+}
+
+void SongItemView::ShowPremiumPicture(const SongDataModel& song) {
+  auto* sprite = premiumIcon ? premiumIcon->GetComponent<platform::Sprite>() : nullptr;
+  if (!sprite) return;
+  // The banner picture of the song's ID, else the default: the plain gold disc.
+  const std::optional<std::string> banner = UiKit::ShippedPicture(kBannerFolder + std::to_string(song.ID));
+  sprite->SetTexture(banner.value_or(""));
+  sprite->SetColor(banner ? Color{1, 1, 1, 1} : UiPalette::kGold);
 }
 
 std::vector<SongPtr> SongListView::CollectSongs() const {

@@ -48,6 +48,8 @@ class SongItemView : public platform::Component, public platform::Trackable {
   const SongPtr& Song() const { return song_; }
   void RefreshLockStatus();
   void RefreshRecords();
+  // The premium icon shows the banner picture of the song's ID when the game ships one.
+  void ShowPremiumPicture(const SongDataModel& song);
 
   // What the row shows, for the list and for checks.
   const Utils::SongLockState& LockState() const { return state_; }
@@ -91,6 +93,8 @@ class SongItemView : public platform::Component, public platform::Trackable {
   platform::Node* freeIcon = nullptr;
   platform::Node* levelLockIcon = nullptr;
   platform::Node* premiumIcon = nullptr;
+  // Where the premium icon's pictures are, by song ID ("Banner/7").
+  static constexpr const char* kBannerFolder = "Banner/";
   platform::Node* playButton = nullptr;
   platform::Node* lockBackground = nullptr;
   platform::Node* records = nullptr;

@@ -1,4 +1,8 @@
 #include "ui/screens/UiKit.h"
+#include "platform/storage/Resources.h"
+#include "platform/core/Engine.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cmath>
@@ -492,6 +496,14 @@ float UiKit::FitFontSize(const std::string& text, float width, float maxSize, bo
   if (glyphs == 0) return maxSize;
   const float advance = bold ? 0.64f : 0.58f;  // of the font size, DejaVu Sans
   return std::min(maxSize, width / (advance * static_cast<float>(glyphs)));
+}
+
+std::optional<std::string> UiKit::ShippedPicture(const std::string& resource) {
+  const std::filesystem::path folder = platform::Engine::Current().resources().AssetsPath() / "resources";
+  std::error_code ec;
+  for (const char* ext : {"", ".png"})
+    if (std::filesystem::is_regular_file(folder / (resource + ext), ec)) return "resources/" + resource + ext;
+  return std::nullopt;
 }
 
 }  // namespace Vellora::KeyRush

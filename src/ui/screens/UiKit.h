@@ -3,6 +3,7 @@
 // is made of (backdrop, cards, pills, rounded buttons, icons drawn from plain sprites, labels).
 // Positions are local to the parent; a screen's content sits around its root, x -540..540 and
 // y -960..960. Larger z is farther away: backdrop far, text near.
+#include <optional>
 #include <string>
 
 #include "platform/core/Math.h"
@@ -165,6 +166,9 @@ class UiKit {
   // A font size at most `maxSize` at which `text` should fit `width` on one line. An estimate
   // from the face's mean advance, good enough to keep a long title off its neighbours.
   static float FitFontSize(const std::string& text, float width, float maxSize, bool bold);
+  // The name under which the renderer finds a shipped picture ("Ensign/French", "Banner/7"), when
+  // the game ships one under its resources, with or without ".png".
+  static std::optional<std::string> ShippedPicture(const std::string& resource);
 };
 
 }  // namespace Vellora::KeyRush
