@@ -236,9 +236,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 void ResolvePaths(ProgramOptions& options, const std::filesystem::path& folder) {
-  for (std::string* path : {&options.dataDir, &options.assetsDir, &options.screenshot, &options.logFile, &options.report})
-    if (!path->empty() && std::filesystem::path(*path).is_relative())
-      *path = (folder / *path).lexically_normal().string();
+  auto resolve = [&folder](std::string& path) {
+    if (!path.empty() && std::filesystem::path(path).is_relative()) path = (folder / path).lexically_normal().string();
+  };
+  for (std::string* path : {&options.dataDir, &options.assetsDir, &options.screenshot, &options.logFile,
+                            &options.report, &options.inputScript})
+    resolve(*path);
+  for (std::string& path : options.importFiles) resolve(path);
 }
 
 }  // namespace Vellora::KeyRush

@@ -123,6 +123,20 @@ TEST(KeyrushCommandLine, APlaylistKeepsItsSongsInOrderWithRepeats) {
   EXPECT_TRUE(demo.options->song.empty());
 }
 
+TEST(KeyrushCommandLine, RelativePathsAreTakenFromTheCurrentFolder) {
+  auto r = ParseCommandLine({"--data-dir", "a/b", "--report", "run.json", "--screenshot", "/tmp/shot.png",
+                             "--log-file", "../k.log", "--input-script", "s.txt"});
+  ASSERT_TRUE(r.options) << r.error;
+  ProgramOptions o = *r.options;
+  ResolvePaths(o, "/home/player/games");
+  EXPECT_EQ(o.dataDir, "/home/player/games/a/b");
+  EXPECT_EQ(o.report, "/home/player/games/run.json");
+  EXPECT_EQ(o.screenshot, "/tmp/shot.png");  // absolute: as given
+  EXPECT_EQ(o.logFile, "/home/player/k.log");
+  EXPECT_EQ(o.inputScript, "/home/player/games/s.txt");
+  EXPECT_TRUE(o.assetsDir.empty());  // not given: the build's folder
+}
+
 TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   testing_support::TempDir dir;
   std::ostringstream out, err;
