@@ -55,6 +55,10 @@ TEST_F(SettingsLoginTest, TheLoginRowLinksTheProfileAndRaisesTheLivesMaximumThen
 
   button->onClick.Invoke();
   ASSERT_TRUE(UntilReal([&] { return !profile.IsLoggedInFacebook(); }));
+  // Back to 20 of 20: full again, and no recharge left to give a life beyond it.
+  Frames(10);
+  EXPECT_FALSE(Vellora::Utils::LivesManager::Instance().IsCountingDown());
+  EXPECT_TRUE(menu.goLifeFull->activeInHierarchy());
 }
 
 }  // namespace

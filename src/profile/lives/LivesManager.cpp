@@ -26,13 +26,17 @@ void LivesManager::Initialize() {
   // A retried start-up stage initialises again; one subscription is enough.
   if (!subscribed_) {
     MessageBus::Instance().Subscribe(MessageBusType::LifeChanged, this, &LivesManager::OnUserLifeChanged);
+    MessageBus::Instance().Subscribe(MessageBusType::FacebookLoggedOut, this, &LivesManager::OnLoggedOut);
     subscribed_ = true;
   }
 }
 
 void LivesManager::OnDestroy() {
   if (subscribed_ && MessageBus::HasInstance())
+  {
     MessageBus::Instance().Unsubscribe(MessageBusType::LifeChanged, this, &LivesManager::OnUserLifeChanged);
+    MessageBus::Instance().Unsubscribe(MessageBusType::FacebookLoggedOut, this, &LivesManager::OnLoggedOut);
+  }
 }
 
 void LivesManager::OnApplicationPause(bool paused) {
@@ -143,6 +147,16 @@ nlohmann::ordered_json LivesManager::StateJson() const {
 
 void LivesManager::OnUserLifeChanged(const MessagePtr& /*message*/) {
   if (CurrentLife() < MaxLife() && !isCountingDown) StartCountDown(SecondsPerLife());
+}
+
+void LivesManager::OnLoggedOut(const MessagePtr& /*message*/) {
+  // The maximum fell back with the link: a recharge towards the linked maximum would give a life
+  // the guest maximum has no room for.
+  if (!isCountingDown || CurrentLife() < MaxLife()) return;
+  isCountingDown = false;
+  secondsRemaining = 0;
+  ++versionLiveCowndown;
+  AnnounceSeconds(0);
 }
 
 }  // namespace Vellora::Utils

@@ -43,6 +43,7 @@ class LivesManager : public platform::SingletonMono<LivesManager> {
   void SetupCountdown();
   void StartCountDown(int32_t totalSeconds);
   void OnUserLifeChanged(const MessagePtr& message);
+  void OnLoggedOut(const MessagePtr& message);
 
   bool IsCountingDown() const { return isCountingDown; }
   int32_t SecondsRemaining() const { return secondsRemaining; }
