@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchEngine.h"
+#include "SyntheticMidi.h"
 #include "platform/audio/NotePlayer.h"
 #include "song/import/BackingRender.h"
 #include "song/import/ImportLibrary.h"
@@ -18,41 +19,13 @@ namespace {
 
 namespace Import = Vellora::KeyRush::Import;
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t buf[5];
-  int n = 0;
-  buf[n++] = v & 0x7F;
-  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n) out.push_back(buf[--n]);
-}
-
-struct Ev {
-  uint32_t tick;
-  uint8_t status, a, b;
-};
-
-std::vector<uint8_t> Chunk(std::vector<Ev> events, uint8_t program) {
-  std::stable_sort(events.begin(), events.end(), [](const Ev& x, const Ev& y) {
-    return x.tick != y.tick ? x.tick < y.tick : (x.status & 0xF0) < (y.status & 0xF0);
-  });
-  std::vector<uint8_t> body = {0x00, static_cast<uint8_t>(0xC0 | (events.empty() ? 0 : events[0].status & 0x0F)), program};
-  uint32_t last = 0;
-  for (const Ev& e : events) {
-    PutVarLen(body, e.tick - last);
-    last = e.tick;
-    body.insert(body.end(), {e.status, e.a, e.b});
-  }
-  body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> out = {'M', 'T', 'r', 'k'};
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(body.size() >> s));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
+using bench_support::MidiEvent;
+using bench_support::TrackChunk;
 
 // A band at 150 bpm: a melody of eighths, three-note chords on every beat and a bass note, until
 // `notes` notes; tempo on a conductor track of its own.
 std::vector<uint8_t> BandMidi(int notes) {
-  std::vector<Ev> melody, chords, bass;
+  std::vector<MidiEvent> melody, chords, bass;
   int count = 0;
   for (uint32_t eighth = 0; count < notes; ++eighth) {
     const uint32_t t = eighth * 240;
@@ -74,7 +47,9 @@ std::vector<uint8_t> BandMidi(int notes) {
   std::vector<uint8_t> conductor = {'M', 'T', 'r', 'k', 0, 0, 0, 11, 0x00, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80, 0x00, 0xFF, 0x2F, 0x00};
   out.insert(out.end(), conductor.begin(), conductor.end());
   for (auto* track : {&melody, &chords, &bass}) {
-    auto chunk = Chunk(*track, track == &melody ? 0 : track == &chords ? 48 : 33);
+    const uint8_t program = track == &melody ? 0 : track == &chords ? 48 : 33;
+    const uint8_t channel = track->empty() ? 0 : (*track)[0].status & 0x0F;
+    auto chunk = TrackChunk(*track, {0x00, static_cast<uint8_t>(0xC0 | channel), program});
     out.insert(out.end(), chunk.begin(), chunk.end());
   }
   return out;

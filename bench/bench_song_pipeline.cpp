@@ -15,6 +15,7 @@
 #include <allegro.h>
 
 #include "BenchEngine.h"
+#include "SyntheticMidi.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "song/cache/TileCacheFormat.h"
@@ -27,26 +28,13 @@ namespace {
 
 using namespace Vellora::KeyRush;
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t buf[5];
-  int n = 0;
-  buf[n++] = v & 0x7F;
-  while (v >>= 7) buf[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-  while (n) out.push_back(buf[--n]);
-}
+using bench_support::MidiEvent;
+using bench_support::TrackChunk;
 
 // A two-track song of `notes` tile notes: every eighth group a pair, the sounds a copy of the tune
 // plus a bass note on every beat.
 std::vector<uint8_t> SongMidi(int notes) {
-  struct Ev {
-    uint32_t tick;
-    uint8_t status, a, b;
-  };
-  std::vector<Ev> tune, sounds;
+  std::vector<MidiEvent> tune, sounds;
   uint32_t tick = 0;
   for (int k = 0; k < notes;) {
     const int group = (k % 8 == 7 && k + 1 < notes) ? 2 : 1;
@@ -61,26 +49,9 @@ std::vector<uint8_t> SongMidi(int notes) {
     sounds.push_back({tick + 480, 0x81, static_cast<uint8_t>(36 + k % 12), 0});
     tick += 480;
   }
-  auto chunk = [](std::vector<Ev> events, bool meta) {
-    std::stable_sort(events.begin(), events.end(), [](const Ev& x, const Ev& y) {
-      return x.tick != y.tick ? x.tick < y.tick : (x.status & 0xF0) < (y.status & 0xF0);
-    });
-    std::vector<uint8_t> body;
-    if (meta) body.insert(body.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
-    uint32_t last = 0;
-    for (const auto& e : events) {
-      PutVarLen(body, e.tick - last);
-      last = e.tick;
-      body.insert(body.end(), {e.status, e.a, e.b});
-    }
-    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> out = {'M', 'T', 'r', 'k'};
-    Put32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-  };
   std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
-  for (auto& c : {chunk(sounds, true), chunk(tune, false)}) file.insert(file.end(), c.begin(), c.end());
+  for (auto& c : {TrackChunk(sounds, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}), TrackChunk(tune)})
+    file.insert(file.end(), c.begin(), c.end());
   return file;
 }
 
