@@ -153,9 +153,9 @@ class Runner {
   }
 
   SongLoader::ParseCompleteCallback Completion(Result& r) {
-    return [&r](const LevelPtr& level, const TileList& tiles) {
+    return [&r](const LevelPtr& level, TileList tiles) {
       r.level = level;
-      r.tiles = tiles;
+      r.tiles = std::move(tiles);
       r.done = true;
     };
   }

@@ -119,7 +119,9 @@ TEST(ImportSongTest, AFileInTheGamesLayoutGetsTheTilesThePipelineBuildsFromItDir
   for (size_t k = 0; k < direct.size(); ++k) {
     EXPECT_NEAR(song.song.notes[k].timeMs, direct[k].startTime * 1000, 0.5) << k;
     // The song ends on a pair, whose second tile's window closes where it opens.
-    if (k + 2 < direct.size()) EXPECT_FALSE(song.song.notes[k].sounds.empty()) << k;
+    if (k + 2 < direct.size()) {
+      EXPECT_FALSE(song.song.notes[k].sounds.empty()) << k;
+    }
   }
   EXPECT_LE(song.song.tilesPerSecond, Import::kMaxTilesPerSecond);
 }

@@ -1,5 +1,6 @@
 #include "platform/core/Engine.h"
 
+#include "platform/core/HeapPolicy.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -20,6 +21,7 @@ Engine* g_current = nullptr;
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
+  KeepFreedMemory();
   previous_ = g_current;
   g_current = this;
   if (options_.dataDir.empty()) options_.dataDir = Storage::DefaultDataPath().string();

@@ -50,7 +50,7 @@ SongLoader::LoadSource SongLoader::Load(const SongPtr& song, ErrorCallback OnDow
     level->tickPerQuarterNote = stored->tickPerQuarterNote;
     level->dicDuetNote = stored->dicDuetNote;
     level->dicNotePlay = stored->dicNotePlay;
-    if (OnParseComplete) OnParseComplete(level, stored->tileList);
+    if (OnParseComplete) OnParseComplete(level, std::move(stored->tileList));
     return source;
   }
 
@@ -164,13 +164,14 @@ platform::Routine SongLoader::Parse(LevelPtr levelData, ProgressCallback onProgr
     data.BPM = levelData->BPM;
     data.denominator = levelData->denominator;
     data.tickPerQuarterNote = levelData->tickPerQuarterNote;
-    data.tileList = builder.tiles();
+    data.tileList = std::move(builder.tiles());  // lent to the store, not copied
     data.songDataModel = std::make_shared<SongDataModel>(*levelData->songData);
     if (!FileSystem::Save(data, CacheFileName(*levelData->songData)))
       platform::Log::Warning("Could not store the tile list of " + levelData->songData->storeID);
+    builder.tiles() = std::move(data.tileList);
   }
   co_await platform::NextFrame{};
-  if (onComplete) onComplete(levelData, builder.tiles());
+  if (onComplete) onComplete(levelData, std::move(builder.tiles()));
 }
 
 }  // namespace Vellora::KeyRush

@@ -25,7 +25,8 @@ class SongLoader : public platform::SingletonMono<SongLoader> {
   using ErrorCallback = std::function<void(const std::string&)>;
   using ProgressCallback = std::function<void(float)>;
   using DownloadCompleteCallback = std::function<void()>;
-  using ParseCompleteCallback = std::function<void(const LevelPtr&, const TileList&)>;
+  // The tiles are the callee's to keep.
+  using ParseCompleteCallback = std::function<void(const LevelPtr&, TileList)>;
 
   // How a Load goes on, for tools that show where the tiles came from.
   enum class LoadSource { BuiltInTiles, CachedTiles, TrackText, Download, NoSong };

@@ -1,0 +1,23 @@
+#include "platform/core/HeapPolicy.h"
+
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace platform {
+
+void KeepFreedMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB come from the heap rather than their own mapping, and up to 64 MiB
+    // free at the heap's top stays there: more than a large song's notes and tiles together.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+  });
+}
+
+}  // namespace platform
