@@ -75,6 +75,16 @@ TEST(AudioFileInfoTest, Mp3WalkToleratesTagsJunkAndACutOffEnd) {
   EXPECT_EQ(lengthOf(cut), 576.0);
 }
 
+TEST(AudioFileInfoTest, AChainedOggPlaysItsStreamsOneAfterTheOtherAndDamageBetweenThemIsPassedOver) {
+  const auto one = FixtureBytes("vorbis_22k_1_25s.ogg");
+  auto chained = one;
+  chained.insert(chained.end(), {'j', 'u', 'n', 'k', 'O', 'g', 'g'});
+  chained.insert(chained.end(), one.begin(), one.end());
+  auto info = ProbeAudio(chained);
+  ASSERT_TRUE(info && info->durationMs);
+  EXPECT_NEAR(*info->durationMs, 2500.0, 0.5);
+}
+
 TEST(AudioFileInfoTest, DamagedOrForeignContentIsRejected) {
   auto frames = FixtureBytes("notag_8k_0_5s.mp3");
   std::vector<std::uint8_t> tagOnly = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x7F, 0x7F};  // tag runs past the end

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioFileInfo.h"
 
 #include <cstring>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -167,32 +168,67 @@ std::optional<double> WavDurationMs(Bytes b) {
 
 // ---- ogg ----
 
+// One logical stream of a chained file: its codec's clock and the last granule position seen.
+struct OggLink {
+  std::uint32_t serial = 0;
+  std::uint32_t rate = 0;
+  std::uint64_t skip = 0;  // Opus pre-skip
+  std::uint64_t granule = 0;
+};
+
+// The codec of a stream from its first packet: false when it is neither Vorbis nor Opus.
+bool ReadIdPacket(Bytes b, std::size_t packet, OggLink& link) {
+  if (HasText(b, packet, "\x01vorbis") && packet + 16 <= b.size()) {
+    link.rate = Le32(b, packet + 12);
+    return true;
+  }
+  if (!HasText(b, packet, "OpusHead") || packet + 12 > b.size()) return false;
+  link.rate = 48000;  // Opus granules always count 48 kHz samples
+  link.skip = std::uint64_t(b[packet + 10]) | std::uint64_t(b[packet + 11]) << 8;
+  return true;
+}
+
+// Walks the pages from the start: a file may be several streams one after the other (a chained
+// file), each starting again from granule 0, and plays for the sum of their lengths. Damage is
+// passed over by looking for the next page, as Ogg readers do.
 std::optional<AudioFileInfo> ProbeOgg(Bytes b) {
   AudioFileInfo info{AudioFormat::Ogg, std::nullopt};
   if (b.size() < 28) return std::nullopt;
-  const std::uint32_t serial = Le32(b, 14);
-  const std::size_t packet = 27 + b[26];
-  std::uint32_t rate = 0;
-  std::uint64_t skip = 0;
-  if (HasText(b, packet, "\x01vorbis") && packet + 16 <= b.size()) {
-    rate = Le32(b, packet + 12);
-  } else if (HasText(b, packet, "OpusHead") && packet + 12 <= b.size()) {
-    rate = 48000;  // Opus granules always count 48 kHz samples
-    skip = std::uint64_t(b[packet + 10]) | std::uint64_t(b[packet + 11]) << 8;
-  } else {
-    return info;
-  }
-  if (rate == 0) return std::nullopt;
-  for (std::size_t at = b.size() >= 27 ? b.size() - 27 : 0;; --at) {
-    if (HasText(b, at, "OggS") && Le32(b, at + 14) == serial) {
-      const std::uint64_t granule = Le64(b, at + 6);
-      if (granule != ~std::uint64_t(0)) {
-        info.durationMs = static_cast<double>(granule > skip ? granule - skip : 0) * 1000.0 / rate;
+  std::vector<OggLink> links;
+  std::size_t at = 0;
+  while (at + 27 <= b.size()) {
+    if (!HasText(b, at, "OggS")) {
+      ++at;
+      continue;
+    }
+    const std::size_t segments = b[at + 26];
+    std::size_t body = at + 27 + segments;
+    if (body > b.size()) break;
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < segments; ++k) length += b[at + 27 + k];
+    const bool firstPage = (b[at + 5] & 0x02) != 0;
+    const std::uint32_t serial = Le32(b, at + 14);
+    if (firstPage) {
+      OggLink link;
+      link.serial = serial;
+      // Streams of another codec (a picture, a video) beside ours are left out.
+      if (ReadIdPacket(b, body, link)) {
+        if (link.rate == 0) return std::nullopt;
+        links.push_back(link);
+      } else if (links.empty() && at == 0) {
         return info;
       }
+    } else if (!links.empty() && serial == links.back().serial) {
+      const std::uint64_t granule = Le64(b, at + 6);
+      if (granule != ~std::uint64_t(0)) links.back().granule = granule;
     }
-    if (at == 0) break;
+    at = body + length;
   }
+  if (links.empty()) return info;
+  double ms = 0;
+  for (const OggLink& link : links)
+    ms += static_cast<double>(link.granule > link.skip ? link.granule - link.skip : 0) * 1000.0 / link.rate;
+  info.durationMs = ms;
   return info;
 }
 

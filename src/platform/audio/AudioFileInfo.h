@@ -1,7 +1,8 @@
 #pragma once
 // Cheap look at an audio file's content: which format it is and how long it plays, without
 // decoding. mp3 walks the frame headers (an ID3v2 tag in front is skipped), wav reads its chunk
-// sizes, Ogg Vorbis and Opus read the sample rate and the last page's granule position.
+// sizes, Ogg Vorbis and Opus read each stream's sample rate and last granule position (a chained
+// file plays its streams one after the other).
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,7 +1,8 @@
 #include "song/import/BackingRender.h"
 
+#include "song/import/VorbisEncoder.h"
+
 #include <fluidsynth.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,36 +18,6 @@ namespace {
 
 constexpr int kBlockFrames = 4096;
 constexpr double kReleaseTailSeconds = 1.5;
-
-// libsndfile writes into this buffer through its virtual I/O.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  sf_count_t at = 0;
-};
-
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
-sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
-  auto* f = static_cast<MemoryFile*>(user);
-  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->at : static_cast<sf_count_t>(f->bytes.size());
-  f->at = std::max<sf_count_t>(0, base + offset);
-  return f->at;
-}
-sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
-  auto* f = static_cast<MemoryFile*>(user);
-  const sf_count_t n = std::clamp<sf_count_t>(static_cast<sf_count_t>(f->bytes.size()) - f->at, 0, count);
-  if (n > 0) std::memcpy(ptr, f->bytes.data() + f->at, static_cast<size_t>(n));
-  f->at += n;
-  return n;
-}
-sf_count_t VioWrite(const void* ptr, sf_count_t count, void* user) {
-  auto* f = static_cast<MemoryFile*>(user);
-  const auto end = static_cast<size_t>(f->at + count);
-  if (end > f->bytes.size()) f->bytes.resize(end);
-  std::memcpy(f->bytes.data() + f->at, ptr, static_cast<size_t>(count));
-  f->at += count;
-  return count;
-}
-sf_count_t VioTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
 
 // Drops the tune's notes on their way from the file player to the synthesizer. The player hands
 // an event over a few ticks after it is due, so note-ons are matched within a tolerance.
@@ -125,15 +96,20 @@ bool Fail(std::string* error, std::string message) {
 namespace {
 
 constexpr double kPrerollSeconds = 4;
-constexpr double kPieceSeconds = 16;
+// Short pieces keep the threads busy and let encoding start early; each is one stream of the
+// chained Ogg file, whose headers cost about 4 KiB (some 6 % of the file at 8 s).
+constexpr double kPieceSeconds = 8;
 // Pieces overlap by this much and are cross-faded: a piece's notes come up to a millisecond off
 // the one before (the file player keeps time in whole milliseconds).
 constexpr int kOverlapFrames = 1024;
+constexpr float kVorbisQuality = 0.3f;
 
 struct Piece {
   double start = 0;  // seconds of the song
   double end = 0;    // 0: until the file player is done, then the release tail
-  std::vector<float> samples;  // interleaved stereo
+  std::vector<float> samples;  // interleaved stereo; the last kOverlapFrames belong to the next piece
+  std::vector<uint8_t> ogg;    // this piece's stream
+  int64_t frames = 0;          // in the stream
   std::string error;
 };
 
@@ -205,56 +181,38 @@ bool RenderPiece(std::span<const uint8_t> midi, const RenderOptions& options, Pi
   return true;
 }
 
-// Ogg Vorbis into memory, fed piece by piece in song order.
-class Encoder {
- public:
-  Encoder(int sampleRate, std::string* error) : error_(error) {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    sf_ = sf_open_virtual(&vio_, SFM_WRITE, &info, &file_);
-    if (!sf_) {
-      Fail(error_, std::string("cannot start the Ogg Vorbis encoder: ") + sf_strerror(nullptr));
-      return;
-    }
-    double quality = 0.3;
-    sf_command(sf_, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
-  }
-  ~Encoder() {
-    if (sf_) sf_close(sf_);
-  }
-  bool ok() const { return sf_ && ok_; }
-  // In blocks: the Vorbis encoder does not take a whole song in one write.
-  void Write(const std::vector<float>& samples) {
-    const auto frames = static_cast<sf_count_t>(samples.size() / 2);
-    for (sf_count_t at = 0; ok() && at < frames; at += kBlockFrames) {
-      const sf_count_t n = std::min<sf_count_t>(kBlockFrames, frames - at);
-      if (sf_writef_float(sf_, samples.data() + 2 * at, n) != n)
-        ok_ = Fail(error_, std::string("the encoder stopped: ") + sf_strerror(sf_));
+// The piece's own samples, the overlap carried from the piece before faded out under its start,
+// as one Ogg Vorbis stream. `before` is null for the first piece.
+bool EncodePiece(Piece& piece, const Piece* before, bool last, const RenderOptions& options, uint32_t serial) {
+  std::vector<float>& samples = piece.samples;
+  if (before && before->samples.size() >= 2 * kOverlapFrames) {
+    const float* carried = before->samples.data() + before->samples.size() - 2 * kOverlapFrames;
+    const size_t fade = std::min<size_t>(2 * kOverlapFrames, samples.size());
+    for (size_t i = 0; i < fade; ++i) {
+      const float w = static_cast<float>(i / 2) / static_cast<float>(fade / 2);
+      samples[i] = samples[i] * w + carried[i] * (1 - w);
     }
   }
-  std::vector<uint8_t> Finish() {
-    if (sf_) sf_close(sf_);
-    sf_ = nullptr;
-    return std::move(file_.bytes);
-  }
-
- private:
-  std::string* error_;
-  MemoryFile file_;
-  SF_VIRTUAL_IO vio_{VioLength, VioSeek, VioRead, VioWrite, VioTell};
-  SNDFILE* sf_ = nullptr;
-  bool ok_ = true;
-};
+  size_t own = samples.size();
+  if (!last && own >= 2 * kOverlapFrames) own -= 2 * kOverlapFrames;
+  VorbisSettings settings;
+  settings.sampleRate = options.sampleRate;
+  settings.quality = kVorbisQuality;
+  settings.serial = serial;
+  auto ogg = EncodeVorbisStream(std::span<const float>(samples.data(), own), settings, &piece.error);
+  if (!ogg) return false;
+  piece.ogg = std::move(*ogg);
+  piece.frames = static_cast<int64_t>(own / 2);
+  return true;
+}
 
 }  // namespace
 
 std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const RenderOptions& options, std::string* error) {
   if (options.soundFont.empty()) return Fail(error, "no General MIDI sound font"), std::nullopt;
   QuietFluidSynth();
-  // Pieces of 16 s, rendered by the threads in song order while this one encodes the finished ones;
-  // the last piece runs on into the release. Without tempos or a length, one piece.
+  // Pieces of the song, each rendered and then encoded as a stream of its own by the threads; the
+  // last piece runs on into the release. Without tempos or a length, one piece.
   const double length = options.lengthSeconds;
   const int count = options.tempos && length > 0 ? std::max(1, static_cast<int>(std::ceil(length / kPieceSeconds))) : 1;
   std::vector<Piece> pieces(static_cast<size_t>(count));
@@ -265,66 +223,85 @@ std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const Ren
   const int threads = std::clamp(options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency()),
                                  1, std::min(8, count));
   const int64_t expected = std::max<int64_t>(1, std::llround((length + kReleaseTailSeconds) * options.sampleRate));
-  std::atomic<int64_t> framesDone{0};
-  std::atomic<int> next{0};
-  std::atomic<bool> failed{false};
+  // A different serial number for each stream of the file, and for each file.
+  static std::atomic<uint32_t> serials{0x4B520000};
+  const uint32_t firstSerial = serials.fetch_add(static_cast<uint32_t>(count));
+
+  // Work is handed out under the lock: an encoding as soon as its piece and the one before are
+  // rendered (so samples are freed early), else the next rendering in song order.
+  enum class Stage { Waiting, Rendering, Rendered, Encoding, Encoded };
+  std::vector<Stage> stage(pieces.size(), Stage::Waiting);
+  std::vector<int> readers(pieces.size(), 2);  // its own encoding and the next piece's
+  readers.back() = 1;
   std::mutex mutex;
-  std::condition_variable finished;
-  std::vector<int> state(pieces.size(), 0);  // 0 waiting, 1 rendered, -1 failed
+  std::condition_variable changed;
+  std::atomic<int64_t> framesDone{0};
+  bool failed = false;
+  size_t nextRender = 0, encoded = 0;
+  auto release = [&](size_t k) {  // under the lock
+    if (--readers[k] == 0) std::vector<float>().swap(pieces[k].samples);
+  };
   auto work = [&] {
-    for (int k; !failed && (k = next++) < count;) {
-      const bool ok = RenderPiece(midi, options, pieces[static_cast<size_t>(k)], framesDone, false, expected);
-      if (!ok) failed = true;
-      std::lock_guard lock(mutex);
-      state[static_cast<size_t>(k)] = ok ? 1 : -1;
-      finished.notify_all();
+    std::unique_lock lock(mutex);
+    while (!failed && encoded < pieces.size()) {
+      size_t k = 0;
+      for (; k < pieces.size(); ++k)
+        if (stage[k] == Stage::Rendered && (k == 0 || stage[k - 1] >= Stage::Rendered)) break;
+      if (k < pieces.size()) {
+        stage[k] = Stage::Encoding;
+        lock.unlock();
+        const bool ok = !(options.cancel && options.cancel->load()) &&
+                        EncodePiece(pieces[k], k ? &pieces[k - 1] : nullptr, k + 1 == pieces.size(), options,
+                                    firstSerial + static_cast<uint32_t>(k));
+        if (!ok && pieces[k].error.empty()) pieces[k].error = "cancelled";
+        lock.lock();
+        stage[k] = Stage::Encoded;
+        ++encoded;
+        failed = failed || !ok;
+        release(k);
+        if (k > 0) release(k - 1);
+        changed.notify_all();
+        continue;
+      }
+      if (nextRender < pieces.size()) {
+        k = nextRender++;
+        stage[k] = Stage::Rendering;
+        lock.unlock();
+        const bool ok = RenderPiece(midi, options, pieces[k], framesDone, false, expected);
+        lock.lock();
+        stage[k] = Stage::Rendered;
+        failed = failed || !ok;
+        changed.notify_all();
+        continue;
+      }
+      changed.wait(lock);
     }
+    changed.notify_all();
   };
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) workers.emplace_back(work);
-
-  Encoder encoder(options.sampleRate, error);
-  double seconds = 0;
-  std::string pieceError;
-  std::vector<float> carried;
-  for (size_t k = 0; k < pieces.size() && encoder.ok(); ++k) {
-    {
-      std::unique_lock lock(mutex);
-      finished.wait(lock, [&] { return state[k] != 0 || failed; });
-      if (state[k] != 1) {
-        for (const Piece& p : pieces)
-          if (!p.error.empty()) pieceError = p.error;
-        break;
-      }
+  {
+    // This thread tells the progress while the others work.
+    std::unique_lock lock(mutex);
+    while (!failed && encoded < pieces.size()) {
+      changed.wait(lock);
+      if (options.onProgress)
+        options.onProgress(std::min(1.f, static_cast<float>(framesDone.load()) / static_cast<float>(expected)));
     }
-    std::vector<float>& samples = pieces[k].samples;
-    // The overlap carried from the piece before fades out as this one fades in.
-    const size_t fade = std::min(carried.size(), samples.size());
-    for (size_t i = 0; i < fade; ++i) {
-      const float w = static_cast<float>(i / 2) / static_cast<float>(fade / 2);
-      samples[i] = samples[i] * w + carried[i] * (1 - w);
-    }
-    carried.clear();
-    if (k + 1 < pieces.size() && samples.size() >= 2 * kOverlapFrames) {
-      carried.assign(samples.end() - 2 * kOverlapFrames, samples.end());
-      samples.resize(samples.size() - 2 * kOverlapFrames);
-    }
-    encoder.Write(samples);
-    seconds += static_cast<double>(samples.size() / 2) / options.sampleRate;
-    std::vector<float>().swap(samples);
-    if (options.onProgress) options.onProgress(std::min(1.f, static_cast<float>(framesDone.load()) / static_cast<float>(expected)));
   }
-  failed = failed || !encoder.ok();
   for (auto& w : workers) w.join();
   if (failed) {
     for (const Piece& p : pieces)
-      if (!p.error.empty() && pieceError.empty()) pieceError = p.error;
-    if (!pieceError.empty()) Fail(error, pieceError);
-    return std::nullopt;
+      if (!p.error.empty()) return Fail(error, p.error), std::nullopt;
+    return Fail(error, "the render failed"), std::nullopt;
   }
   RenderedAudio audio;
-  audio.ogg = encoder.Finish();
-  audio.seconds = seconds;
+  int64_t frames = 0;
+  for (Piece& p : pieces) {
+    audio.ogg.insert(audio.ogg.end(), p.ogg.begin(), p.ogg.end());
+    frames += p.frames;
+  }
+  audio.seconds = static_cast<double>(frames) / options.sampleRate;
   if (options.onProgress) options.onProgress(1);
   return audio;
 }

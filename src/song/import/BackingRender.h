@@ -1,6 +1,7 @@
 #pragma once
 // Renders a MIDI file once through FluidSynth with a General MIDI sound font into Ogg Vorbis
 // bytes, for the music player: either everything, or everything but the tune a player taps.
+// Pieces of the song are rendered and encoded side by side; the file is their streams chained.
 #include <atomic>
 #include <cstdint>
 #include <functional>
