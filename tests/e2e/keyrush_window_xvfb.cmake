@@ -4,27 +4,10 @@
 # Without Xvfb (a machine the test set-up did not prepare) the test is skipped.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-find_program(XVFB Xvfb)
-if(NOT XVFB)
-  message("SKIP: no Xvfb")
-  return()
-endif()
-
-# Xvfb picks a free display and writes its number to the pipe's file.
-execute_process(COMMAND sh -c "\"${XVFB}\" -displayfd 1 -screen 0 1024x1024x24 -nolisten tcp >\"${WORK}/display\" 2>\"${WORK}/xvfb.log\" & echo $!"
-                OUTPUT_VARIABLE xvfb_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(display "")
-foreach(try RANGE 100)
-  file(READ "${WORK}/display" display)
-  string(STRIP "${display}" display)
-  if(NOT display STREQUAL "")
-    break()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.05)
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/StartXvfb.cmake")
+start_xvfb("${WORK}" display xvfb_pid)
 if(display STREQUAL "")
-  execute_process(COMMAND kill ${xvfb_pid})
-  message(FATAL_ERROR "Xvfb did not start")
+  return()
 endif()
 
 file(WRITE "${WORK}/script.txt" [=[
