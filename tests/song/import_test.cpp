@@ -158,6 +158,79 @@ TEST(ImportSongTest, TempoChangesMoveTheTilesWithTheMusic) {
   EXPECT_NEAR(notes[5].timeMs, 3000, 2);
 }
 
+TEST(ImportSongTest, DuetTilesGetBothSetsOfTheirPassageAndOtherTilesKeepTheirOwnNotes) {
+  using namespace Vellora::KeyRush;
+  const auto tile = [](float start, int32_t tick, int32_t duetNode, NoteList notes) {
+    TileData t;
+    t.startTime = start;
+    t.startTimeInTicks = static_cast<float>(tick);
+    t.duration = 0.5f;
+    t.duetNode = duetNode;
+    t.notes = std::move(notes);
+    return t;
+  };
+  const auto note = [](float at, int32_t key) { return MakeNote(at, key, 0.5f, 500, 0, 0, 1.0f); };
+  // The passage at tick 960 (1 s): its first set two notes half a second apart, its second one.
+  DuetMap duets;
+  duets[960].AddNote1(std::make_shared<NoteList>(NoteList{note(1.0f, 60), note(1.5f, 64)}));
+  duets[960].AddNote2(std::make_shared<NoteList>(NoteList{note(1.0f, 62)}));
+  const NoteList own{note(1.0f, 71)};
+  const TileList tiles = {tile(1.0f, 960, 1, own), tile(1.0f, 960, 1, own), tile(2.0f, 1920, 0, {note(2.0f, 67)}),
+                          tile(3.0f, 2880, 1, {note(3.0f, 69)})};
+
+  const auto notes = Import::NotesOfTiles(tiles, &duets);
+  ASSERT_EQ(notes.size(), 4u);
+  for (size_t k : {0u, 1u}) {
+    EXPECT_EQ(notes[k].duetPassage, 960) << k;
+    ASSERT_EQ(notes[k].sounds.size(), 2u) << k;
+    EXPECT_EQ(notes[k].sounds[0].key, 60);
+    EXPECT_EQ(notes[k].sounds[1].key, 64);
+    EXPECT_FLOAT_EQ(notes[k].sounds[1].offsetMs, 500);
+    EXPECT_EQ(notes[k].sounds[1].velocity, 127);
+    ASSERT_EQ(notes[k].duetSounds.size(), 1u) << k;
+    EXPECT_EQ(notes[k].duetSounds[0].key, 62);
+  }
+  // A tile of no passage, and a duet tile whose tick the table does not know, sound as without a table.
+  const auto plain = Import::NotesOfTiles(tiles, nullptr);
+  for (size_t k : {2u, 3u}) {
+    EXPECT_FALSE(notes[k].IsDuet()) << k;
+    EXPECT_TRUE(notes[k].duetSounds.empty()) << k;
+    ASSERT_EQ(notes[k].sounds.size(), 1u) << k;
+    EXPECT_EQ(notes[k].sounds[0].key, plain[k].sounds[0].key) << k;
+  }
+  for (const auto& n : plain) EXPECT_FALSE(n.IsDuet());
+  EXPECT_EQ(plain[0].sounds[0].key, 71);
+}
+
+TEST(ImportSongTest, StoredRecordsKeepTheSecondSetOfDuetTilesAndOlderRecordsWithoutItStillLoad) {
+  const auto old = Import::ParseImportedSong(
+      R"({"song":{"storeID":"my_0123456789ab"},"bpm":120,"notes":[)"
+      R"({"timeMs":500,"durationMs":250,"sounds":[{"key":72,"velocity":100,"offsetMs":0,"durationMs":200}]}]})");
+  ASSERT_TRUE(old);
+  ASSERT_EQ(old->notes.size(), 1u);
+  EXPECT_FALSE(old->notes[0].IsDuet());
+  EXPECT_TRUE(old->notes[0].duetSounds.empty());
+  ASSERT_EQ(old->notes[0].sounds.size(), 1u);
+  EXPECT_EQ(old->notes[0].sounds[0].key, 72);
+
+  Import::ImportedSong song = *old;
+  Import::ImportedNote duet{750, 250, {{60, 90, 0, 200}}};
+  duet.duetPassage = 1440;
+  duet.duetSounds = {{64, 80, 10, 300}};
+  song.notes.push_back(duet);
+  const nlohmann::json stored = song;
+  EXPECT_FALSE(stored["notes"][0].contains("duetSounds")) << "other notes keep the older form";
+  const auto back = Import::ParseImportedSong(stored.dump());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->notes.size(), 2u);
+  EXPECT_FALSE(back->notes[0].IsDuet());
+  EXPECT_EQ(back->notes[1].duetPassage, 1440);
+  ASSERT_EQ(back->notes[1].duetSounds.size(), 1u);
+  EXPECT_EQ(back->notes[1].duetSounds[0].key, 64);
+  EXPECT_FLOAT_EQ(back->notes[1].duetSounds[0].durationMs, 300);
+  EXPECT_EQ(back->notes[1].sounds[0].key, 60);
+}
+
 class ImportLibraryTest : public testing_support::EngineFixture {
  protected:
   fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/audio/NotePlayer.h"
 
@@ -13,17 +14,40 @@ constexpr float kHeldOffsetMs = 1;
 }  // namespace
 
 void TapSounds::SetSong(const Vellora::KeyRush::Import::ImportedSong* song, bool enabled) {
-  sounds_.clear();
+  tiles_.clear();
+  passages_.clear();
   pending_.clear();
   sounding_.clear();
   enabled_ = enabled && song;
   if (!enabled_) return;
-  for (const auto& note : song->notes) sounds_.push_back(note.sounds);
+  std::map<int32_t, int> passageByKey;
+  tiles_.reserve(song->notes.size());
+  for (const auto& note : song->notes) {
+    TileSounds tile{note.sounds, {}, -1};
+    if (note.IsDuet()) {
+      tile.second = note.duetSounds;
+      auto [it, added] = passageByKey.try_emplace(note.duetPassage, static_cast<int>(passages_.size()));
+      if (added) {
+        Vellora::KeyRush::PTDuetNote& passage = passages_.emplace_back();
+        passage.location = note.duetPassage;
+        passage.note1 = std::make_shared<Vellora::KeyRush::NoteList>();
+        passage.note2 = std::make_shared<Vellora::KeyRush::NoteList>();
+      }
+      tile.passage = it->second;
+    }
+    tiles_.push_back(std::move(tile));
+  }
+}
+
+const std::vector<Vellora::KeyRush::Import::TapSound>& TapSounds::SetFor(const TileSounds& tile, double now) {
+  if (tile.passage < 0) return tile.first;
+  Vellora::KeyRush::PTDuetNote& passage = passages_[static_cast<size_t>(tile.passage)];
+  return passage.GetSuiableSoundPlay(now) == passage.note2 ? tile.second : tile.first;
 }
 
 void TapSounds::OnHit(platform::NotePlayer& player, int note, bool hold, double now) {
-  if (!enabled_ || note < 0 || note >= static_cast<int>(sounds_.size())) return;
-  for (const auto& s : sounds_[static_cast<size_t>(note)]) {
+  if (!enabled_ || note < 0 || note >= static_cast<int>(tiles_.size())) return;
+  for (const auto& s : SetFor(tiles_[static_cast<size_t>(note)], now)) {
     const double on = now + std::max(0.f, s.offsetMs) / 1000.0;
     const bool held = hold && s.offsetMs < kHeldOffsetMs;
     pending_.push_back({on, true, s.key, s.velocity, note, held});

@@ -1,10 +1,12 @@
 #pragma once
 // In a song made from the player's own MIDI file, the tune comes from the taps: a hit tile sounds
 // its notes through the MIDI note player from the moment of the touch, a hold tile's first notes
-// last as long as the finger stays, and a tile never hit stays silent.
+// last as long as the finger stays, and a tile never hit stays silent. The tiles of a duet passage
+// take turns with the passage's two sound sets.
 #include <vector>
 
 #include "song/import/ImportedSong.h"
+#include "song/records/LevelRecords.h"
 
 namespace platform {
 class NotePlayer;
@@ -38,9 +40,16 @@ class TapSounds {
     int note = -1;
     bool held = false;  // sounds until the release
   };
+  struct TileSounds {
+    std::vector<Vellora::KeyRush::Import::TapSound> first, second;
+    int passage = -1;  // index into passages_, or -1: not a duet tile
+  };
   void Send(platform::NotePlayer& player, const Pending& p);
+  const std::vector<Vellora::KeyRush::Import::TapSound>& SetFor(const TileSounds& tile, double now);
 
-  std::vector<std::vector<Vellora::KeyRush::Import::TapSound>> sounds_;
+  std::vector<TileSounds> tiles_;
+  // One alternation per duet passage; its two lists only mark which set it hands out.
+  std::vector<Vellora::KeyRush::PTDuetNote> passages_;
   std::vector<Pending> pending_;  // in no particular order
   std::vector<Pending> sounding_; // note-ons sent whose note-off has not been
   bool enabled_ = false;

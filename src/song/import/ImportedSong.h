@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "platform/files/JsonFields.h"
 
 #include "song/catalog/SongDataModel.h"
+#include "song/records/LevelRecords.h"
 
 namespace Vellora::KeyRush::Import {
 
@@ -23,10 +25,22 @@ struct TapSound {
   float durationMs = 0;
 };
 
+// A tile of a duet passage carries two sound sets, and a tap sounds one of them by the passage's
+// alternation; every other tile sounds `sounds`.
+inline constexpr int32_t kNoDuetPassage = -1;
+
 struct ImportedNote {
   float timeMs = 0;
   float durationMs = 0;
-  std::vector<TapSound> sounds;
+  std::vector<TapSound> sounds;          // the first set of a duet tile
+  int32_t duetPassage = kNoDuetPassage;  // the passage's key in the level's duet table
+  std::vector<TapSound> duetSounds;      // the second set
+
+  ImportedNote() = default;
+  ImportedNote(float timeMs_, float durationMs_, std::vector<TapSound> sounds_)
+      : timeMs(timeMs_), durationMs(durationMs_), sounds(std::move(sounds_)) {}
+
+  bool IsDuet() const { return duetPassage != kNoDuetPassage; }
 };
 
 struct ImportedSong {
@@ -43,11 +57,16 @@ struct ImportedSong {
 };
 
 KEYRUSH_JSON_RECORD(TapSound, key, velocity, offsetMs, durationMs)
-KEYRUSH_JSON_RECORD(ImportedNote, timeMs, durationMs, sounds)
+void to_json(nlohmann::json& j, const ImportedNote& n);
+void from_json(const nlohmann::json& j, ImportedNote& n);
 void to_json(nlohmann::json& j, const ImportedSong& s);
 void from_json(const nlohmann::json& j, ImportedSong& s);
 
 std::optional<ImportedSong> ParseImportedSong(std::string_view text);
+
+// The song's notes from its built tiles: each tile's notes as tap sounds from the tile's start. A
+// duet tile (one whose passage is in `duets`, the level's duet table) gets both sets of its passage.
+std::vector<ImportedNote> NotesOfTiles(const TileList& tiles, const DuetMap* duets);
 
 // The folder of the data folder that holds imported songs, and where players drop files to import.
 inline constexpr const char* kImportFolder = "imported";

@@ -184,17 +184,9 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
   s.bpm = out.level->BPM > 0 ? out.level->BPM : 120;
   song.maxBPM = s.bpm;
   s.ticksPerTile = ticksPerTile;
-  s.notes.reserve(out.tiles.size());
+  s.notes = NotesOfTiles(out.tiles, out.level->dicDuetNote.get());
   double end = 0;
-  for (const TileData& tile : out.tiles) {
-    ImportedNote note{tile.startTime * 1000, tile.duration * 1000, {}};
-    note.sounds.reserve(tile.notes.size());
-    for (const NotePtr& n : tile.notes)
-      note.sounds.push_back({n->nodeID, std::clamp(static_cast<int32_t>(std::lround(n->volume * 127)), 1, 127),
-                             (n->timeAppear - tile.startTime + tile.soundDelay) * 1000, n->duration * 1000});
-    end = std::max(end, static_cast<double>(tile.startTime + tile.duration));
-    s.notes.push_back(std::move(note));
-  }
+  for (const TileData& tile : out.tiles) end = std::max(end, static_cast<double>(tile.startTime + tile.duration));
   s.seconds = static_cast<float>(std::max(end, tempos.Seconds(LastTick(*file))));
   s.tilesPerSecond = TilesPerSecond(out.tiles.size(), out.tiles.front().startTime, out.tiles.back().startTime);
   out.tune = std::move(*tune);
