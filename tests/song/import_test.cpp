@@ -16,6 +16,8 @@
 #include "song/import/MidiImport.h"
 #include "song/loader/SongLoader.h"
 #include "song/midi/MidiFile.h"
+#include "song/tiles/TileBuilder.h"
+#include "song/tracktext/TrackText.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -200,6 +202,23 @@ TEST(ImportSongTest, DuetTilesGetBothSetsOfTheirPassageAndOtherTilesKeepTheirOwn
   }
   for (const auto& n : plain) EXPECT_FALSE(n.IsDuet());
   EXPECT_EQ(plain[0].sounds[0].key, 71);
+
+  // A decoded duet token: its pair of tiles finds the table's passage at their start tick.
+  PTJsonData json;
+  json.baseBpm = 120;
+  json.musics.push_back({});
+  json.musics[0].baseBeats = 1;
+  json.musics[0].scores = {"g1[L],5<c1[L],e1[L]>,g1[L]"};
+  auto level = DecodeTrackText(json, std::make_shared<SongDataModel>(), 0);
+  ASSERT_TRUE(level && level->dicDuetNote);
+  const auto decoded = Import::NotesOfTiles(BuildTilesNow(level), level->dicDuetNote.get());
+  std::vector<int32_t> passages;
+  for (const auto& n : decoded) passages.push_back(n.duetPassage);
+  EXPECT_EQ(passages, (std::vector<int32_t>{Import::kNoDuetPassage, 480, 480, Import::kNoDuetPassage}));
+  ASSERT_EQ(decoded[1].sounds.size(), 2u);
+  EXPECT_EQ(decoded[1].sounds[0].key, 60);
+  EXPECT_EQ(decoded[1].sounds[1].key, 64);
+  EXPECT_FALSE(decoded[1].duetSounds.empty());
 }
 
 TEST(ImportSongTest, StoredRecordsKeepTheSecondSetOfDuetTilesAndOlderRecordsWithoutItStillLoad) {
