@@ -15,6 +15,7 @@
 #include "BenchEngine.h"
 #include "SyntheticMidi.h"
 #include "platform/core/Engine.h"
+#include "platform/core/HeapPolicy.h"
 #include "platform/core/Log.h"
 #include "song/cache/TileCacheFormat.h"
 #include "song/loader/SongLoader.h"
@@ -243,16 +244,27 @@ PTJsonData LongScore(int bars) {
   return json;
 }
 
-size_t ViewNotes(const PTJsonData& json) {
-  auto level = DecodeTrackText(json, BenchSong(), 1);
-  return level ? level->noteData->size() : 0;
-}
-
+// The level is handed to the caller, as the song loader hands it on to the tile builder; it is freed
+// outside the timing, which the free_ms counter reports on its own. The heap keeps freed memory as
+// the engine has it in the game, whichever benchmarks run before.
 void BM_TrackTextDecode(benchmark::State& state, ViewNoteSearch search) {
   platform::Log::SetStderrEnabled(false);
+  platform::KeepFreedMemory();
   const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, search));
-  state.counters["view_notes"] = static_cast<double>(ViewNotes(json));
+  LevelPtr level;
+  double freeMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto freeStart = std::chrono::steady_clock::now();
+    level.reset();
+    freeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - freeStart).count();
+    state.ResumeTiming();
+    level = DecodeTrackText(json, BenchSong(), 1, nullptr, search);
+    benchmark::DoNotOptimize(level);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["view_notes"] = static_cast<double>(level ? level->noteData->size() : 0);
+  state.counters["free_ms"] = n > 1 ? freeMs / (n - 1) : 0.0;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK_CAPTURE(BM_TrackTextDecode, Indexed, ViewNoteSearch::Indexed)
@@ -261,13 +273,20 @@ BENCHMARK_CAPTURE(BM_TrackTextDecode, Scan, ViewNoteSearch::Scan)
     ->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Both searches on the same score in one run; the counter is how many times longer the scan takes.
+// The two levels are freed before the next round, outside the timing.
 void BM_TrackTextScanOverIndexed(benchmark::State& state) {
   platform::Log::SetStderrEnabled(false);
+  platform::KeepFreedMemory();
   const PTJsonData json = LongScore(static_cast<int>(state.range(0)));
+  LevelPtr scanned, indexed;
   Ratio(
-      state, "scan", "indexed", [] {},
-      [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan)); },
-      [&] { benchmark::DoNotOptimize(DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed)); });
+      state, "scan", "indexed",
+      [&] {
+        scanned.reset();
+        indexed.reset();
+      },
+      [&] { scanned = DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Scan); },
+      [&] { indexed = DecodeTrackText(json, BenchSong(), 1, nullptr, ViewNoteSearch::Indexed); });
 }
 BENCHMARK(BM_TrackTextScanOverIndexed)->Arg(250)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 

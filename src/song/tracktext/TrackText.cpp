@@ -12,17 +12,23 @@
 namespace Vellora::KeyRush {
 namespace {
 
-std::vector<std::string> Split(std::string_view text, std::string_view separators, bool dropEmpty) {
-  bool isSeparator[256] = {};
-  for (const char c : separators) isSeparator[static_cast<unsigned char>(c)] = true;
-  std::vector<std::string> out;
+// Calls `piece` with every non-empty piece of `text` between the separator characters, in order;
+// the pieces are views into `text`.
+template <class F>
+void ForEachPiece(std::string_view text, std::string_view separators, F&& piece) {
   size_t start = 0;
-  for (size_t k = 0; k <= text.size(); ++k) {
-    if (k < text.size() && !isSeparator[static_cast<unsigned char>(text[k])]) continue;
-    if (k > start || !dropEmpty) out.emplace_back(text.substr(start, k - start));
-    start = k + 1;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) piece(text.substr(start, end - start));
+    start = end + 1;
   }
-  return out;
+}
+
+size_t CountPieces(std::string_view text, std::string_view separators) {
+  size_t count = 0;
+  ForEachPiece(text, separators, [&](std::string_view) { ++count; });
+  return count;
 }
 
 bool Has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -127,7 +133,7 @@ constexpr struct {
 };
 
 // Pitch of a note name, or -1 when it is not one.
-int32_t PitchOf(const std::string& name) {
+int32_t PitchOf(std::string_view name) {
   size_t p = 0;
   bool sharp = false;
   if (p < name.size() && name[p] == '#') {
@@ -136,7 +142,7 @@ int32_t PitchOf(const std::string& name) {
   }
   if (p >= name.size()) return -1;
   const char letter = name[p];
-  const std::string mark = name.substr(p + 1);
+  const std::string_view mark = name.substr(p + 1);
   const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
   int32_t semitone;
   switch (lower) {
@@ -269,23 +275,21 @@ int64_t PTConvertData::FindViewNoteByScan(int32_t tick) const {
 }
 
 int64_t PTConvertData::FindViewNoteIndexed(int32_t tick) {
-  if (orderCheckedUpTo_ > trackView.size()) {
-    orderCheckedUpTo_ = 0;
+  if (viewTicks_.size() > trackView.size()) {
+    viewTicks_.clear();
     inOrder_ = true;
   }
-  for (; inOrder_ && orderCheckedUpTo_ < trackView.size(); ++orderCheckedUpTo_) {
-    const size_t k = orderCheckedUpTo_;
-    if (k > 0 && trackView[k]->tickAppear < trackView[k - 1]->tickAppear) inOrder_ = false;
+  for (size_t k = viewTicks_.size(); inOrder_ && k < trackView.size(); ++k) {
+    viewTicks_.push_back(trackView[k]->tickAppear);
+    if (k > 0 && viewTicks_[k] < viewTicks_[k - 1]) inOrder_ = false;
   }
   if (!inOrder_) return FindViewNoteByScan(tick);
-  const size_t n = trackView.size();
+  const size_t n = viewTicks_.size();
   if (n == 0) return -1;
   // In a track in tick order the scan stops at the first note of that tick, else at the last note
   // before it; the binary search lands on the same note.
-  auto first = std::lower_bound(trackView.begin(), trackView.end(), tick,
-                                [](const NotePtr& v, int32_t t) { return v->tickAppear < t; });
-  const size_t p = static_cast<size_t>(first - trackView.begin());
-  if (p < n && trackView[p]->tickAppear == tick) return static_cast<int64_t>(p);
+  const size_t p = static_cast<size_t>(std::lower_bound(viewTicks_.begin(), viewTicks_.end(), tick) - viewTicks_.begin());
+  if (p < n && viewTicks_[p] == tick) return static_cast<int64_t>(p);
   if (p == 0) return -1;
   return static_cast<int64_t>(p - 1);
 }
@@ -345,55 +349,67 @@ PTTrackData& PTInfoData::AddTrackData(std::vector<std::string> _instrumentType, 
 
 // ---- PTTrackData
 
-int32_t PTTrackData::convertStringToNoteId(const std::string& instrucment, const std::string& note) {
+int32_t PTTrackData::convertStringToNoteId(std::string_view instrucment, std::string_view note) {
   if (Has(instrucment, "bass2")) {
     const int32_t pitch = PitchOf(note);
     if (pitch >= 35 && pitch <= 75) return 2000 + pitch;
-    platform::Log::Error("Super Error Bass2:" + note);
+    platform::Log::Error("Super Error Bass2:" + std::string(note));
     return kNoteUnknown;
   }
   if (Has(instrucment, "bass")) {
     const int32_t pitch = PitchOf(note);
     if (pitch >= 40 && pitch <= 75) return 1000 + pitch;
-    platform::Log::Error("Super Error Bass1:" + note);
+    platform::Log::Error("Super Error Bass1:" + std::string(note));
     return kNoteUnknown;
   }
   if (Has(instrucment, "drum")) {
     for (const auto& d : kDrums)
       if (note == d.name) return d.id;
-    platform::Log::Error("Super Error Note Drum:" + note);
+    platform::Log::Error("Super Error Note Drum:" + std::string(note));
     return kNoteUnknown;
   }
   const int32_t pitch = PitchOf(note);
   if (pitch >= 12 && pitch <= 108) return pitch;
-  platform::Log::Error("Super Error Note:" + note);
+  platform::Log::Error("Super Error Note:" + std::string(note));
   return kNoteUnknown;
 }
 
-void PTTrackData::ConvertToNote(std::vector<std::vector<int32_t>>& id, const std::string& text,
-                                const std::string& instrucment) {
-  for (const auto& name : Split(text, ".", true)) id.push_back({convertStringToNoteId(instrucment, name)});
+void PTTrackData::ConvertToNote(std::vector<std::vector<int32_t>>& id, std::string_view text,
+                                std::string_view instrucment) {
+  ForEachPiece(text, ".", [&](std::string_view name) { id.push_back({convertStringToNoteId(instrucment, name)}); });
 }
 
-std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment, const std::string& text,
+std::optional<InfoANote> PTTrackData::GetNoteInfo(std::string_view instrucment, std::string_view text,
                                                   int32_t coff) {
+  TokenSteps token;
+  if (!ReadToken(instrucment, text, coff, token)) return std::nullopt;
+  InfoANote info;
+  for (const int32_t id : token.ids) info.id.push_back({id});
+  info.height = token.height;
+  info.isMute = token.isMute;
+  info.isContinuous = token.isContinuous;
+  return info;
+}
+
+bool PTTrackData::ReadToken(std::string_view instrument, std::string_view text, int32_t coff, TokenSteps& out) {
+  out.ids.clear();
   const float c = static_cast<float>(coff);
   const CharSet chars(text);
   for (const auto& rest : kRests) {
     if (Has(text, chars, rest.a) || Has(text, chars, rest.b)) {
-      InfoANote info;
-      info.id = {{kNoteSilence}};
-      info.height = rest.height * c;
-      info.isMute = true;
-      return info;
+      out.ids.push_back(kNoteSilence);
+      out.height = rest.height * c;
+      out.isMute = true;
+      out.isContinuous = false;
+      return true;
     }
   }
-  const auto pieces = Split(text, ":", false);
-  if (!Has(text, ":") || pieces.size() != 2) {
-    platform::Log::Error("Error:" + text);
-    return std::nullopt;
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
+    platform::Log::Error("Error:" + std::string(text));
+    return false;
   }
-  const std::string& notes = pieces[0];
+  const std::string_view notes = text.substr(0, colon);
   float b = 0;
   for (const auto& row : kLengths) {
     if (Has(text, chars, row.a) || Has(text, chars, row.b)) {
@@ -402,145 +418,140 @@ std::optional<InfoANote> PTTrackData::GetNoteInfo(const std::string& instrucment
     }
   }
 
-  InfoANote info;
-  info.height = b * c;
-  info.isMute = false;
-  info.isContinuous = true;
+  out.height = b * c;
+  out.isMute = false;
+  out.isContinuous = true;
+  // One step per dot-separated name of a piece.
+  auto addNames = [&](std::string_view piece) {
+    ForEachPiece(piece, ".", [&](std::string_view name) { out.ids.push_back(convertStringToNoteId(instrument, name)); });
+  };
   if (Has(notes, "^") || Has(notes, "&")) {
-    const auto parts = Split(notes, "^&", true);
     const int32_t repeats = TruncToInt32(static_cast<double>(b) + 1);
-    for (int32_t r = 0; r < repeats; ++r)
-      for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
-    info.id.push_back({kNoteSilence});
+    for (int32_t r = 0; r < repeats; ++r) ForEachPiece(notes, "^&", addNames);
+    out.ids.push_back(kNoteSilence);
   } else if (Has(notes, "@")) {
-    const auto parts = Split(notes, "@", true);
+    // Every piece, then silent steps for the slots the pieces leave empty.
     const int32_t slots = TruncToInt32(static_cast<double>(b * c));
-    if (static_cast<int64_t>(parts.size()) < slots) {
-      for (int32_t k = 0; k < slots; ++k) {
-        if (static_cast<size_t>(k) < parts.size())
-          ConvertToNote(info.id, parts[static_cast<size_t>(k)], instrucment);
-        else
-          info.id.push_back({kNoteSilence});
-      }
-    } else {
-      for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
-    }
+    const auto pieces = static_cast<int64_t>(CountPieces(notes, "@"));
+    ForEachPiece(notes, "@", addNames);
+    for (int64_t k = pieces; k < slots; ++k) out.ids.push_back(kNoteSilence);
   } else if (Has(notes, "~") || Has(notes, "%")) {
-    const auto parts = Split(notes, Has(notes, "~") ? "~" : "%", true);
-    for (const auto& part : parts) ConvertToNote(info.id, part, instrucment);
-    info.id.push_back({kNoteSilence});
+    ForEachPiece(notes, Has(notes, "~") ? "~" : "%", addNames);
+    out.ids.push_back(kNoteSilence);
   } else {
-    ConvertToNote(info.id, notes, instrucment);
-    info.isContinuous = false;
+    addNames(notes);
+    out.isContinuous = false;
   }
-  return info;
+  return true;
 }
 
-void PTTrackData::AddTokenNotes(PTConvertData& cd, const InfoANote& info, float x, int32_t t, bool isTrackView,
+void PTTrackData::AddTokenNotes(PTConvertData& cd, const TokenSteps& token, float x, int32_t t, bool isTrackView,
                                 bool isEndLine, bool oneViewNote, bool& viewMade) {
-  const float h = info.height;
+  const float h = token.height;
   const float tpt = cd.timePerTiles;
-  const size_t n = info.id.size();
+  const size_t n = token.ids.size();
   for (size_t m = 0; m < n; ++m) {
-    for (const int32_t id : info.id[m]) {
-      auto note = cd.NewNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
-      if (m == 0 && isTrackView && !(oneViewNote && viewMade)) {
-        viewMade = true;
-        note->isEndLine = isEndLine;
-        cd.trackView.push_back(note);
-        if (!info.isContinuous) cd.AddNote(note, note);
-      } else if (!info.isContinuous) {
-        if (id >= 3001) {  // drum sounds ring longer than they are written
-          note->duration *= 2.5f;
-          note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
-        }
-        cd.AddSubForViewNote(note);
+    const int32_t id = token.ids[m];
+    auto note = cd.NewNote(x * tpt, id, h * tpt, TruncToInt32(h * tpt * 1000), t, t, 1.0f);
+    if (m == 0 && isTrackView && !(oneViewNote && viewMade)) {
+      viewMade = true;
+      note->isEndLine = isEndLine;
+      cd.trackView.push_back(note);
+      if (!token.isContinuous) cd.AddNote(note, note);
+    } else if (!token.isContinuous) {
+      if (id >= 3001) {  // drum sounds ring longer than they are written
+        note->duration *= 2.5f;
+        note->durationInTick = TruncToInt32(static_cast<double>(note->durationInTick) * 2.5);
       }
-      cd.trackPlay.push_back(note);
-      if (info.isContinuous) {
-        const float fm = static_cast<float>(m);
-        const float fn = static_cast<float>(n);
-        auto step = cd.NewNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000),
-                             0, 0, 1.0f);
-        step->tickAppear = step->indexId = StepTick(t, h, m, n);
-        cd.AddSubForViewNote(step);
-      }
+      cd.AddSubForViewNote(note);
+    }
+    cd.trackPlay.push_back(std::move(note));
+    if (token.isContinuous) {
+      const float fm = static_cast<float>(m);
+      const float fn = static_cast<float>(n);
+      auto step = cd.NewNote(x * tpt + h * tpt * fm / fn, id, (h / fn) * tpt, TruncToInt32((h / fn) * tpt * 1000), 0,
+                             0, 1.0f);
+      step->tickAppear = step->indexId = StepTick(t, h, m, n);
+      cd.AddSubForViewNote(step);
     }
   }
 }
 
-float PTTrackData::PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
+float PTTrackData::PlainToken(PTConvertData& cd, std::string_view text, std::string_view instrument, float x,
                               bool isTrackView, bool isEndLine) {
-  const auto info = GetNoteInfo(instrument, text, coff);
-  if (!info) return x;  // logged; the next token takes the following step
+  if (!ReadToken(instrument, text, coff, token_)) return x;  // logged; the next token takes the following step
   const int32_t t = TruncToInt32(std::trunc(static_cast<double>(x)) * 480.0);
   bool viewMade = false;
-  AddTokenNotes(cd, *info, x, t, isTrackView, isEndLine, false, viewMade);
-  return x + info->height;
+  AddTokenNotes(cd, token_, x, t, isTrackView, isEndLine, false, viewMade);
+  return x + token_.height;
 }
 
-float PTTrackData::DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+float PTTrackData::DuetToken(PTConvertData& cd, std::string_view right, std::string_view instrument, float x,
                              bool isTrackView, bool isEndLine) {
   const float tpt = cd.timePerTiles;
   const int32_t t = TruncToInt32(static_cast<double>(x) * 480.0);
-  const auto alternatives = Split(right, "$", true);
   NotePtr firstView;
   float lastHeight = 0;
-  for (size_t k = 0; k < alternatives.size(); ++k) {
-    const auto info = GetNoteInfo(instrument, alternatives[k], coff);
-    if (!info) continue;
-    const float h = info->height;
+  size_t k = 0;
+  ForEachPiece(right, "$", [&](std::string_view alternative) {
+    const size_t index = k++;
+    if (!ReadToken(instrument, alternative, coff, token_)) return;
+    const float h = token_.height;
     lastHeight = h;
-    for (size_t m = 0; m < info->id.size(); ++m) {
-      if (info->id[m].empty()) continue;
+    for (size_t m = 0; m < token_.ids.size(); ++m) {
       const float hp = h < 0.51f ? 1.0f : h;
-      auto play = cd.NewNote(x * tpt, info->id[m][0], hp * tpt, TruncToInt32(hp * tpt * 1000), t, t, 1.0f);
+      auto play = cd.NewNote(x * tpt, token_.ids[m], hp * tpt, TruncToInt32(hp * tpt * 1000), t, t, 1.0f);
       cd.trackPlay.push_back(play);
       if (m != 0 || !isTrackView) continue;
       const float hv = std::max(h, 1.0f);
-      auto view = cd.NewNote(x * tpt, info->id[0][0], hv * tpt, TruncToInt32(hv * tpt * 1000), t, t, 1.0f);
+      auto view = cd.NewNote(x * tpt, token_.ids[0], hv * tpt, TruncToInt32(hv * tpt * 1000), t, t, 1.0f);
       view->duetNode = 1;
       view->nodeID = kNoteDuetView;
       view->isEndLine = isEndLine;
       cd.trackView.push_back(view);
-      if (k == 0) {
+      if (index == 0) {
         cd.AddNote(view, play);
         firstView = view;
       } else {
         if (firstView) {
-          play->timeAppear += h * static_cast<float>(k) * tpt;
+          play->timeAppear += h * static_cast<float>(index) * tpt;
           cd.AddNote(firstView, play);
         }
         cd.AddNote(view, view);
       }
-      cd.AddNoteDuetCache(t, static_cast<int32_t>(k), cd.SoundsOf(view));
+      cd.AddNoteDuetCache(t, static_cast<int32_t>(index), cd.SoundsOf(view));
     }
-  }
+  });
   return isTrackView ? x + std::max(lastHeight, 1.0f) : x + 1;
 }
 
-float PTTrackData::VariantToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+float PTTrackData::VariantToken(PTConvertData& cd, std::string_view right, std::string_view instrument, float x,
                                 bool isTrackView, bool isEndLine) {
   const int32_t t = TruncToInt32(static_cast<double>(x) * 480.0);
   bool viewMade = false;
   float viewHeight = 0;
-  for (const auto& alternative : Split(right, "$", true)) {
-    platform::Log::Error("loai thu 6:" + alternative);
-    const auto info = GetNoteInfo(instrument, alternative, coff);
-    if (!info) continue;
+  ForEachPiece(right, "$", [&](std::string_view alternative) {
+    platform::Log::Error("loai thu 6:" + std::string(alternative));
+    if (!ReadToken(instrument, alternative, coff, token_)) return;
     const bool before = viewMade;
-    AddTokenNotes(cd, *info, x, t, isTrackView, isEndLine, true, viewMade);
-    if (viewMade && !before) viewHeight = info->height;
-  }
+    AddTokenNotes(cd, token_, x, t, isTrackView, isEndLine, true, viewMade);
+    if (viewMade && !before) viewHeight = token_.height;
+  });
   return viewMade ? x + viewHeight : x + 1;
 }
 
-float PTTrackData::AnalyticsOneNote(PTConvertData& convertData, const std::string& text, const std::string& instrument,
+float PTTrackData::AnalyticsOneNote(PTConvertData& convertData, std::string_view text, std::string_view instrument,
                                     float nodeIndex, bool isTrackView, bool isEndLine) {
   const float x = nodeIndex;
-  const auto pieces = Split(text, "=", true);
+  // The pieces between "=" marks; only a token of exactly two, left=right, is a pair.
+  std::string_view pieces[2];
+  size_t count = 0;
+  ForEachPiece(text, "=", [&](std::string_view piece) {
+    if (count < 2) pieces[count] = piece;
+    ++count;
+  });
   float next;
-  if (pieces.size() == 2) {
+  if (count == 2) {
     if (Has(pieces[0], "5"))
       next = DuetToken(convertData, pieces[1], instrument, x, isTrackView, isEndLine);
     else if (Has(pieces[0], "6"))
@@ -554,25 +565,29 @@ float PTTrackData::AnalyticsOneNote(PTConvertData& convertData, const std::strin
 }
 
 int32_t PTTrackData::ConvertTrackToNote(PTConvertData& convertData, int32_t startIndex, int32_t typePI) {
-  std::map<size_t, float> segmentStart;
+  // Start of every segment number met so far; each part numbers its segments from 0, so the
+  // numbers met are always 0 to size - 1.
+  std::vector<float> segmentStart;
+  std::vector<std::string_view> tokens;
   int32_t result = startIndex;
   const size_t parts = std::min(instumentContent.size(), instrumentType.size());
   for (size_t k = 0; k < parts; ++k) {
-    const auto segments = Split(instumentContent[k], ";", true);
     float x = static_cast<float>(startIndex);
-    for (size_t s = 0; s < segments.size(); ++s) {
-      auto it = segmentStart.find(s);
-      if (it == segmentStart.end())
-        segmentStart.emplace(s, std::ceil(x));
+    size_t s = 0;
+    ForEachPiece(instumentContent[k], ";", [&](std::string_view segment) {
+      if (s == segmentStart.size())
+        segmentStart.push_back(std::ceil(x));
       else if (typePI == 3 || typePI == 4)
         x = std::ceil(x);
       else
-        x = it->second;
-      const auto tokens = Split(segments[s], ",", true);
+        x = segmentStart[s];
+      ++s;
+      tokens.clear();
+      ForEachPiece(segment, ",", [&](std::string_view token) { tokens.push_back(token); });
       for (size_t j = 0; j < tokens.size(); ++j)
         x = AnalyticsOneNote(convertData, tokens[j], instrumentType[k], x, k == 0, j == 0 || j + 1 == tokens.size());
       if (k == 0) result = TruncToInt32(std::ceil(static_cast<double>(x)));
-    }
+    });
   }
   return result;
 }
@@ -665,12 +680,13 @@ LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, s
   PTConvertData cd;
   cd.timePerTiles = 0.5f;
   cd.search = search;
-  // About one sound list per token of the view parts: made room for once instead of rehashing.
+  // About one sound list per token of the view parts and per extra duet alternative: made room
+  // for once instead of rehashing.
   size_t viewTokens = 0;
   for (const auto& track : info.listTrack)
     if (!track.instumentContent.empty())
       viewTokens += static_cast<size_t>(std::count_if(track.instumentContent[0].begin(), track.instumentContent[0].end(),
-                                                      [](char c) { return c == ',' || c == ';'; }));
+                                                      [](char c) { return c == ',' || c == ';' || c == '$'; }));
   cd.dicNotePlay->reserve(viewTokens + 16);
   int32_t startIndex = 0;
   for (auto& track : info.listTrack) startIndex = track.ConvertTrackToNote(cd, startIndex, typePI);

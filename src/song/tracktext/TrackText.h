@@ -71,9 +71,9 @@ struct PTConvertData {
   int64_t FindViewNoteByScan(int32_t tick) const;
   int64_t FindViewNoteIndexed(int32_t tick);
 
-  // The view track is checked for ticks in order as it grows; while it is, a binary search gives
-  // the scan's answer.
-  size_t orderCheckedUpTo_ = 0;
+  // The view notes' ticks, copied as the view track grows and checked to be in order; while they
+  // are, a binary search over them gives the scan's answer without touching the notes.
+  std::vector<int32_t> viewTicks_;
   bool inOrder_ = true;
   // The sound list of the view note at each place of the view track, once looked up; the note is
   // kept to tell when the track has changed under it.
@@ -91,25 +91,37 @@ struct PTTrackData {
   int32_t coff = 1;
 
   int32_t ConvertTrackToNote(PTConvertData& convertData, int32_t startIndex, int32_t typePI);
-  float AnalyticsOneNote(PTConvertData& convertData, const std::string& text, const std::string& instrument,
+  float AnalyticsOneNote(PTConvertData& convertData, std::string_view text, std::string_view instrument,
                          float nodeIndex, bool isTrackView, bool isEndLine);
 
-  static std::optional<InfoANote> GetNoteInfo(const std::string& instrucment, const std::string& text, int32_t coff);
-  static void ConvertToNote(std::vector<std::vector<int32_t>>& id, const std::string& text,
-                            const std::string& instrucment);
-  static int32_t convertStringToNoteId(const std::string& instrucment, const std::string& note);
+  static std::optional<InfoANote> GetNoteInfo(std::string_view instrucment, std::string_view text, int32_t coff);
+  static void ConvertToNote(std::vector<std::vector<int32_t>>& id, std::string_view text, std::string_view instrucment);
+  static int32_t convertStringToNoteId(std::string_view instrucment, std::string_view note);
 
  private:
+  // A token or alternative as read: every step sounds one note id. Kept between tokens so that
+  // reading one costs no allocation.
+  struct TokenSteps {
+    std::vector<int32_t> ids;
+    float height = 0;
+    bool isMute = false;
+    bool isContinuous = false;
+  };
+  // GetNoteInfo into `out`; false (logged) for an unreadable token.
+  static bool ReadToken(std::string_view instrument, std::string_view text, int32_t coff, TokenSteps& out);
+
   // The notes of one decoded token at position x and tick t (a plain token's steps). A view note is
   // made at the first step on the view part; with `oneViewNote`, only while `viewMade` is false.
-  void AddTokenNotes(PTConvertData& cd, const InfoANote& info, float x, int32_t t, bool isTrackView, bool isEndLine,
+  void AddTokenNotes(PTConvertData& cd, const TokenSteps& token, float x, int32_t t, bool isTrackView, bool isEndLine,
                      bool oneViewNote, bool& viewMade);
-  float PlainToken(PTConvertData& cd, const std::string& text, const std::string& instrument, float x,
-                   bool isTrackView, bool isEndLine);
-  float DuetToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
-                  bool isTrackView, bool isEndLine);
-  float VariantToken(PTConvertData& cd, const std::string& right, const std::string& instrument, float x,
+  float PlainToken(PTConvertData& cd, std::string_view text, std::string_view instrument, float x, bool isTrackView,
+                   bool isEndLine);
+  float DuetToken(PTConvertData& cd, std::string_view right, std::string_view instrument, float x, bool isTrackView,
+                  bool isEndLine);
+  float VariantToken(PTConvertData& cd, std::string_view right, std::string_view instrument, float x,
                      bool isTrackView, bool isEndLine);
+
+  TokenSteps token_;
 };
 
 struct PTInfoData {
