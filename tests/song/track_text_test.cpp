@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "song/tiles/TileBuilder.h"
@@ -294,6 +295,19 @@ TEST(TrackTextDecode, RemovesSoundlessViewNotesAndClosesGapsByVariant) {
   EXPECT_EQ(sounds[0]->tickAppear, 480);
 }
 
+TEST(TrackTextDecode, SoundTableKeepsRemovedNotesAndSharesTheDuetSets) {
+  auto level = Decode(Song({"c1[L],U,5<c1[L],e1[L]>", "g[K]"}), 0);
+  const NoteList& view = *level->noteData;
+  ASSERT_EQ(view.size(), 3u);  // the rest is taken out of the view track, not out of the table
+  ASSERT_EQ(level->dicNotePlay->size(), 4u);
+  for (const auto& [note, list] : *level->dicNotePlay)
+    if (std::find(view.begin(), view.end(), note) == view.end()) EXPECT_TRUE(list->empty());
+  EXPECT_EQ(Ids(*level->dicNotePlay->at(view[0])), (std::vector<int32_t>{60, 55}));
+  const PTDuetNote& duet = level->dicDuetNote->at(960);
+  EXPECT_EQ(duet.note1, level->dicNotePlay->at(view[1]));
+  EXPECT_EQ(duet.note2, level->dicNotePlay->at(view[2]));
+  EXPECT_EQ(Ids(*duet.note1), (std::vector<int32_t>{60, 64}));
+}
 TEST(TrackTextDecode, RefusesWhatWouldCrashAndSkipsUnreadableTokens) {
   std::string error;
   auto song = std::make_shared<SongDataModel>();

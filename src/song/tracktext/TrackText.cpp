@@ -238,7 +238,25 @@ std::string FixString(const std::string& fixString) {
 
 // ---- PTConvertData
 
+int64_t PTConvertData::PlaceInView(const NotePtr& note) const {
+  for (size_t k = trackView.size(); k-- > 0;)
+    if (trackView[k] == note) return static_cast<int64_t>(k);
+  return -1;
+}
+
+NoteList& PTConvertData::SoundsAt(size_t place) {
+  if (viewSounds_.size() <= place) viewSounds_.resize(trackView.size());
+  NoteListPtr& list = viewSounds_[place];
+  if (!list) list = std::make_shared<NoteList>();
+  return *list;
+}
+
 void PTConvertData::AddNote(const NotePtr& keyNode, const NotePtr& add) {
+  if (const int64_t place = PlaceInView(keyNode); place >= 0) {
+    NoteList& list = SoundsAt(static_cast<size_t>(place));
+    if (add->nodeID != kNoteSilence) list.push_back(add);
+    return;
+  }
   auto& list = (*dicNotePlay)[keyNode];
   if (!list) list = std::make_shared<NoteList>();
   if (add->nodeID != kNoteSilence) list->push_back(add);
@@ -246,19 +264,25 @@ void PTConvertData::AddNote(const NotePtr& keyNode, const NotePtr& add) {
 
 std::vector<const NoteList*> PTConvertData::SoundListsOfView() const {
   std::vector<const NoteList*> lists(trackView.size());
-  for (size_t k = 0; k < trackView.size(); ++k) {
-    if (k < soundListByView_.size() && soundListByView_[k].view == trackView[k].get()) {
-      lists[k] = soundListByView_[k].list;
-    } else if (auto it = dicNotePlay->find(trackView[k]); it != dicNotePlay->end()) {
-      lists[k] = it->second.get();
-    }
-  }
+  for (size_t k = 0; k < trackView.size() && k < viewSounds_.size(); ++k) lists[k] = viewSounds_[k].get();
   return lists;
 }
 
-NoteListPtr PTConvertData::SoundsOf(const NotePtr& viewNote) const {
-  auto it = dicNotePlay->find(viewNote);
+NoteListPtr PTConvertData::SoundsOf(const NotePtr& note) const {
+  if (const int64_t place = PlaceInView(note); place >= 0)
+    return static_cast<size_t>(place) < viewSounds_.size() ? viewSounds_[static_cast<size_t>(place)] : nullptr;
+  auto it = dicNotePlay->find(note);
   return it == dicNotePlay->end() ? nullptr : it->second;
+}
+
+void PTConvertData::FinishSoundTable() {
+  const size_t places = std::min(trackView.size(), viewSounds_.size());
+  const auto lists = static_cast<size_t>(
+      std::count_if(viewSounds_.begin(), viewSounds_.begin() + static_cast<std::ptrdiff_t>(places),
+                    [](const NoteListPtr& list) { return list != nullptr; }));
+  dicNotePlay->reserve(dicNotePlay->size() + lists);
+  for (size_t k = 0; k < places; ++k)
+    if (viewSounds_[k]) dicNotePlay->emplace(trackView[k], viewSounds_[k]);
 }
 
 int64_t PTConvertData::FindViewNoteByScan(int32_t tick) const {
@@ -301,22 +325,8 @@ void PTConvertData::AddSubForViewNote(const NotePtr& noteAdd) {
     platform::Log::Error("DDDDD:Super error");
     return;
   }
-  const auto index = static_cast<size_t>(v);
-  const NotePtr& view = trackView[index];
-  if (search == ViewNoteSearch::Scan) {
-    AddNote(view, noteAdd);
-    return;
-  }
-  // Most sounds of a song go to a few view notes in a row: remember each view note's list by its
-  // place in the view track instead of hashing the note every time.
-  if (soundListByView_.size() < trackView.size()) soundListByView_.resize(trackView.size());
-  auto& known = soundListByView_[index];
-  if (known.view != view.get()) {
-    auto& list = (*dicNotePlay)[view];
-    if (!list) list = std::make_shared<NoteList>();
-    known = {view.get(), list.get()};
-  }
-  if (noteAdd->nodeID != kNoteSilence) known.list->push_back(noteAdd);
+  NoteList& list = SoundsAt(static_cast<size_t>(v));
+  if (noteAdd->nodeID != kNoteSilence) list.push_back(noteAdd);
 }
 
 NotePtr PTConvertData::NewNote(float timeAppear, int32_t nodeID, float duration, int32_t durationInTick,
@@ -680,16 +690,9 @@ LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, s
   PTConvertData cd;
   cd.timePerTiles = 0.5f;
   cd.search = search;
-  // About one sound list per token of the view parts and per extra duet alternative: made room
-  // for once instead of rehashing.
-  size_t viewTokens = 0;
-  for (const auto& track : info.listTrack)
-    if (!track.instumentContent.empty())
-      viewTokens += static_cast<size_t>(std::count_if(track.instumentContent[0].begin(), track.instumentContent[0].end(),
-                                                      [](char c) { return c == ',' || c == ';' || c == '$'; }));
-  cd.dicNotePlay->reserve(viewTokens + 16);
   int32_t startIndex = 0;
   for (auto& track : info.listTrack) startIndex = track.ConvertTrackToNote(cd, startIndex, typePI);
+  cd.FinishSoundTable();
 
   const bool keepsEndLines = typePI == 1 || typePI == 3;
   ViewWithSounds track{cd.trackView, cd.SoundListsOfView()};

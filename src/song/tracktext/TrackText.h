@@ -50,6 +50,8 @@ enum class ViewNoteSearch { Indexed, Scan };
 struct PTConvertData {
   NoteList trackView;
   NoteList trackPlay;
+  // Filled by FinishSoundTable(). While a song is decoded the view notes' sound lists are kept by
+  // their place in the view track, so that gathering them costs no hashing; SoundsOf finds them.
   std::shared_ptr<NotePlayMap> dicNotePlay = std::make_shared<NotePlayMap>();
   std::shared_ptr<DuetMap> dicDuetNote = std::make_shared<DuetMap>();
   float timePerTiles = 0.5f;
@@ -58,30 +60,34 @@ struct PTConvertData {
   // A note of this decoding. The decoding's notes share one store, freed with the last of them.
   NotePtr NewNote(float timeAppear, int32_t nodeID, float duration, int32_t durationInTick, int32_t tickAppear,
                   int32_t indexId, float volume);
+  // The key is looked for from the end of the view track, where the notes being decoded are; a key
+  // outside the view track keeps its list in dicNotePlay at once.
   void AddNote(const NotePtr& keyNode, const NotePtr& add);
   void AddSubForViewNote(const NotePtr& noteAdd);
   void AddNoteDuetCache(int32_t location, int32_t index, const NoteListPtr& note);
-  // The sound list of a view note, or null.
-  NoteListPtr SoundsOf(const NotePtr& viewNote) const;
+  // The sound list of a note, or null.
+  NoteListPtr SoundsOf(const NotePtr& note) const;
   // The sound list of every view note in view-track order, null where a note has none.
   std::vector<const NoteList*> SoundListsOfView() const;
+  // Puts the view notes' sound lists into dicNotePlay, made room for once.
+  void FinishSoundTable();
 
  private:
   // Index of the view note that takes a sound starting at `tick`, or -1.
   int64_t FindViewNoteByScan(int32_t tick) const;
   int64_t FindViewNoteIndexed(int32_t tick);
+  // Place of a note in the view track, or -1.
+  int64_t PlaceInView(const NotePtr& note) const;
+  // The sound list of the view note at `place`, made when it has none.
+  NoteList& SoundsAt(size_t place);
 
   // The view notes' ticks, copied as the view track grows and checked to be in order; while they
   // are, a binary search over them gives the scan's answer without touching the notes.
   std::vector<int32_t> viewTicks_;
   bool inOrder_ = true;
-  // The sound list of the view note at each place of the view track, once looked up; the note is
-  // kept to tell when the track has changed under it.
-  struct KnownList {
-    const NoteData* view = nullptr;
-    NoteList* list = nullptr;
-  };
-  std::vector<KnownList> soundListByView_;
+  // The sound list of the view note at each place of the view track (view notes are only appended
+  // while decoding).
+  std::vector<NoteListPtr> viewSounds_;
   std::shared_ptr<std::deque<NoteData>> noteStore_;
 };
 
