@@ -262,15 +262,24 @@ void PTConvertData::AddNote(const NotePtr& keyNode, const NotePtr& add) {
   if (add->nodeID != kNoteSilence) list->push_back(add);
 }
 
+const NoteListPtr* PTConvertData::KeptSoundsAt(size_t place) const {
+  return place < viewSounds_.size() && viewSounds_[place] ? &viewSounds_[place] : nullptr;
+}
+
 std::vector<const NoteList*> PTConvertData::SoundListsOfView() const {
   std::vector<const NoteList*> lists(trackView.size());
-  for (size_t k = 0; k < trackView.size() && k < viewSounds_.size(); ++k) lists[k] = viewSounds_[k].get();
+  for (size_t k = 0; k < trackView.size(); ++k) {
+    if (const NoteListPtr* kept = KeptSoundsAt(k))
+      lists[k] = kept->get();
+    else if (auto it = dicNotePlay->find(trackView[k]); it != dicNotePlay->end())
+      lists[k] = it->second.get();
+  }
   return lists;
 }
 
 NoteListPtr PTConvertData::SoundsOf(const NotePtr& note) const {
   if (const int64_t place = PlaceInView(note); place >= 0)
-    return static_cast<size_t>(place) < viewSounds_.size() ? viewSounds_[static_cast<size_t>(place)] : nullptr;
+    if (const NoteListPtr* kept = KeptSoundsAt(static_cast<size_t>(place))) return *kept;
   auto it = dicNotePlay->find(note);
   return it == dicNotePlay->end() ? nullptr : it->second;
 }
@@ -281,8 +290,11 @@ void PTConvertData::FinishSoundTable() {
       std::count_if(viewSounds_.begin(), viewSounds_.begin() + static_cast<std::ptrdiff_t>(places),
                     [](const NoteListPtr& list) { return list != nullptr; }));
   dicNotePlay->reserve(dicNotePlay->size() + lists);
+  // Moved, not copied: a long song's lists are out of the cache by now, and a copy would touch
+  // every one of them twice more (its count up now, down when this is destroyed).
   for (size_t k = 0; k < places; ++k)
-    if (viewSounds_[k]) dicNotePlay->emplace(trackView[k], viewSounds_[k]);
+    if (viewSounds_[k]) dicNotePlay->emplace(trackView[k], std::move(viewSounds_[k]));
+  viewSounds_.clear();
 }
 
 int64_t PTConvertData::FindViewNoteByScan(int32_t tick) const {
@@ -692,10 +704,10 @@ LevelPtr DecodeTrackText(const PTJsonData& json, SongPtr song, int32_t typePI, s
   cd.search = search;
   int32_t startIndex = 0;
   for (auto& track : info.listTrack) startIndex = track.ConvertTrackToNote(cd, startIndex, typePI);
-  cd.FinishSoundTable();
 
   const bool keepsEndLines = typePI == 1 || typePI == 3;
   ViewWithSounds track{cd.trackView, cd.SoundListsOfView()};
+  cd.FinishSoundTable();
   track.EraseIf([&](size_t k) { return track.Soundless(k) && (!keepsEndLines || !track.view[k]->isEndLine); });
   if (keepsEndLines) {
     CloseGaps(track);

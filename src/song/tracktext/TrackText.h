@@ -69,7 +69,7 @@ struct PTConvertData {
   NoteListPtr SoundsOf(const NotePtr& note) const;
   // The sound list of every view note in view-track order, null where a note has none.
   std::vector<const NoteList*> SoundListsOfView() const;
-  // Puts the view notes' sound lists into dicNotePlay, made room for once.
+  // At the end of decoding: moves the view notes' sound lists into dicNotePlay, made room for once.
   void FinishSoundTable();
 
  private:
@@ -80,6 +80,8 @@ struct PTConvertData {
   int64_t PlaceInView(const NotePtr& note) const;
   // The sound list of the view note at `place`, made when it has none.
   NoteList& SoundsAt(size_t place);
+  // The list kept for the view note at `place` while decoding, or null.
+  const NoteListPtr* KeptSoundsAt(size_t place) const;
 
   // The view notes' ticks, copied as the view track grows and checked to be in order; while they
   // are, a binary search over them gives the scan's answer without touching the notes.
