@@ -4,7 +4,6 @@
 // sound table saying what sounds with each view note and the duet passages' alternating sound sets.
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
