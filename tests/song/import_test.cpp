@@ -252,8 +252,15 @@ TEST(ImportSongTest, StoredRecordsKeepTheSecondSetOfDuetTilesAndOlderRecordsWith
 
 class ImportLibraryTest : public testing_support::EngineFixture {
  protected:
+  // The player's files stand beside the data folder, and go with it.
+  fs::path InputDir() const { return dataDir() / ".." / (dataDir().filename().string() + "-in"); }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(InputDir(), ec);
+    EngineFixture::TearDown();
+  }
   fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path path = dataDir() / ".." / (dataDir().filename().string() + "-in") / name;
+    const fs::path path = InputDir() / name;
     fs::create_directories(path.parent_path());
     engine().storage().WriteAtomic(path, bytes);
     return path;
