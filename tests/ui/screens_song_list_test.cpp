@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -258,11 +259,22 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   EXPECT_FALSE(Shown(row.deleteConfirm));
   EXPECT_EQ(mine.Songs().size(), 1u);
 
+  // Played last, the player's own song is the one the list names and replays; battles, which the
+  // other player must have the song for, keep to the catalogue.
+  const SongPtr own = mine.Songs()[0];
+  game().preferences().SetInt("LastSongIDPlayed", own->ID);
+  EXPECT_EQ(SongListSceneController::LastPlayedSong(), own);
+  ASSERT_TRUE(SongListSceneController::LastPlayedCatalogueSong());
+  EXPECT_NE(SongListSceneController::LastPlayedCatalogueSong(), own);
+
   Tap("Music_", *row.deleteButton);
   Tap("Music_", *row.deleteConfirm->Find("btnDelete"));
   EXPECT_TRUE(mine.Songs().empty());
   EXPECT_TRUE(Shown(mine.emptyMessage));
   EXPECT_FALSE(game().storage().Exists(game().storage().Resolve(Import::SongFileName(line["id"]))));
+  EXPECT_EQ(SongListSceneController::LastPlayedSong(), SongListSceneController::LastPlayedCatalogueSong());
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
 }
 
 }  // namespace

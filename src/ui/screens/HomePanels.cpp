@@ -92,7 +92,7 @@ void HomePanelSlide::OnPanelChange(GroupHomeSceneType) {
 
 BattleHomeController::BattleHomeController() : clip_Money(Utils::GameSounds::kMoney) {}
 
-SongPtr BattleHomeController::GetLastSongPlayedById() { return SongListSceneController::LastPlayedSong(); }
+SongPtr BattleHomeController::GetLastSongPlayedById() { return SongListSceneController::LastPlayedCatalogueSong(); }
 
 SongPtr BattleHomeController::GetSongDataModelById(int id) {
   if (GameManager::HasInstance())

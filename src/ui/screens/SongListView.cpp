@@ -499,16 +499,33 @@ void SongListView::OnEnable() {
 
 SongListType SongListSceneController::CurrentTab() const { return TabMemory().tab; }
 
-SongPtr SongListSceneController::LastPlayedSong() {
+namespace {
+
+// The ID the preference names, by default the catalogue's first normal song.
+int LastPlayedId(const StoreDataModel& store) {
+  const int fallback = store.listNormalSongs.empty() || !store.listNormalSongs.front() ? 0 : store.listNormalSongs.front()->ID;
+  return platform::Engine::Current().preferences().GetInt(kLastSongPreference, fallback);
+}
+
+}  // namespace
+
+SongPtr SongListSceneController::LastPlayedCatalogueSong() {
   const StoreDataModel* store = Catalogue();
   if (!store || store->listAllSongs.empty()) return nullptr;
-  const int fallback = store->listNormalSongs.empty() || !store->listNormalSongs.front()
-                           ? 0
-                           : store->listNormalSongs.front()->ID;
-  const int id = platform::Engine::Current().preferences().GetInt(kLastSongPreference, fallback);
+  const int id = LastPlayedId(*store);
   for (const SongPtr& song : store->listAllSongs)
     if (song && song->ID == id) return song;
   return store->listAllSongs.front();
+}
+
+SongPtr SongListSceneController::LastPlayedSong() {
+  const StoreDataModel* store = Catalogue();
+  if (store && !store->listAllSongs.empty()) {
+    const int id = LastPlayedId(*store);
+    for (const SongPtr& song : Import::ImportLibrary::Instance().Songs())
+      if (song && song->ID == id) return song;
+  }
+  return LastPlayedCatalogueSong();
 }
 
 void SongListSceneController::BuildMissingParts() {

@@ -182,8 +182,11 @@ class SongListSceneController : public platform::Component {
   // Plays the last song played again.
   void ReplayLastSong();
   // The song whose ID the preference "LastSongIDPlayed" names (default the first normal song),
-  // else the first song of the catalogue; null without a catalogue.
+  // one of the player's own imported songs too, else the first song of the catalogue; null
+  // without a catalogue.
   static SongPtr LastPlayedSong();
+  // The same among the catalogue's songs only, for battles (the other player has only those).
+  static SongPtr LastPlayedCatalogueSong();
 
   void OnEnable() override;
   void OnDisable() override;
