@@ -97,7 +97,7 @@ namespace {
 
 constexpr double kPrerollSeconds = 4;
 // Short pieces keep the threads busy and let encoding start early; each is one stream of the
-// chained Ogg file, whose headers cost about 4 KiB (some 6 % of the file at 8 s).
+// chained Ogg file and carries about 4 KiB of headers of its own.
 constexpr double kPieceSeconds = 8;
 // Pieces overlap by this much and are cross-faded: a piece's notes come up to a millisecond off
 // the one before (the file player keeps time in whole milliseconds).
