@@ -1,17 +1,16 @@
 #include "song/import/BackingRender.h"
 
-#include "song/import/VorbisEncoder.h"
-
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <condition_variable>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "song/import/VorbisEncoder.h"
 
 namespace Vellora::KeyRush::Import {
 namespace {
@@ -113,10 +112,9 @@ struct Piece {
   std::string error;
 };
 
-// One piece of the song on a synthesizer of its own.
-// `report`: this piece tells the progress of all of them.
+// One piece of the song on a synthesizer of its own; `framesDone` counts the frames of all pieces.
 bool RenderPiece(std::span<const uint8_t> midi, const RenderOptions& options, Piece& piece,
-                 std::atomic<int64_t>& framesDone, bool report, int64_t expected) {
+                 std::atomic<int64_t>& framesDone) {
   FluidObjects fl;
   fl.settings = new_fluid_settings();
   fluid_settings_setnum(fl.settings, "synth.sample-rate", options.sampleRate);
@@ -173,9 +171,7 @@ bool RenderPiece(std::span<const uint8_t> midi, const RenderOptions& options, Pi
     }
     piece.samples.insert(piece.samples.end(), block.begin(), block.begin() + 2 * frames);
     kept += frames;
-    const int64_t done = framesDone += frames;
-    if (report && options.onProgress && kept % (kBlockFrames * 32) == 0)
-      options.onProgress(std::min(1.f, static_cast<float>(done) / static_cast<float>(expected)));
+    framesDone += frames;
     if (wanted < 0 && !playing) tailLeft -= frames;
   }
   return true;
@@ -267,7 +263,7 @@ std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const Ren
         k = nextRender++;
         stage[k] = Stage::Rendering;
         lock.unlock();
-        const bool ok = RenderPiece(midi, options, pieces[k], framesDone, false, expected);
+        const bool ok = RenderPiece(midi, options, pieces[k], framesDone);
         lock.lock();
         stage[k] = Stage::Rendered;
         failed = failed || !ok;
