@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TweenValue.h"
 #include "profile/highscore/HighScoreManager.h"
+#include "profile/highscore/LocalTopScores.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/SocialPost.h"
 #include "profile/songs/SongManager.h"
@@ -149,14 +150,7 @@ void Result::DisplaySongResult() {
 void Result::ShowBreakdown() {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto whole = [](double v) { return std::to_string(std::lround(v)); };
-  auto fill = [](std::string text, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      const std::string mark = "{" + std::to_string(i) + "}";
-      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + values[i].size()))
-        text.replace(at, mark.size(), values[i]);
-    }
-    return text;
-  };
+  auto fill = [](std::string text, const std::vector<std::string>& values) { return FormatText(std::move(text), values); };
   const long mean = std::lround(timing_.hitOffsetMeanMs);
   SetText(lbJudgements, fill(texts.Get("result_judgements"), {std::to_string(timing_.perfect),
                                                               std::to_string(timing_.great), std::to_string(timing_.cool)}));
@@ -196,6 +190,11 @@ void Result::UpdateHightScore() {
                              std::to_string(scores.GetHighScore(levelName, ScoreType::Score)));
   }
   report_.bestScore = scores.GetHighScore(levelName, ScoreType::Score);
+  // The device's own top ten of the song, with the date and speed of each run.
+  if (!levelName.empty()) {
+    const auto now = static_cast<int64_t>(platform::Engine::Current().clock().UnixSeconds());
+    Utils::LocalTopScores::Instance().Record(levelName, {score_, nStars_, now, 1.0});
+  }
   ProfileHelper& profile = ProfileHelper::Instance();
   profile.MarkUserDataChanged();
   profile.PushUserData();
