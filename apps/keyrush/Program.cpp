@@ -22,6 +22,7 @@
 #include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputScript.h"
+#include "platform/core/ShippedContent.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
@@ -33,6 +34,7 @@
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
+#include "keyrush/Version.h"
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
@@ -185,6 +187,7 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
 
 int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script) {
   platform::SdlFrontendOptions wo;
+  wo.title = std::string("Key Rush ") + kVersion;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
@@ -231,7 +234,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   std::error_code ec;
-  std::filesystem::path assets = o.assetsDir.empty() ? std::filesystem::path(KEYRUSH_DEFAULT_ASSETS) : std::filesystem::path(o.assetsDir);
+  std::filesystem::path assets = o.assetsDir.empty() ? platform::DefaultAssetsPath() : std::filesystem::path(o.assetsDir);
   if (!std::filesystem::is_directory(assets, ec)) {
     err << "keyrush: --assets: no folder at " << assets.string() << "\n";
     return kExitUsage;
@@ -324,6 +327,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     };
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
+  SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed);
   if (code == kExitOk && !o.report.empty() && !reported) {
