@@ -18,6 +18,7 @@
 
 #include "app/data/GameManager.h"
 #include "app/data/StoreDataModel.h"
+#include "keyrush/Version.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/net/Http.h"
@@ -56,6 +57,7 @@ Loads a song, builds its tiles and prints the level and the tile list as JSON.
   --assets DIR          the shipped content (default: the build's assets folder)
   --quiet               print no JSON
   --help                this text
+  --version             the version of the build
 
 "difficulty" rates how hard the song plays, from the tiles the play screen lays out (a catalogue
 song's shipped note file when it has one, else the tiles built here); docs/difficulty.md explains:
@@ -329,6 +331,9 @@ int main(int argc, char** argv) {
     std::string v;
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "keyrush-songs " << kVersion << "\n";
       return 0;
     } else if (a == "--song") {
       if (!value(o.songKey)) return Usage("--song needs an ID or a storeID");
