@@ -249,6 +249,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     err << "keyrush: --assets: no folder at " << assets.string() << "\n";
     return kExitUsage;
   }
+  if (!std::filesystem::is_directory(assets / "resources", ec)) {
+    err << "keyrush: --assets: " << assets.string() << " holds no game content (no resources folder)\n";
+    return kExitUsage;
+  }
   std::filesystem::path data = o.dataDir.empty() ? platform::Storage::DefaultDataPath() : std::filesystem::path(o.dataDir);
   std::filesystem::create_directories(data, ec);
   if (!std::filesystem::is_directory(data, ec)) {
@@ -330,8 +334,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
-  if (!o.song.empty()) StartSongsWhenHome({o.song}, o.autoplay);
-  if (!o.playlist.empty()) playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
+  const SongStarter* songs = nullptr;
+  if (!o.song.empty()) songs = &StartSongsWhenHome({o.song}, o.autoplay);
+  if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   if (!o.report.empty())
@@ -354,7 +359,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
-  if (code == kExitOk && !o.report.empty() && !reported) {
+  if (songs && songs->failed()) {
+    err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";
+    code = kExitUsage;
+  } else if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;
   }
