@@ -114,14 +114,20 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
   return false;
 }
 
-// A playlist's run goes on while its songs keep finishing, each within the demo's bound.
+// A song being played, however long, is progress: the demo's bound counts only frames without it.
+bool RunInPlay(platform::Engine& engine) {
+  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+  return run && run->started && !run->dead && !run->RunEnded();
+}
+
+// A playlist's run goes on while its songs keep playing or finishing, each within the demo's bound.
 uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
                      uint64_t frames) {
   uint64_t ran = 0, lastFinishAt = 0;
   size_t finished = 0;
   for (; ran < frames && !engine.quitRequested() && !playlist.done() && !playlist.failed(); ++ran) {
     frontend.Step();
-    if (playlist.finished() != finished) {
+    if (playlist.finished() != finished || RunInPlay(engine)) {
       finished = playlist.finished();
       lastFinishAt = ran;
     }
@@ -151,6 +157,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
   for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
+    // Without --frames a long song plays to its end: the bound waits while it plays.
+    if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
     if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
