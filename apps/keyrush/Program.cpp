@@ -99,6 +99,7 @@ platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
 // stalled window's does. True when this frame was the hitch.
 bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
                std::vector<bool>& done) {
+  if (std::find(done.begin(), done.end(), false) == done.end()) return false;
   const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
   if (!run || !run->started || run->dead) return false;
   for (size_t i = 0; i < hitches.size(); ++i) {
@@ -150,7 +151,7 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
   for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
-    if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
+    if (untilResult && !o.frames && FrontScreen(engine) == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
     }
