@@ -24,6 +24,7 @@
 #include "platform/core/InputScript.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
+#include "platform/storage/DataFolderLock.h"
 #include "platform/storage/Storage.h"
 #include "ProcessMemory.h"
 #include "SongStarter.h"
@@ -183,7 +184,16 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   return shot ? kExitOk : kExitFailure;
 }
 
-int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script) {
+// A second copy started on this folder asks for the window to come to the front.
+platform::Routine RaiseOnRequest(const platform::DataFolderLock& lock, SDL_Window* window) {
+  for (;;) {
+    co_await platform::WaitRealtime{0.5f};
+    if (lock.TakeRaiseRequest()) SDL_RaiseWindow(window);
+  }
+}
+
+int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script,
+              const platform::DataFolderLock& lock) {
   platform::SdlFrontendOptions wo;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
@@ -209,6 +219,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     return kExitFailure;
   }
   frontend.SetInputScript(script);
+  const platform::RoutineHandle raise =
+      platform::StartRoutine(&engine, RaiseOnRequest(lock, SDL_RenderGetWindow(frontend.renderer())));
   // Without a sound device the game keeps its silent stand-ins and plays on.
   if (auto sound = platform::SdlAudioDevice::Open()) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
@@ -216,6 +228,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings()));
   }
   frontend.Run(o.frames.value_or(0));
+  platform::StopRoutine(raise);
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
   // What the window was at the end, for the state print-out after it has closed.
   nlohmann::ordered_json window = {{"fullscreen", frontend.fullscreen()},
@@ -256,6 +269,21 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   // game would judge good files unreadable.
   if (const auto settings = platform::SecretSettings::Load(platform::Storage(data)); settings.Failed()) {
     err << "keyrush: " << settings.problem << "; mend or remove it\n";
+    return kExitUsage;
+  }
+  // One game per folder: a second one would save its own profile over the first one's.
+  std::string lockProblem;
+  bool runningAlready = false;
+  std::optional<platform::DataFolderLock> folderLock = platform::DataFolderLock::Acquire(data, &lockProblem, &runningAlready);
+  if (!folderLock) {
+    err << "keyrush: " << lockProblem << "\n";
+    if (runningAlready) {
+      platform::DataFolderLock::RequestRaise(data);
+      if (!o.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Key Rush",
+                                 (lockProblem + ".\nIts window is brought to the front where the desktop allows.").c_str(),
+                                 nullptr);
+    }
     return kExitUsage;
   }
 
@@ -334,7 +362,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   platform::InputScript* feed = script ? &*script : nullptr;
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed);
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
   if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;
