@@ -22,6 +22,7 @@
 #include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputScript.h"
+#include "platform/core/ShippedContent.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
 #include "platform/storage/DataFolderLock.h"
@@ -34,6 +35,7 @@
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
+#include "keyrush/Version.h"
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
@@ -195,6 +197,7 @@ platform::Routine RaiseOnRequest(const platform::DataFolderLock& lock, SDL_Windo
 int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script,
               const platform::DataFolderLock& lock) {
   platform::SdlFrontendOptions wo;
+  wo.title = std::string("Key Rush ") + kVersion;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
@@ -253,7 +256,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   std::error_code ec;
-  std::filesystem::path assets = o.assetsDir.empty() ? std::filesystem::path(KEYRUSH_DEFAULT_ASSETS) : std::filesystem::path(o.assetsDir);
+  std::filesystem::path assets = o.assetsDir.empty() ? platform::DefaultAssetsPath() : std::filesystem::path(o.assetsDir);
   if (!std::filesystem::is_directory(assets, ec)) {
     err << "keyrush: --assets: no folder at " << assets.string() << "\n";
     return kExitUsage;
@@ -361,6 +364,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     };
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
+  SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
   if (code == kExitOk && !o.report.empty() && !reported) {
