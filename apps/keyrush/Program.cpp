@@ -116,14 +116,20 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
   return false;
 }
 
-// A playlist's run goes on while its songs keep finishing, each within the demo's bound.
+// A song being played, however long, is progress: the demo's bound counts only frames without it.
+bool RunInPlay(platform::Engine& engine) {
+  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+  return run && run->started && !run->dead && !run->RunEnded();
+}
+
+// A playlist's run goes on while its songs keep playing or finishing, each within the demo's bound.
 uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
                      uint64_t frames) {
   uint64_t ran = 0, lastFinishAt = 0;
   size_t finished = 0;
   for (; ran < frames && !engine.quitRequested() && !playlist.done() && !playlist.failed(); ++ran) {
     frontend.Step();
-    if (playlist.finished() != finished) {
+    if (playlist.finished() != finished || RunInPlay(engine)) {
       finished = playlist.finished();
       lastFinishAt = ran;
     }
@@ -153,6 +159,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
   for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
+    // Without --frames a long song plays to its end: the bound waits while it plays.
+    if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
     if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
@@ -261,6 +269,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     err << "keyrush: --assets: no folder at " << assets.string() << "\n";
     return kExitUsage;
   }
+  if (!std::filesystem::is_directory(assets / "resources", ec)) {
+    err << "keyrush: --assets: " << assets.string() << " holds no game content (no resources folder)\n";
+    return kExitUsage;
+  }
   std::filesystem::path data = o.dataDir.empty() ? platform::Storage::DefaultDataPath() : std::filesystem::path(o.dataDir);
   std::filesystem::create_directories(data, ec);
   if (!std::filesystem::is_directory(data, ec)) {
@@ -342,8 +354,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
-  if (!o.song.empty()) StartSongsWhenHome({o.song}, o.autoplay);
-  if (!o.playlist.empty()) playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
+  const SongStarter* songs = nullptr;
+  if (!o.song.empty()) songs = &StartSongsWhenHome({o.song}, o.autoplay);
+  if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   if (!o.report.empty())
@@ -367,7 +380,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
-  if (code == kExitOk && !o.report.empty() && !reported) {
+  if (songs && songs->failed()) {
+    err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";
+    code = kExitUsage;
+  } else if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;
   }

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -288,6 +290,24 @@ TEST(DataFolderLock, OneHolderPerFolderUntilItLetsGo) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(platform::DataFolderLock::Acquire(dir.path(), &why, &another)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Storage, AppendsNeverFollowALinkOutOfTheFolder) {
+  TempDir dir, elsewhere;
+  Storage storage(dir.path());
+  const fs::path outside = elsewhere.path() / "victim.txt";
+  { std::ofstream(outside) << "keep me\n"; }
+  fs::create_symlink(outside, dir.path() / "events.jsonl");
+  LogCapture log;
+  EXPECT_FALSE(storage.Append("events.jsonl", "{\"e\":1}\n", 1u << 20));
+  std::ifstream in(outside);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me\n");
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "Could not append to"));
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ bool LockOwnTemporary(int& fd, std::string& path) {
 
 }  // namespace
 
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, uint64_t maxBytes, bool* tooLarge,
                                                   std::string* readError) {
   if (tooLarge) *tooLarge = false;
@@ -246,7 +250,7 @@ bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotat
   const fs::path target = Full(path);
   if (!CreateDirectories(target.parent_path())) return false;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && st.st_size > 0 &&
+  if (::lstat(target.c_str(), &st) == 0 && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) + text.size() > rotateAtBytes) {
     const fs::path previous = target.string() + ".1";
     if (::rename(target.c_str(), previous.c_str()) != 0) {
@@ -254,7 +258,8 @@ bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotat
       return false;
     }
   }
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link: a link planted at a log's name must not extend a file elsewhere.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     LogFailure("Could not append to", target, ErrnoText(errno));
     return false;
@@ -262,7 +267,7 @@ bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotat
   std::string bytes;
   char last = '\n';
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (reader >= 0) {
       if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
       ::close(reader);

@@ -25,6 +25,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
                                                   uint64_t maxBytes = UINT64_MAX, bool* tooLarge = nullptr,
                                                   std::string* readError = nullptr);
 
+// A name that stays in the folder it is joined to: not empty, not "." or "..", and without "/",
+// "\\" or NUL. Names from outside (catalogue ids, records) become file names only when they pass.
+bool IsPlainFileName(std::string_view name);
+
 class Storage {
  public:
   explicit Storage(std::filesystem::path dataFolder);
