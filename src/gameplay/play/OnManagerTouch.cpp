@@ -78,6 +78,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
     }
     const double offsetMs = pressMs - tile->time;
     hits.offsetsMs.push_back(offsetMs);
+    hits.maxCombo = std::max(hits.maxCombo, ++hits.combo);
     if (hitMarks) hitMarks->Show(offsetMs);
     try {
       ShowJudgement(m);
