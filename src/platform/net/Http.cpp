@@ -168,6 +168,7 @@ void HttpRequest::Release() {
   body_.clear();
   body_.shrink_to_fit();
   sink_ = nullptr;
+  received_ = 0;
 }
 
 Http::Http(HttpOptions defaults) : defaults_(defaults), multi_(std::make_shared<detail::HttpMulti>()) {
