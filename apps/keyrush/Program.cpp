@@ -218,6 +218,12 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.minHeight = 640;
   // A scripted window closes a second after the script's last line.
   if (script && !o.frames) wo.stopAfterSeconds = script->endTime() + 1;
+  // The start-up and a run keep the display's frame rate; a menu left alone draws at a low one.
+  wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
+    if (!home()) return true;
+    const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+    return run && !run->finished;
+  };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {
     err << "keyrush: could not open a window (is there a display?); --headless runs without one\n";
@@ -238,7 +244,10 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   // What the window was at the end, for the state print-out after it has closed.
   nlohmann::ordered_json window = {{"fullscreen", frontend.fullscreen()},
                                    {"width", frontend.windowWidth()},
-                                   {"height", frontend.windowHeight()}};
+                                   {"height", frontend.windowHeight()},
+                                   {"x", frontend.windowX()},
+                                   {"y", frontend.windowY()},
+                                   {"frame", frontend.windowFrame()}};
   SetStateSection(engine, "window", [window] { return window; });
   return shot ? kExitOk : kExitFailure;
 }
