@@ -1,13 +1,16 @@
 #include "gameplay/play/OnManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/audio/VolumeSettings.h"
 #include "app/audio/SyncSettings.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/HitMarks.h"
+#include "gameplay/play/LaneChoice.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
@@ -491,23 +494,12 @@ void OnManager::GenerateNextNotes() {
     tile->noteIndex = iLastVisibleNote;
     const float y = touchPos + unitsPerMs * (n.timeMs + 1000 * waitDuration);
 
-    int c = 0;
+    std::array<std::optional<float>, 4> coveredTo;
     for (int k = 0; k < 4; ++k) {
       if (occupiers[k] && occupiers[k]->Top() < y) occupiers[k] = nullptr;
-      if (!occupiers[k] && k != iLastSlot) slots[static_cast<size_t>(c++)] = k;
+      if (occupiers[k]) coveredTo[k] = occupiers[k]->Top();
     }
-    int lane;
-    if (c > 0) {
-      lane = slots[static_cast<size_t>(random.Range(0, c))];
-    } else {
-      // Every other lane is still covered by a long tile: the previous lane if it is clear, else
-      // the lane whose tile ends lowest, so tiles never overlap.
-      random.Range(0, 4);
-      lane = iLastSlot >= 0 && !occupiers[iLastSlot] ? iLastSlot : 0;
-      if (occupiers[lane])
-        for (int k = 0; k < 4; ++k)
-          if (!occupiers[k] || occupiers[k]->Top() < occupiers[lane]->Top()) lane = k;
-    }
+    const int lane = ChooseLane(coveredTo, iLastSlot, [&random](int n) { return random.Range(0, n); });
     iLastSlot = lane;
     occupiers[lane] = tile;
 
