@@ -244,9 +244,8 @@ TEST_F(HeadlessFrontendTest, FixedStepAndScreenshotFailures) {
   EXPECT_EQ(engine().time().frameCount(), 60u);
   EXPECT_NEAR(engine().time().time(), 1.0, 1e-6);
   EXPECT_EQ(frontend.framesDrawn(), 60u);
-  // Under a file, where no folder can be made.
-  ASSERT_TRUE(engine().storage().WriteText(dataDir() / "a-file", "x"));
-  EXPECT_FALSE(frontend.SavePng((dataDir() / "a-file" / "x.png").string()));
+  EXPECT_FALSE(frontend.SavePng((dataDir() / "no" / "such" / "folder" / "x.png").string()));
+  EXPECT_FALSE(std::filesystem::exists(dataDir() / "no"));
   EXPECT_GE(Count("Screenshot failed"), 1);
 
   engine().Quit();

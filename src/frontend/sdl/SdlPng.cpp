@@ -95,8 +95,10 @@ bool SaveRenderTargetPng(SDL_Renderer* renderer, const Storage& storage, const s
   // The storage takes a relative path inside the data folder; a screenshot's is the current folder's.
   std::error_code ec;
   const std::filesystem::path target = std::filesystem::absolute(path, ec);
-  std::string why = ec.message();
-  if (ec || !storage.WriteAtomic(target, png, &why)) {
+  std::string why = ec ? ec.message() : std::string();
+  // A screenshot goes into a folder that is there: a mistyped folder is not made.
+  if (!ec && !std::filesystem::is_directory(target.parent_path(), ec)) why = "no folder " + target.parent_path().string();
+  if (!why.empty() || !storage.WriteAtomic(target, png, &why)) {
     Log::Error("Screenshot failed, cannot write " + path + (why.empty() ? "" : ": " + why));
     return false;
   }
