@@ -1,6 +1,12 @@
 // Finding a song in the list: search, sort, filter, the rows' details and the preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +18,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusNavigator.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/Toggle.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/highscore/LocalTopScores.h"
 #include "startup_fixture.h"
+#include "song/import/ImportLibrary.h"
+#include "song/import/ImportQueue.h"
+#include "ui/screens/ImportOverlay.h"
+#include "ui/screens/ImportPathBar.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/SongPreview.h"
 
@@ -35,10 +46,17 @@ class SongListFindTest : public StartupFixture {
     return *stack().GetScene("Music_")->GetComponentInChildren<SongListSceneController>(true);
   }
   SongListView& Normal() { return *Panel().lists[0]; }
-  std::vector<std::string> Titles() {
+  static std::vector<std::string> Names(const std::vector<SongPtr>& songs) {
     std::vector<std::string> out;
-    for (const SongPtr& s : Normal().Songs()) out.push_back(s->name);
+    for (const SongPtr& s : songs) out.push_back(s->name);
     return out;
+  }
+  std::vector<std::string> Titles() { return Names(Normal().Songs()); }
+  // The normal tab's songs in catalogue order, those `keep` keeps.
+  std::vector<std::string> Shipped(const std::function<bool(const SongDataModel&)>& keep = {}) {
+    std::vector<SongPtr> songs = Normal().CollectSongs();
+    if (keep) std::erase_if(songs, [&](const SongPtr& s) { return !keep(*s); });
+    return Names(songs);
   }
   void Press(Key key) {
     game().input().PushKey(key, true);
@@ -59,17 +77,24 @@ class SongListFindTest : public StartupFixture {
   SongPreview& Preview() { return *stack().GetScene("Music_")->GetComponentInChildren<SongPreview>(true); }
 };
 
-const std::vector<std::string> kShippedNormal = {"Ode to Joy", "Twinkle Twinkle Little Star", "Frere Jacques",
-                                                 "Jingle Bells", "Greensleeves"};
-
 TEST_F(SongListFindTest, TypingOnTheListSearchesLiveAndEscapeClearsTheSearchBeforeLeaving) {
-  ASSERT_EQ(Titles(), kShippedNormal);
+  const std::vector<std::string> all = Shipped();
+  ASSERT_GE(all.size(), 5u);
+  ASSERT_EQ(Titles(), all);
   Type("TRAD");
   EXPECT_TRUE(Panel().searchField->isFocused());
   EXPECT_EQ(Panel().searchField->text(), "TRAD");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Twinkle Twinkle Little Star", "Frere Jacques", "Greensleeves"}));
+  const std::vector<std::string> traditional = Shipped([](const SongDataModel& s) { return s.author == "Traditional"; });
+  ASSERT_GE(traditional.size(), 2u);
+  EXPECT_EQ(Titles(), traditional);
+  // A space (a key press too) is part of the search; it presses no button in focus.
+  Press(Key::Tab);
+  game().input().PushKey(Key::Space, true);
   Type(" green");
+  game().input().PushKey(Key::Space, false);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Greensleeves"}));
+  EXPECT_EQ(stack().CurrentScreen(), "Music_");
+  EXPECT_TRUE(stack().PopUpStack().empty());
   Type("zz");
   EXPECT_TRUE(Titles().empty());
   EXPECT_TRUE(Normal().noMatchMessage->activeSelf());
@@ -83,7 +108,7 @@ TEST_F(SongListFindTest, TypingOnTheListSearchesLiveAndEscapeClearsTheSearchBefo
   Press(Key::Escape);
   EXPECT_EQ(Panel().searchField->text(), "");
   EXPECT_FALSE(Panel().searchField->isFocused());
-  EXPECT_EQ(Titles(), kShippedNormal);
+  EXPECT_EQ(Titles(), all);
   EXPECT_TRUE(stack().PopUpStack().empty());
   Press(Key::Escape);
   Frames(30);
@@ -94,8 +119,9 @@ TEST_F(SongListFindTest, SortAndFilterButtonsStepThroughTheirChoicesByTouch) {
   Tap("Music_", Panel().lbSort->node());
   EXPECT_EQ(SongListSceneController::Query().sort, SongSort::Title);
   EXPECT_EQ(Panel().lbSort->text(), "Sort: Title");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Frere Jacques", "Greensleeves", "Jingle Bells", "Ode to Joy",
-                                                "Twinkle Twinkle Little Star"}));
+  std::vector<std::string> byTitle = Shipped();
+  std::sort(byTitle.begin(), byTitle.end());  // the shipped titles start with capitals
+  EXPECT_EQ(Titles(), byTitle);
   Tap("Music_", Panel().lbSort->node());
   EXPECT_EQ(Panel().lbSort->text(), "Sort: Difficulty");
   // Easiest first; the rows' badges go up the list.
@@ -126,14 +152,15 @@ TEST_F(SongListFindTest, SortAndFilterButtonsStepThroughTheirChoicesByTouch) {
   // Filters: the songs played after a video are not owned; none is a favourite or the player's.
   Tap("Music_", Panel().lbFilter->node());
   EXPECT_EQ(Panel().lbFilter->text(), "Show: Owned");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"Ode to Joy", "Twinkle Twinkle Little Star", "Frere Jacques"}));
+  EXPECT_EQ(Titles(), Shipped([](const SongDataModel& s) { return s.pricePrimary == 0; }));
+  EXPECT_LT(Titles().size(), Shipped().size());
   Tap("Music_", Panel().lbFilter->node());
   EXPECT_TRUE(Titles().empty());
   EXPECT_TRUE(Normal().noMatchMessage->activeSelf());
   Tap("Music_", Panel().lbFilter->node());
   Tap("Music_", Panel().lbFilter->node());
   EXPECT_EQ(Panel().lbFilter->text(), "Show: All");
-  EXPECT_EQ(Titles(), kShippedNormal);
+  EXPECT_EQ(Titles(), Shipped());
 }
 
 TEST_F(SongListFindTest, RowsShowLengthTempoAndTheBestScoreWithItsDate) {
@@ -204,6 +231,51 @@ TEST_F(SongListFindTest, AFocusedRowPreviewsTenSecondsOncePerVisit) {
   EXPECT_EQ(Preview().Playing(), "");
   Frames(120);
   EXPECT_EQ(Preview().Playing(), "");
+}
+
+TEST_F(SongListFindTest, MySongsImportsAFileWhosePathIsTypedIntoItsField) {
+  namespace Import = Vellora::KeyRush::Import;
+  Tap("Music_", Panel().tabs[static_cast<size_t>(SongListType::MySongs)]->node());
+  SongListView& mine = *Panel().lists[static_cast<size_t>(SongListType::MySongs)];
+  ImportPathBar* bar = mine.node().GetComponentInChildren<ImportPathBar>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->btnOpen->activeInHierarchy());
+  EXPECT_FALSE(bar->fieldRow->activeSelf());
+  Tap("Music_", *bar->btnOpen);
+  ASSERT_TRUE(bar->fieldRow->activeSelf());
+  EXPECT_TRUE(bar->pathField->isFocused());
+  // An empty field queues nothing and stays open.
+  Press(Key::Return);
+  EXPECT_FALSE(Import::ImportQueue::Instance().Busy());
+
+  const std::string path = std::string(KEYRUSH_TEST_ASSETS) + "/streaming/midi/kr_ode_to_joy.mid";
+  bar->Open();
+  Type("'" + path + "'");
+  EXPECT_EQ(bar->pathField->text(), "'" + path + "'");
+  Press(Key::Return);
+  EXPECT_FALSE(bar->fieldRow->activeSelf());
+  EXPECT_TRUE(bar->btnOpen->activeSelf());
+  ASSERT_TRUE(Until(
+      [&] {
+        // The worker runs in real time.
+        if (Import::ImportQueue::Instance().Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !Import::ImportQueue::Instance().Busy() && !mine.Songs().empty();
+      },
+      60 * 60)) << [&] {
+    std::string lines;
+    for (const auto& e : log().Entries()) lines += e.message + "\n";
+    return lines + "library " + std::to_string(Import::ImportLibrary::Instance().Songs().size()) + " overlay " + ImportOverlay::Instance().Shown();
+  }();
+  EXPECT_EQ(mine.Songs().size(), 1u);
+}
+
+TEST(ImportPathBarTest, PathsAreTrimmedUnquotedAndMadeFull) {
+  setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(ImportPathBar::ResolvePath("  ~/music/a.mid "), "/home/player/music/a.mid");
+  EXPECT_EQ(ImportPathBar::ResolvePath("\"/tmp/x y.mid\""), "/tmp/x y.mid");
+  EXPECT_EQ(ImportPathBar::ResolvePath("'/tmp/../tmp/z.mid'"), "/tmp/z.mid");
+  EXPECT_EQ(ImportPathBar::ResolvePath("rel.mid"), (std::filesystem::current_path() / "rel.mid").string());
+  EXPECT_EQ(ImportPathBar::ResolvePath("   "), "");
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ using platform::Vec3;
 constexpr Vec2 kFieldSize{500, 84};
 constexpr Vec2 kButtonSize{250, 84};
 constexpr float kFieldX = -260, kSortX = 130, kFilterX = 400;
-constexpr Color kFieldFace = Color::Rgb(0x15122f);
 constexpr Color kButtonFace = Color::Rgb(0x3b2f8a);
 constexpr int kSearchLimit = 40;
 
@@ -58,22 +57,10 @@ void BuildSongListToolbar(Node& panel, SongListSceneController& controller, Vec3
   Node& bar = panel.AddChild("Toolbar");
   bar.SetLocalPosition(at);
 
-  Node& field = bar.AddChild("Search");
-  field.SetLocalPosition({kFieldX, 0, 0});
-  UiKit::Box(field, "Face", {0, 0, 0.2f}, kFieldSize, kFieldFace, 24);
-  field.AddComponent<platform::BoxCollider2D>().SetSize(kFieldSize);
-  auto& input = field.AddComponent<platform::TextInput>();
-  input.SetTintEnabled(false);
-  input.SetKeepFocusOnSubmit(false);
-  input.SetCharacterLimit(kSearchLimit);
+  platform::TextInput& input =
+      UiKit::TextField(bar, "Search", {kFieldX, 0, 0}, kFieldSize, "songlist_search", 34, kSearchLimit);
   input.SetText(SongListSceneController::Query().search);
-  platform::Label& text = UiKit::Text(field, "Text", {-kFieldSize.x / 2 + 24, 0, -0.5f}, "", 34, UiPalette::kText,
-                                      false, platform::TextAlign::Left);
-  input.SetTextLabel(&text);
-  platform::Label& hint = UiKit::LocalText(field, "Placeholder", {-kFieldSize.x / 2 + 24, 0, -0.5f}, "songlist_search",
-                                           32, UiPalette::kTextDim, false, platform::TextAlign::Left);
-  UiKit::Localize(hint, "songlist_search").FitWithin(kFieldSize.x - 48, 20);
-  input.SetPlaceholder(&hint.node());
+  Node& field = input.node();
   SongListSceneController* owner = &controller;
   input.onValueChanged.Add([owner](const std::string& value) { owner->SetSearch(value); });
   controller.searchField = &input;

@@ -27,6 +27,7 @@
 #include "profile/profile/ProfileHelper.h"
 #include "song/import/ImportLibrary.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
+#include "ui/screens/ImportPathBar.h"
 #include "ui/screens/SongFacts.h"
 #include "ui/screens/UiKit.h"
 
@@ -518,6 +519,7 @@ SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position
     view.emptyMessage = &empty.node();
     view.emptyMessage->SetActive(false);
   }
+  if (type == SongListType::MySongs) BuildImportPathBar(n, -size.y / 2 + 70);
   platform::Label& noMatch =
       UiKit::LocalText(n, "NoMatchMessage", {0, 120, -1}, "songlist_no_match", 44, UiPalette::kTextDim);
   noMatch.SetMaxWidth(760);
