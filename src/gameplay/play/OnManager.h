@@ -216,6 +216,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void UpdateNoStarted();
   void UpdateTouchNotStarted(platform::Vec2 screenPosition);
   void OnStartGame();
+  // Starts the run's lead-in now, as the start tile's tap does, `lateMs` after it was due.
+  void StartRunAt(double lateMs);
 
   // ---- pools ----
   OnLong* allocateLongNote();
