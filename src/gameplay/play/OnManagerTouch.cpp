@@ -59,7 +59,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       // Held from the moment it landed: holds are credited up to the previous frame here, and this
       // frame's scroll is added after the touches (so this may dip below 0 until then).
       if (tile->Hold() && !dead) {
-        tile->timeMs += static_cast<float>(lastFrameMs_ - pressMs);
+        tile->timeMs += static_cast<float>(runClock.PreviousFrameMs() - pressMs);
         tile->OnTouchUpdate();
       }
     }
@@ -94,7 +94,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
         platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
         // Back from the background the view went on without the music: the music catches up
         // with the view rather than the view jumping back to the music.
-        const double viewMs = SongTimeMs() + audioOffsetMs;
+        const double viewMs = runClock.MusicMsFor(SongTimeMs());
         if (std::abs(player.ClockMs(musicID) - viewMs) > MusicClock::kSnapMs && viewMs >= 0)
           player.SeekTo(musicID, static_cast<int>(std::lround(viewMs)));
         player.Play(musicID);
@@ -120,7 +120,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
   if (tile->touchId == id) {
     // Let go at its own moment: held up to then, from where the previous frame credited it.
     if (time >= 0 && !dead)
-      tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(SongTimeAt(time) - lastFrameMs_));
+      tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(SongTimeAt(time) - runClock.PreviousFrameMs()));
     tile->touchId = -1;
     tile->OnTouchUp();
   }
