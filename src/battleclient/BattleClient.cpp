@@ -285,9 +285,9 @@ int BattleClient::clockSamples() const {
   return io_->samples;
 }
 
-int BattleClient::bestRoundTripMs() const {
+double BattleClient::bestRoundTripMs() const {
   std::lock_guard lock(io_->clockMutex);
-  return static_cast<int>(std::lround(io_->bestRtt));
+  return io_->bestRtt;
 }
 
 }  // namespace Vellora::KeyRush::Battle

@@ -49,7 +49,7 @@ class BattleClient {
   // the first clock samples have come back.
   std::optional<double> ServerOffsetMs() const;
   int clockSamples() const;
-  int bestRoundTripMs() const;
+  double bestRoundTripMs() const;
 
  private:
   struct Io;

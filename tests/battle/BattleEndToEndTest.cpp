@@ -42,7 +42,8 @@ class BattleEndToEnd : public ::testing::Test {
   }
   std::unique_ptr<ChildProcess> Game(const std::string& name, std::vector<std::string> battleArgs) {
     std::vector<std::string> args{KEYRUSH_PROGRAM, "--headless", "--autoplay", "--data-dir",
-                                  (work_ / name).string(), "--report", (work_ / (name + ".json")).string()};
+                                  (work_ / name).string(), "--report", (work_ / (name + ".json")).string(),
+                                  "--log-file", (work_ / (name + ".log")).string()};
     args.insert(args.end(), battleArgs.begin(), battleArgs.end());
     return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
   }

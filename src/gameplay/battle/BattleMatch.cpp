@@ -59,6 +59,7 @@ std::optional<int64_t> BattleMatch::nextDeadlineUnixMs() const {
 }
 
 void BattleMatch::Update() {
+  FrameWallMs();  // every frame, so the smallest difference is known before the start
   switch (stage_) {
     case Stage::Home: {
       using ProjectConstants::Scenes;
@@ -79,14 +80,13 @@ void BattleMatch::Update() {
           stage_ = Stage::Playing;
         }
       return;
-    case Stage::Countdown:
-    case Stage::Playing:
-    case Stage::Ended:
-      UpdateRun();
-      return;
     default:
       return;
   }
+}
+
+void BattleMatch::LateUpdate() {
+  if (stage_ == Stage::Countdown || stage_ == Stage::Playing || stage_ == Stage::Ended) UpdateRun();
 }
 
 void BattleMatch::Connect() {
@@ -245,10 +245,12 @@ void BattleMatch::UpdateRun() {
   const double frameWall = FrameWallMs();
   const int64_t now = Battle::UnixMs();
   if (stage_ == Stage::Countdown) {
-    if (!run || frameWall < leadInStartUnixMs_) return;
-    const double late = frameWall - leadInStartUnixMs_;
-    run->StartRunAt(late);
-    platform::Log::Info("Battle: the run starts " + std::to_string(late) + " ms after its moment; clock offset " +
+    if (!run) return;
+    // The run starts itself in its own Update, so that frame's clock is not moved twice.
+    run->startAtRealTime = (leadInStartUnixMs_ - *wallMinusRealMs_) / 1000;
+    if (!run->started) return;
+    platform::Log::Info("Battle: the run started " + std::to_string(frameWall - leadInStartUnixMs_) +
+                        " ms after its moment; clock offset " +
                         std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
                         std::to_string(client_->bestRoundTripMs()) + " ms");
     stage_ = Stage::Playing;
@@ -371,6 +373,9 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingBefore"] = ratingBefore_;
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
+  if (client_ && client_->ServerOffsetMs())
+    j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
+                  {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
   return j;
 }
 

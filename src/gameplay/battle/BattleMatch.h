@@ -44,6 +44,8 @@ class BattleMatch : public platform::Component {
   ~BattleMatch() override;
 
   void Update() override;
+  // After the run's own Update: the song time read here belongs to this frame.
+  void LateUpdate() override;
 
   Stage stage() const { return stage_; }
   bool done() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }

@@ -458,10 +458,13 @@ platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) c
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
-  // A battle's run starts at the room's common moment (StartRunAt), not on a tap.
+  // A battle's run starts at the room's common moment, not on a tap.
   if (Vellora::KeyRush::GameManager::HasInstance() &&
-      Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE)
+      Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
+    const double now = platform::Engine::Current().time().realtimeSinceStartup();
+    if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
+  }
   const platform::Input& input = platform::Engine::Current().input();
   if (input.touchCount() < 1) return;
   UpdateTouchNotStarted(input.GetTouch(0).position);
