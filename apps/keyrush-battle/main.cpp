@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "battle/Server.h"
+#include "keyrush/Version.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: keyrush-battle [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
+    "usage: keyrush-battle [--version] [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
     "                      [--min-client-version N]\n"
     "  --port N              port for WebSocket (/battle), /healthz and /metrics (default 7004; 0: any free one)\n"
     "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     long n = 0;
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "keyrush-battle " << Vellora::KeyRush::kVersion << "\n";
       return 0;
     } else if (a == "--port" && value(v) && ParseInt(v, 0, 65535, n)) {
       o.port = static_cast<uint16_t>(n);

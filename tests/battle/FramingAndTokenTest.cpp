@@ -2,7 +2,7 @@
 
 #include "battle/Rating.h"
 #include "battle/Token.h"
-#include "battleclient/BattleClient.h"
+#include "platform/battle/BattleClient.h"
 #include "protocol/BattleFraming.h"
 
 namespace Vellora::KeyRush::Battle {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battleclient/BattleClient.h"
+#include "platform/battle/BattleClient.h"
 #include "platform/core/Component.h"
 
 namespace Vellora::KeyRush {

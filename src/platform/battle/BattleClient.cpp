@@ -1,4 +1,4 @@
-#include "battleclient/BattleClient.h"
+#include "platform/battle/BattleClient.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
