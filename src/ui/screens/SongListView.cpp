@@ -184,6 +184,7 @@ SongItemView& SongItemView::Build(Node& row) {
   UiButton video = UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
   UiKit::PlayIcon(*video.node, {4, 0, 0}, 48, UiPalette::kText);
   video.button->onClick.Add([&view] { view.OnSongBuyItemClicked(); });
+  video.button->SetPaid(true);
   view.watchVideoButton = video.node;
 
   Node& price = content.AddChild("priceTag");
