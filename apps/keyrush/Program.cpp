@@ -102,6 +102,7 @@ platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
 // stalled window's does. True when this frame was the hitch.
 bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
                std::vector<bool>& done) {
+  if (std::find(done.begin(), done.end(), false) == done.end()) return false;
   const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
   if (!run || !run->started || run->dead) return false;
   for (size_t i = 0; i < hitches.size(); ++i) {
@@ -161,7 +162,7 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     // Without --frames a long song plays to its end: the bound waits while it plays.
     if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
-    if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
+    if (untilResult && !o.frames && FrontScreen(engine) == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
     }
