@@ -58,7 +58,6 @@ std::string Text(const char* key) { return Vellora::Utils::Localization::Instanc
 // path ("midi/song.mid"); a song like that ships its audio too.
 bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
 
-platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
 
 }  // namespace
 
@@ -79,7 +78,7 @@ void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
 
 void OnManager::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
-  tapSounds.Stop(platform::Engine::Current().notePlayer());
+  tapSounds.Stop(engine_.notePlayer());
   MusicDevice().PauseAll();
   PlayAudio::OnGameplayHidden();
 }
@@ -153,7 +152,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
 
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   const std::string fileName = songData->storeID + ".mp3";
   std::string path = engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string();
   if (IsDownloadAddress(songData->songURL)) {
@@ -188,7 +187,7 @@ bool OnManager::OpenImportedSong(std::string& musicPath) {
   song->duration = imported->seconds;
   song->notes.reserve(imported->notes.size());
   for (const auto& n : imported->notes) song->notes.push_back({n.timeMs, n.durationMs});
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   // Off, the taps are silent and the music carries the tune as well.
   const bool fromTaps = engine.preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
   tapSounds.SetSong(imported, fromTaps && engine.notePlayer().Ready());
@@ -266,7 +265,7 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
-  runClock.Start(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup(),
+  runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
               Vellora::KeyRush::SyncSettings::AudioOffsetMs());
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
@@ -366,12 +365,12 @@ void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
   if (importedSong) {
-    platform::Engine& engine = platform::Engine::Current();
+    platform::Engine& engine = engine_;
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
   }
   GenerateNextNotes();
   if (started) {
-    const platform::Time& time = platform::Engine::Current().time();
+    const platform::Time& time = engine_.time();
     // Alive, the countdowns read the music clock; while dying the clock stands and they keep
     // running on frame time, so the song still ends on time behind the continue popup.
     float dt = time.smoothDeltaTime();
@@ -416,7 +415,7 @@ void OnManager::Update() {
 }
 
 float OnManager::AdvanceClock() {
-  const platform::Time& time = platform::Engine::Current().time();
+  const platform::Time& time = engine_.time();
   return static_cast<float>(
       runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying()));
 }
@@ -460,7 +459,7 @@ platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) c
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
-  const platform::Input& input = platform::Engine::Current().input();
+  const platform::Input& input = engine_.input();
   if (input.touchCount() < 1) return;
   UpdateTouchNotStarted(input.GetTouch(0).position);
 }
@@ -471,7 +470,7 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
   if (!hit || !hit->node().GetComponent<OnSNote>()) return;
   started = true;
   // The lead-in counts from the tap that starts the run.
-  runClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
+  runClock.Reset(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup());
   if (startNote) startNote->SetActive(false);
   OnStartGame();
 }
@@ -484,7 +483,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = platform::Engine::Current().random();
+  platform::Random& random = engine_.random();
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];
@@ -632,14 +631,14 @@ void OnManager::DownloadMp3() {
       [current](const std::string& fail) {
         if (OnManager* m = current()) m->DownloadFail(fail);
       },
-      [current, fileName](const std::shared_ptr<platform::HttpRequest>& file) {
+      // The downloader answers from the engine's frame, so the engine outlives the answer.
+      [current, fileName, &storage = engine_.storage()](const std::shared_ptr<platform::HttpRequest>& file) {
         if (OnManager* m = current()) {
           m->DownloadFinish(file);
           return;
         }
         // The player moved on; the audio is kept for the next time.
-        platform::Engine::Current().storage().WriteAtomic(platform::Engine::Current().storage().Resolve(fileName),
-                                                          file->Bytes());
+        storage.WriteAtomic(storage.Resolve(fileName), file->Bytes());
       },
       kDownloadTimeout);
 }
@@ -650,7 +649,7 @@ void OnManager::ProgressMp3Download(float progress) {
 
 void OnManager::DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file) {
   downloading_ = false;
-  platform::Storage& storage = platform::Engine::Current().storage();
+  platform::Storage& storage = engine_.storage();
   const std::filesystem::path local = storage.Resolve(songData->storeID + ".mp3");
   // Written whole or not at all: a crash mid-write must not leave a cut file to play for ever.
   if (!storage.WriteAtomic(local, file->Bytes())) {
