@@ -343,7 +343,7 @@ void BuildLoading(Node& ui, OnManager& m) {
 void BuildOnManagerScreen(Node& root) {
   OnControl& control = root.AddComponent<OnControl>();
   Node& play = root.AddChild("Play");
-  OnManager& m = play.AddComponent<OnManager>();
+  OnManager& m = play.AddComponent<OnManager>(platform::Engine::Current());
   control.gameplay = &m;
   m.clip_Click_Replay = Vellora::Utils::GameSounds::kButtonClick;
   BuildField(play, m);
