@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler
   libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
-  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
+  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
   fonts-dejavu-core
   iproute2 util-linux
   xvfb

@@ -48,22 +48,35 @@ TEST_F(ImportedSongPlayTest, TheBotPlaysItToThreeStarsAndEveryHitSoundsItsNotesA
   EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack) << "the backing plays as the music";
   Notes().Clear();
   std::vector<double> hitAt;
+  std::vector<std::pair<double, double>> viewAt;  // (real time, song time) of every frame
   ASSERT_TRUE(Until(
       [&] {
         while (static_cast<int>(hitAt.size()) < m.nTiles) hitAt.push_back(game().time().realtimeSinceStartup());
+        viewAt.emplace_back(game().time().realtimeSinceStartup(), m.SongTimeMs());
         return !opens["Finish"].empty() || m.dead;
       },
       60 * 30));
   ASSERT_FALSE(m.dead);
   EXPECT_EQ(m.nStars, 3);
   ASSERT_EQ(hitAt.size(), record.notes.size());
+  // The bot presses when the view shows the tile on the line; the press is handled a frame or two
+  // later, and its notes are due at the press itself.
+  const auto pressedAt = [&](double songMs) {
+    for (size_t i = 1; i < viewAt.size(); ++i)
+      if (viewAt[i].second >= songMs && viewAt[i].second > viewAt[i - 1].second)
+        return viewAt[i - 1].first + (viewAt[i].first - viewAt[i - 1].first) * (songMs - viewAt[i - 1].second) /
+                                         (viewAt[i].second - viewAt[i - 1].second);
+    return -1.0;
+  };
   const auto& events = Notes().Events();
   for (size_t k = 0; k < hitAt.size(); ++k) {
     const auto& first = record.notes[k].sounds.front();
+    const double press = pressedAt(record.notes[k].timeMs);
     const bool heard = std::any_of(events.begin(), events.end(), [&](const platform::NoteEvent& e) {
-      return e.kind == platform::NoteEvent::Kind::On && e.key == first.key && std::abs(e.time - hitAt[k]) < 1e-9;
+      return e.kind == platform::NoteEvent::Kind::On && e.key == first.key && std::abs(e.time - press) < 1e-3;
     });
-    EXPECT_TRUE(heard) << "tile " << k << " (key " << first.key << ") at its hit";
+    EXPECT_TRUE(heard) << "tile " << k << " (key " << first.key << ") at its press, " << hitAt[k] - press
+                       << " s before the frame that counted it";
   }
   EXPECT_EQ(Notes().SoundingCount(), 0) << "nothing hangs on after the run";
 }
@@ -89,7 +102,7 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   Uni::TapSounds taps;
   taps.SetSong(&song, true);
 
-  taps.OnHit(player, 0, false, now);
+  taps.OnHit(player, 0, false, now, now);
   ASSERT_EQ(player.Events().size(), 1u) << "the first note at the touch, the second 100 ms later";
   now = 10.1;
   taps.Update(player, now);
@@ -98,7 +111,7 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   EXPECT_EQ(player.SoundingCount(), 0);
 
   // The hold tile's note outlasts its own 900 ms while the finger stays.
-  taps.OnHit(player, 1, true, now);
+  taps.OnHit(player, 1, true, now, now);
   now = 12;
   taps.Update(player, now);
   EXPECT_EQ(player.SoundingCount(), 1);
@@ -111,6 +124,32 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   now = 20;
   taps.Update(player, now);
   EXPECT_EQ(player.Events().size(), before);
+}
+
+TEST(TapSoundsTest, NotesAreDueOnThePresssOwnTimelineWhateverFrameSendsThem) {
+  Import::ImportedSong song;
+  song.notes = {{0, 250, {{72, 100, 0, 200}, {76, 90, 100, 50}}}};
+  double now = 10;
+  platform::RecordingNotePlayer player([&] { return now; });
+  Uni::TapSounds taps;
+  taps.SetSong(&song, true);
+  // Pressed 12 ms before the frame that handles it; the frames after come every 16.7 ms.
+  taps.OnHit(player, 0, false, now - 0.012, now);
+  for (int frame = 1; frame <= 30; ++frame) {
+    now = 10 + frame / 60.0;
+    taps.Update(player, now);
+  }
+  using Kind = platform::NoteEvent::Kind;
+  const std::vector<platform::NoteEvent> expect{{Kind::On, 0, 72, 100, 9.988},
+                                                {Kind::On, 0, 76, 90, 10.088},
+                                                {Kind::Off, 0, 76, 0, 10.138},
+                                                {Kind::Off, 0, 72, 0, 10.188}};
+  ASSERT_EQ(player.Events().size(), expect.size());
+  for (size_t k = 0; k < expect.size(); ++k) {
+    EXPECT_EQ(player.Events()[k].kind, expect[k].kind) << k;
+    EXPECT_EQ(player.Events()[k].key, expect[k].key) << k;
+    EXPECT_NEAR(player.Events()[k].time, expect[k].time, 1e-9) << k;
+  }
 }
 
 TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfterAPause) {
@@ -132,7 +171,7 @@ TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfter
     now = at;
     taps.Update(player, now);
     const size_t before = player.Events().size();
-    taps.OnHit(player, tile, hold, now);
+    taps.OnHit(player, tile, hold, now, now);
     std::vector<int> keys;
     for (size_t k = before; k < player.Events().size(); ++k)
       if (player.Events()[k].kind == platform::NoteEvent::Kind::On) keys.push_back(player.Events()[k].key);

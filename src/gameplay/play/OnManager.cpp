@@ -415,7 +415,8 @@ void OnManager::Update() {
 float OnManager::AdvanceClock() {
   const platform::Time& time = platform::Engine::Current().time();
   return static_cast<float>(
-      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), Player(), musicID, MusicPlaying()));
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), Player(), musicID, MusicPlaying(),
+                       time.outputDelay()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
