@@ -12,7 +12,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
   fonts-dejavu-core
   iproute2 util-linux
-  xvfb
+  xvfb openbox x11-utils xdotool
+  desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 missing=()

@@ -17,6 +17,7 @@
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
 #include "profile/songs/SongManager.h"
+#include "ui/popups/notice/DataNoticeShower.h"
 #include "ui/popups/reward/DailyRewardPopUp.h"
 #include "ui/navigation/KeyRushSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
@@ -68,6 +69,8 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   Utils::ProfileHelper::Instance().SetCurrentSceneQuery(
       [] { return ProjectConstants::ExtentionHelpers::GetName(SceneManager::Instance().CurrentScene()); });
   GameInitializer::Instance();
+  // A file that could not be read, a save that failed: the player hears of it at home.
+  ShowDataNoticesAtHome(engine);
   // Opens "FirstLoad" through the navigation; the splash screen starts the rest.
   SSSceneManager::Create<KeyRushSceneManager>();
 }
@@ -100,13 +103,16 @@ void SetStateSection(platform::Engine& engine, const std::string& name, std::fun
     all.erase(name);
 }
 
+std::string FrontScreen(platform::Engine& engine) {
+  const SSSceneManager* stack = engine.scene().FindComponent<SSSceneManager>();
+  if (!stack) return {};
+  return stack->PopUpStack().empty() ? stack->CurrentScreen() : stack->PopUpStack().back();
+}
+
 nlohmann::ordered_json GameState(platform::Engine& engine) {
   const platform::Scene& scene = engine.scene();
   nlohmann::ordered_json state;
-  std::string screen;
-  if (const SSSceneManager* stack = scene.FindComponent<SSSceneManager>())
-    screen = stack->PopUpStack().empty() ? stack->CurrentScreen() : stack->PopUpStack().back();
-  state["screen"] = screen;
+  state["screen"] = FrontScreen(engine);
   nlohmann::ordered_json stages = nlohmann::ordered_json::object();
   const GameInitializer* init = scene.FindComponent<GameInitializer>();
   for (int i = 0; i < NUM_INITIALIZE_STEP; ++i) {
