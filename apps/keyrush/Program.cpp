@@ -33,6 +33,7 @@
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
 #include "keyrush/Version.h"
@@ -79,19 +80,19 @@ bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   return false;
 }
 
+// Where the play screen's run stands now.
+Uni::RunSnapshot RunNow(platform::Engine& engine) {
+  return Uni::SnapshotOf(engine.scene().FindComponent<Uni::OnManager>());
+}
+
 // The state print-out's "run": the song in play and where its run stands.
 nlohmann::ordered_json RunState(platform::Engine& engine) {
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(true);
-  if (!run || !run->songData) return nullptr;
-  return {{"song", run->songData->storeID},
-          {"onScreen", run->node().activeInHierarchy()},
-          {"started", run->started},
-          {"paused", run->IsRunPaused() && !run->PausePopupPending()},
-          {"resumeCountdown", run->ResumeCountdown()},
-          {"dead", run->dead},
-          {"ended", run->RunEnded()},
-          {"score", run->score},
-          {"tiles", run->nTiles}};
+  const Uni::RunSnapshot run = RunNow(engine);
+  if (run.storeID.empty()) return nullptr;
+  return {{"song", run.storeID},     {"onScreen", run.onScreen}, {"started", run.started},
+          {"paused", run.paused},    {"resumeCountdown", run.resumeCountdown},
+          {"dead", run.dead},        {"ended", run.ended},       {"score", run.score},
+          {"tiles", run.tiles}};
 }
 
 platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
@@ -105,10 +106,10 @@ platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
 bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
                std::vector<bool>& done) {
   if (std::find(done.begin(), done.end(), false) == done.end()) return false;
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-  if (!run || !run->started || run->dead) return false;
+  const Uni::RunSnapshot run = RunNow(engine);
+  if (!run.started || run.dead) return false;
   for (size_t i = 0; i < hitches.size(); ++i) {
-    if (done[i] || run->SongTimeMs() < hitches[i].atSeconds * 1000) continue;
+    if (done[i] || run.songTimeMs < hitches[i].atSeconds * 1000) continue;
     done[i] = true;
     const double frame = hitches[i].ms / 1000.0;
     const double counted = std::min(frame, platform::SdlFrontendOptions{}.maxFrameSeconds);
@@ -120,10 +121,7 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
 }
 
 // A song being played, however long, is progress: the demo's bound counts only frames without it.
-bool RunInPlay(platform::Engine& engine) {
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-  return run && run->started && !run->dead && !run->RunEnded();
-}
+bool RunInPlay(platform::Engine& engine) { return RunNow(engine).InPlay(); }
 
 // A playlist's run goes on while its songs keep playing or finishing, each within the demo's bound.
 uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
@@ -187,9 +185,9 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
         << seconds << " simulated seconds.\n";
     out << "  Start-up stages done: " << stagesDone << " of " << state["stages"].size()
         << "; screen in focus: " << state["screen"].get<std::string>() << ".\n";
-    if (const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(); run && run->songData)
-      out << "  Played " << run->songData->name << (o.autoplay ? " by autoplay" : "") << ": score " << run->score
-          << ", " << run->nStars << " stars, " << run->nTiles << " tiles.\n";
+    if (const Uni::RunSnapshot run = RunNow(engine); !run.storeID.empty())
+      out << "  Played " << run.songName << (o.autoplay ? " by autoplay" : "") << ": score " << run.score << ", "
+          << run.stars << " stars, " << run.tiles << " tiles.\n";
     out << "  Player: " << state["diamonds"] << " diamonds, " << state["lives"] << " lives; "
         << state["analytics"]["engine"].size() << " analytics events sent.\n";
     if (!o.screenshot.empty() && shot) out << "  Screenshot of the last frame: " << o.screenshot << "\n";
@@ -224,8 +222,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   // The start-up and a run keep the display's frame rate; a menu left alone draws at a low one.
   wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
     if (!home()) return true;
-    const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-    return run && !run->finished;
+    const Uni::RunSnapshot run = RunNow(engine);
+    return run.present && !run.allPlaced;
   };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {
