@@ -12,6 +12,8 @@
 #include <ostream>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "frontend/headless/HeadlessFrontend.h"
@@ -32,6 +34,7 @@
 #include "devtools/DevTools.h"
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
+#include "gameplay/battle/BattleMatch.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
@@ -139,8 +142,32 @@ uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& eng
   return ran;
 }
 
+// A battle runs on the wall clock: each frame lasts as long as it really took, and the frame in which
+// the run must start lands on that moment, so two machines start their songs together.
+uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engine, const BattleMatch& battle,
+                   uint64_t frames) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStep = std::chrono::microseconds(16667);
+  Clock::time_point last = Clock::now();
+  uint64_t ran = 0, doneFor = 0;
+  for (; ran < frames && !engine.quitRequested() && doneFor < kResultHoldFrames; ++ran) {
+    Clock::time_point next = last + kStep;
+    if (auto due = battle.nextDeadlineUnixMs()) {
+      const Clock::time_point at = Clock::now() + std::chrono::milliseconds(*due - Battle::UnixMs());
+      if (at < next) next = std::max(at, last);
+    }
+    std::this_thread::sleep_until(next);
+    const Clock::time_point now = Clock::now();
+    frontend.Step(std::min(std::chrono::duration<double>(now - last).count(), 0.25));
+    last = now;
+    if (battle.done()) ++doneFor;
+  }
+  return ran;
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
-                const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist) {
+                const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist,
+                const BattleMatch* battle) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
@@ -158,7 +185,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   uint64_t ran = 0, resultShownAt = 0;
   std::vector<bool> hitched(o.hitches.size(), false);
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
-  for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
+  if (battle) ran = RunBattle(frontend, engine, *battle, o.frames.value_or(kBattleFrameLimit));
+  for (; !playlist && !battle && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     // Without --frames a long song plays to its end: the bound waits while it plays.
     if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
@@ -355,13 +383,32 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
+  BattleMatch* battle = nullptr;
   const SongStarter* songs = nullptr;
-  if (!o.song.empty()) songs = &StartSongsWhenHome({o.song}, o.autoplay);
+  if (o.battleMode != ProgramOptions::BattleMode::None) {
+    BattleOptions bo;
+    bo.url = o.battleUrl;
+    bo.mode = o.battleMode == ProgramOptions::BattleMode::Create ? BattleOptions::Mode::Create
+              : o.battleMode == ProgramOptions::BattleMode::Join ? BattleOptions::Mode::Join
+                                                                 : BattleOptions::Mode::Match;
+    bo.code = o.battleCode;
+    bo.song = o.song.empty() ? kDemoSong : o.song;
+    bo.autoplay = o.autoplay;
+    bo.onInvite = [&out](const std::string& code) { out << nlohmann::json{{"invite", code}}.dump() << std::endl; };
+    battle = &StartBattleWhenHome(std::move(bo));
+  } else if (!o.song.empty()) {
+    songs = &StartSongsWhenHome({o.song}, o.autoplay);
+  }
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+  std::optional<ResultReport> battleRun;
   if (!o.report.empty())
     ResultHooks::Instance().onShown = [&](const ResultReport& r) {
+      if (battle) {
+        battleRun = r;  // reported with the battle's verdict when it has come
+        return;
+      }
       if (!playlist) {
         reported = WriteReport(engine, o.report, ReportJson(r), err);
         // A window run with a report ends by itself too, once the result has shown for a moment.
@@ -380,7 +427,19 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist, battle)
+                        : RunWindow(engine, o, err, feed, *folderLock);
+  if (battle) {
+    if (battle->stage() == BattleMatch::Stage::Failed) {
+      err << "keyrush: the battle could not be played (see the log)\n";
+      code = kExitFailure;
+    }
+    if (!o.report.empty() && battleRun) {
+      nlohmann::ordered_json j = ReportJson(*battleRun);
+      j["battle"] = battle->Report();
+      reported = WriteReport(engine, o.report, j, err);
+    }
+  }
   if (songs && songs->failed()) {
     err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";
     code = kExitUsage;

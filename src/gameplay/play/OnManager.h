@@ -201,6 +201,10 @@ class OnManager : public platform::Component, public platform::Trackable {
   void UpdateNoStarted();
   void UpdateTouchNotStarted(platform::Vec2 screenPosition);
   void OnStartGame();
+  // Starts the run's lead-in now, as the start tile's tap does, `lateMs` after it was due.
+  void StartRunAt(double lateMs);
+  // A battle's run: the engine's real time at which the lead-in starts, set by the battle.
+  std::optional<double> startAtRealTime;
 
   // ---- pools ----
   OnLong* allocateLongNote();
