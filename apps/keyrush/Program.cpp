@@ -69,6 +69,8 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["maxCombo"] = r.maxCombo;
   j["accuracy"] = ms(r.accuracy);
   j["topPlace"] = r.topPlace;
+  j["outputLatencyMs"] = ms(r.outputLatencyMs);
+  j["outputLatencyReported"] = r.outputLatencyReported;
   return j;
 }
 

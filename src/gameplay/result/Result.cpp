@@ -19,6 +19,8 @@
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/RunStats.h"
 #include "platform/core/Input.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/core/WallClock.h"
 #include "platform/render/Label.h"
@@ -109,6 +111,9 @@ void Result::OnSet(const SceneData& data) {
   timing_.maxCombo = played.hits.maxCombo;
   timing_.accuracy = AccuracyPercent(played.hits.perfect, played.hits.great, played.hits.cool, noteCount_);
   offsetsMs_ = played.hits.offsetsMs;
+  const platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+  timing_.outputLatencyMs = player.OutputLatencyMs();
+  timing_.outputLatencyReported = player.OutputLatencyReported();
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }

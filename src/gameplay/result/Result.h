@@ -51,6 +51,9 @@ struct ResultReport {
   double accuracy = 0;  // percent, judgements weighted
   // The run's place in the song's local top ten (1 to 10), 0 when it did not make it.
   int32_t topPlace = 0;
+  // The sound device's output latency at the end of the run, and whether the device reported it.
+  double outputLatencyMs = 0;
+  bool outputLatencyReported = false;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.
