@@ -31,6 +31,7 @@
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
 #include "platform/services/notifications/NotificationPlugin.h"
@@ -59,6 +60,8 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
+  j["replay"] = r.replay;
+  if (r.watched) j["watched"] = true;
   return j;
 }
 
@@ -282,6 +285,16 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return code;
   }
 
+  std::optional<Uni::Replay> replay;
+  if (!o.replay.empty()) {
+    std::string why;
+    replay = Uni::ReplayStore::Load(o.replay, &why);
+    if (!replay) {
+      err << "keyrush: --replay: " << o.replay << ": " << why << "\n";
+      platform::Log::SetFile("");
+      return kExitUsage;
+    }
+  }
   GameBootOptions boot;
   boot.offline = o.offline;
   boot.printState = o.printState;
@@ -302,6 +315,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
+  if (replay) {
+    StartSongsWhenHome({replay->storeID}, false);
+    Uni::ReplayStore::Instance().Queue(std::make_shared<const Uni::Replay>(std::move(*replay)), o.replay);
+  }
   if (!o.song.empty()) StartSongsWhenHome({o.song}, o.autoplay);
   if (!o.playlist.empty()) playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;

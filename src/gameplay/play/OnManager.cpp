@@ -12,6 +12,7 @@
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
 #include "gameplay/play/TileArt.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -130,6 +131,11 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
   songData = std::move(_songData);
+  // A replay queued for this song plays instead of the player; a restart keeps the one playing.
+  if (std::shared_ptr<const Replay> queued = ReplayStore::Instance().TakeQueued(songData->storeID))
+    tape.StartPlayback(std::move(queued), ReplayStore::Instance().queuedFrom());
+  else if (tape.playback() && tape.playback()->storeID != songData->storeID)
+    tape.StopPlayback();
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
 
@@ -265,6 +271,7 @@ void OnManager::Init() {
   resultShown_ = false;
   musicWasPlaying_ = false;
   audioOffsetMs = Vellora::KeyRush::SyncSettings::AudioOffsetMs();
+  RecordRunStart();
   musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
   drift = {};
   hits = {};
@@ -364,6 +371,11 @@ void OnManager::UpdateProgressBar() {
 void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
+  ++runFrame_;
+  if (Watching()) {
+    PlayOutsideEvents();
+    if (resultShown_) return;
+  }
   if (importedSong) {
     platform::Engine& engine = platform::Engine::Current();
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
@@ -482,6 +494,10 @@ platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) c
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
+  if (Watching()) {
+    if (const auto e = tape.TakeJudged(runFrame_); e && e->kind == ReplayEvent::Kind::Start) BeginRun();
+    return;
+  }
   const platform::Input& input = platform::Engine::Current().input();
   if (input.touchCount() < 1) return;
   UpdateTouchNotStarted(input.GetTouch(0).position);
@@ -491,6 +507,11 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
   platform::Vec3 w = bgCamera->ScreenToWorldPoint({screenPosition.x, screenPosition.y, 0});
   auto* hit = platform::Physics2D::OverlapArea({w.x, w.y}, {w.x + 0.001f, w.y - 0.1f}, kStartMask);
   if (!hit || !hit->node().GetComponent<OnSNote>()) return;
+  tape.Record({.kind = ReplayEvent::Kind::Start}, runFrame_);
+  BeginRun();
+}
+
+void OnManager::BeginRun() {
   started = true;
   // The lead-in counts from the tap that starts the run.
   musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
@@ -506,7 +527,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = platform::Engine::Current().random();
+  platform::Random& random = laneRandom_;
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];

@@ -77,9 +77,11 @@ bool OnManager::UpdatePause() {
   musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
   lastFrameMs_ = musicClock.Ms();
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
-  for (const platform::Touch& t : platform::Engine::Current().input().touches())
-    if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
-      UpdateTouch(t.fingerId, t.position, t.phase);
+  // A replay's lifts come back in the run's own frames.
+  if (!Watching())
+    for (const platform::Touch& t : platform::Engine::Current().input().touches())
+      if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
+        UpdateTouch(t.fingerId, t.position, t.phase);
   if (resumeIn_ <= 0) return true;
   // Real time: the count is the player's, whatever scales the game clock.
   resumeIn_ -= platform::Engine::Current().time().unscaledDeltaTime();

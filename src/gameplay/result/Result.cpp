@@ -94,6 +94,9 @@ void Result::OnSet(const SceneData& data) {
   timing_.driftMeanMs = played.drift.meanMs();
   timing_.driftSamples = played.drift.samples;
   timing_.driftSnaps = played.drift.snaps;
+  timing_.replay = (played.Watching() ? played.tape.playbackFrom() : played.replayPath).string();
+  timing_.watched = played.Watching();
+  savesProgress_ = played.SavesProgress();
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
@@ -137,9 +140,14 @@ void Result::DisplaySongResult() {
   SetFavorite(Utils::SongManager::Instance().IsFavorite(chosen));
   AudioEffect::Instance().PlaySound(result_BG_Music);
   CountLabel(lbScore, 0, score_, "");
-  SongEndReward();
-  UpdateHightScore();
-  SaveLastSongIdPlayed();
+  if (savesProgress_) {
+    SongEndReward();
+    UpdateHightScore();
+    SaveLastSongIdPlayed();
+  } else {
+    if (btnX2Diamond) btnX2Diamond->node().SetActive(false);
+    report_.bestScore = HighScoreManager::Instance().GetHighScore(report_.storeID, ScoreType::Score);
+  }
   if (songData_) Utils::AnalyticsHelper::Instance().LogSongEnd(*songData_, nStars_, 0);
 
   report_.diamonds = numDiamondReward;

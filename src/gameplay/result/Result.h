@@ -47,6 +47,10 @@ struct ResultReport {
   double hitOffsetMeanMs = 0, hitOffsetSpreadMs = 0;
   double driftMaxMs = 0, driftMeanMs = 0;
   int32_t driftSamples = 0, driftSnaps = 0;
+  // The file the run's replay was kept in (empty when none was), and whether the run was a
+  // replay being watched: such a run pays nothing and saves nothing.
+  std::string replay;
+  bool watched = false;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.
@@ -157,6 +161,7 @@ class Result : public SSController, public platform::Trackable {
   // Bumped by every run shown, so a video watched for an earlier run pays nothing now.
   uint64_t shownRun_ = 0;
   bool doubled_ = false;
+  bool savesProgress_ = true;
 };
 
 // "Finish": the result screen's tree and its controller.
