@@ -4,7 +4,7 @@ DEPS := bash scripts/install-deps.sh
 BIN := build/debug/bin/keyrush
 RUN_ARGS ?=
 
-.PHONY: all deps build run test bench fuzz test-asan clean
+.PHONY: all deps build run test bench fuzz test-asan package clean
 
 all: build
 
@@ -52,6 +52,15 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 bash scripts/loopback-only.sh ctest --preset asan -j $(JOBS)
+
+# A Debian package of a Release build (build/package/keyrush_<version>_<arch>.deb); as root it is
+# then installed, played from the PATH and removed again (packaging/check-deb.sh).
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package -j $(JOBS)
+	@rm -f build/package/keyrush_*.deb
+	@cd build/package && cpack -G DEB
+	@bash packaging/check-deb.sh build/package/keyrush_*.deb
 
 clean:
 	rm -rf build

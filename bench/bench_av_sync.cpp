@@ -79,7 +79,7 @@ SyncRun Play(double clockRate, double hitchMs) {
       frontend.Step();
     }
     if (play) {
-      run.drift = play->drift;
+      run.drift = play->runClock.Drift();
       run.tiles = play->nTiles;
       run.notes = play->NoteCount();
       run.stars = play->nStars;

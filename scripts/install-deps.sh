@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   iproute2 util-linux
   xvfb
+  desktop-file-utils appstream dpkg-dev fakeroot file
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "keyrush/Version.h"
 #include "protocol/ProtoJsonCodec.h"
 
 namespace {
@@ -21,6 +22,7 @@ void PrintUsage(std::FILE* out) {
       "usage: keyrush-proto encode TYPE < message.json > message.bin\n"
       "       keyrush-proto decode TYPE < message.bin > message.json\n"
       "       keyrush-proto types\n"
+      "       keyrush-proto --version\n"
       "\n"
       "Converts one room battle message (velr_kr_transfer.proto) between proto3 JSON and wire\n"
       "bytes. TYPE is a message name such as GeneralEmitFromServer; 'types' lists them all.\n"
@@ -56,6 +58,10 @@ int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "--help" || command == "-h" || command == "help") {
     PrintUsage(stdout);
+    return kOk;
+  }
+  if (command == "--version") {
+    std::printf("keyrush-proto %s\n", Vellora::KeyRush::kVersion);
     return kOk;
   }
   if (command == "types" && argc == 2) {

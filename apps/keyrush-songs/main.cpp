@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data/StoreDataModel.h"
+#include "keyrush/Version.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/net/Http.h"
@@ -53,6 +54,7 @@ Loads a song, builds its tiles and prints the level and the tile list as JSON.
   --assets DIR          the shipped content (default: the build's assets folder)
   --quiet               print no JSON
   --help                this text
+  --version             the version of the build
 
 A songURL without a scheme names a file under the assets' streaming/ folder.
 Exit status: 0 when every song built, 1 when one failed, 2 for a bad command line.
@@ -290,6 +292,9 @@ int main(int argc, char** argv) {
     std::string v;
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "keyrush-songs " << kVersion << "\n";
       return 0;
     } else if (a == "--song") {
       if (!value(o.songKey)) return Usage("--song needs an ID or a storeID");

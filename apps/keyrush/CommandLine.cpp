@@ -48,6 +48,7 @@ std::string UsageText() {
   return "Usage: keyrush [options]\n"
          "\n"
          "  --help              show this text\n"
+         "  --version           show the game's version\n"
          "  --headless          no window and no sound: fixed 1/60 s frames drawn off screen\n"
          "  --demo              headless: boot, let the bot play a song to its result, report\n"
          "  --frames N          stop after N frames (headless default: 300)\n"
@@ -56,7 +57,8 @@ std::string UsageText() {
          "  --fullscreen        fill the screen\n"
          "  --data-dir DIR      writable data folder, default $XDG_DATA_HOME/keyrush\n"
          "                      (or ~/.local/share/keyrush)\n"
-         "  --assets DIR        shipped content folder, default the build's assets folder\n"
+         "  --assets DIR        shipped content folder, default the installed one beside the program\n"
+         "                      (../share/keyrush), else the build's assets folder\n"
          "  --seed N            seed of the random source (headless default: 1)\n"
          "  --log-file PATH     also write the log to this file (every line)\n"
          "  --verbose           informational log lines on stderr too (default: warnings and errors)\n"
@@ -118,6 +120,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
 
     if (name == "--help" || name == "-h") {
       if (!flag(o.help)) return fail(name + " takes no value");
+    } else if (name == "--version") {
+      if (!flag(o.version)) return fail(name + " takes no value");
     } else if (name == "--headless") {
       if (!flag(o.headless)) return fail(name + " takes no value");
     } else if (name == "--demo") {

@@ -19,6 +19,7 @@ struct Hitch {
 
 struct ProgramOptions {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool demo = false;  // implies headless
   bool fullscreen = false;
@@ -33,7 +34,7 @@ struct ProgramOptions {
   std::optional<std::string> now;  // "YYYY-MM-DD HH:MM:SS", local time the clock starts at
   std::optional<std::string> ads;  // "always" or "never": the local ad network's fill
   std::string dataDir;    // empty: the user's default data folder
-  std::string assetsDir;  // empty: the build's assets folder
+  std::string assetsDir;  // empty: the installed content beside the program, else the build's assets folder
   std::string screenshot;
   std::string inputScript;  // timed key and touch lines fed as device input
   std::string replay;       // a recorded run to play back

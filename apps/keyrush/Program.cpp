@@ -22,8 +22,10 @@
 #include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/InputScript.h"
+#include "platform/core/ShippedContent.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/core/Log.h"
+#include "platform/storage/DataFolderLock.h"
 #include "platform/storage/Storage.h"
 #include "ProcessMemory.h"
 #include "SongStarter.h"
@@ -34,6 +36,7 @@
 #include "gameplay/replay/ReplayStore.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
+#include "keyrush/Version.h"
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
@@ -116,14 +119,20 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
   return false;
 }
 
-// A playlist's run goes on while its songs keep finishing, each within the demo's bound.
+// A song being played, however long, is progress: the demo's bound counts only frames without it.
+bool RunInPlay(platform::Engine& engine) {
+  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+  return run && run->started && !run->dead && !run->RunEnded();
+}
+
+// A playlist's run goes on while its songs keep playing or finishing, each within the demo's bound.
 uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
                      uint64_t frames) {
   uint64_t ran = 0, lastFinishAt = 0;
   size_t finished = 0;
   for (; ran < frames && !engine.quitRequested() && !playlist.done() && !playlist.failed(); ++ran) {
     frontend.Step();
-    if (playlist.finished() != finished) {
+    if (playlist.finished() != finished || RunInPlay(engine)) {
       finished = playlist.finished();
       lastFinishAt = ran;
     }
@@ -153,6 +162,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
   for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
+    // Without --frames a long song plays to its end: the bound waits while it plays.
+    if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
     if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
@@ -186,8 +197,18 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   return shot ? kExitOk : kExitFailure;
 }
 
-int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script) {
+// A second copy started on this folder asks for the window to come to the front.
+platform::Routine RaiseOnRequest(const platform::DataFolderLock& lock, SDL_Window* window) {
+  for (;;) {
+    co_await platform::WaitRealtime{0.5f};
+    if (lock.TakeRaiseRequest()) SDL_RaiseWindow(window);
+  }
+}
+
+int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& err, platform::InputScript* script,
+              const platform::DataFolderLock& lock) {
   platform::SdlFrontendOptions wo;
+  wo.title = std::string("Key Rush ") + kVersion;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
   wo.fullscreen = o.fullscreen;
@@ -206,6 +227,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     return kExitFailure;
   }
   frontend.SetInputScript(script);
+  const platform::RoutineHandle raise =
+      platform::StartRoutine(&engine, RaiseOnRequest(lock, SDL_RenderGetWindow(frontend.renderer())));
   // Without a sound device the game keeps its silent stand-ins and plays on.
   if (auto sound = platform::SdlAudioDevice::Open()) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
@@ -213,6 +236,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
     engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings()));
   }
   frontend.Run(o.frames.value_or(0));
+  platform::StopRoutine(raise);
   bool shot = o.screenshot.empty() || SaveScreenshot(o.screenshot, frontend.SavePng(o.screenshot), err);
   // What the window was at the end, for the state print-out after it has closed.
   nlohmann::ordered_json window = {{"fullscreen", frontend.fullscreen()},
@@ -234,9 +258,13 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
   std::error_code ec;
-  std::filesystem::path assets = o.assetsDir.empty() ? std::filesystem::path(KEYRUSH_DEFAULT_ASSETS) : std::filesystem::path(o.assetsDir);
+  std::filesystem::path assets = o.assetsDir.empty() ? platform::DefaultAssetsPath() : std::filesystem::path(o.assetsDir);
   if (!std::filesystem::is_directory(assets, ec)) {
     err << "keyrush: --assets: no folder at " << assets.string() << "\n";
+    return kExitUsage;
+  }
+  if (!std::filesystem::is_directory(assets / "resources", ec)) {
+    err << "keyrush: --assets: " << assets.string() << " holds no game content (no resources folder)\n";
     return kExitUsage;
   }
   std::filesystem::path data = o.dataDir.empty() ? platform::Storage::DefaultDataPath() : std::filesystem::path(o.dataDir);
@@ -250,6 +278,21 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   // game would judge good files unreadable.
   if (const auto settings = platform::SecretSettings::Load(platform::Storage(data)); settings.Failed()) {
     err << "keyrush: " << settings.problem << "; mend or remove it\n";
+    return kExitUsage;
+  }
+  // One game per folder: a second one would save its own profile over the first one's.
+  std::string lockProblem;
+  bool runningAlready = false;
+  std::optional<platform::DataFolderLock> folderLock = platform::DataFolderLock::Acquire(data, &lockProblem, &runningAlready);
+  if (!folderLock) {
+    err << "keyrush: " << lockProblem << "\n";
+    if (runningAlready) {
+      platform::DataFolderLock::RequestRaise(data);
+      if (!o.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Key Rush",
+                                 (lockProblem + ".\nIts window is brought to the front where the desktop allows.").c_str(),
+                                 nullptr);
+    }
     return kExitUsage;
   }
 
@@ -315,12 +358,13 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
+  const SongStarter* songs = nullptr;
   if (replay) {
-    StartSongsWhenHome({replay->storeID}, false);
+    songs = &StartSongsWhenHome({replay->storeID}, false);
     Uni::ReplayStore::Instance().Queue(std::make_shared<const Uni::Replay>(std::move(*replay)), o.replay);
   }
-  if (!o.song.empty()) StartSongsWhenHome({o.song}, o.autoplay);
-  if (!o.playlist.empty()) playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
+  if (!o.song.empty()) songs = &StartSongsWhenHome({o.song}, o.autoplay);
+  if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   if (!o.report.empty())
@@ -341,9 +385,13 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     };
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
+  SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed);
-  if (code == kExitOk && !o.report.empty() && !reported) {
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
+  if (songs && songs->failed()) {
+    err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";
+    code = kExitUsage;
+  } else if (code == kExitOk && !o.report.empty() && !reported) {
     err << "keyrush: --report: no run reached its result screen\n";
     code = kExitFailure;
   }

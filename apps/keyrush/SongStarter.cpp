@@ -43,8 +43,7 @@ void SongStarter::Update() {
   if (screen != Scenes::Music_) return;
   if (!resolved_ && !ResolveCatalogue()) return;
   if (songs_.empty()) {
-    platform::Log::Error("The catalogue has no songs to play");
-    failed_ = true;
+    Fail("the catalogue has no songs to play");
     return;
   }
   const std::string& id = songs_[started_];
@@ -55,13 +54,20 @@ void SongStarter::Update() {
       if (s && std::to_string(s->ID) == id) song = s;
   if (!song) song = Import::ImportLibrary::Instance().FindSong(id);
   if (!song) {
-    platform::Log::Error("No song " + id + " in the catalogue");
-    failed_ = true;
+    Fail("no song " + id + " in the catalogue");
     return;
   }
   GameManager::Instance().SessionData().autoplay = autoplay_;
   Utils::SongManager::Instance().TryToPlay(song, "CommandLine");
   ++started_;
+}
+
+// The program says why on its way out; the log keeps it too.
+void SongStarter::Fail(std::string why) {
+  platform::Log::Info(why);
+  problem_ = std::move(why);
+  failed_ = true;
+  platform::Engine::Current().Quit();
 }
 
 SongStarter& StartSongsWhenHome(std::vector<std::string> songs, bool autoplay) {

@@ -25,8 +25,9 @@ class SongStarter : public platform::Component {
   bool started() const { return started_ > 0; }
   // Songs whose result screen has shown.
   size_t finished() const { return finished_; }
-  // A song is not in the catalogue (logged once); nothing more is started.
+  // A song is not in the catalogue; nothing more is started and the game quits.
   bool failed() const { return failed_; }
+  const std::string& problem() const { return problem_; }
   // Every song has been started and its result shown.
   bool done() const { return resolved_ && finished_ == songs_.size(); }
 
@@ -39,6 +40,8 @@ class SongStarter : public platform::Component {
   size_t finished_ = 0;
   int resultFrames_ = 0;
   bool failed_ = false;
+  std::string problem_;
+  void Fail(std::string why);
 };
 
 // Adds the starter on its own persistent node.

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Program.h"
+#include "keyrush/Version.h"
 
 int main(int argc, char** argv) {
   using namespace Vellora::KeyRush;
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.options->help) {
     std::cout << UsageText();
+    return kExitOk;
+  }
+  if (parsed.options->version) {
+    std::cout << "keyrush " << kVersion << "\n";
     return kExitOk;
   }
   std::error_code ec;

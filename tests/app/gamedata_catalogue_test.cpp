@@ -111,6 +111,8 @@ TEST_F(CatalogueTest, ABadNumberOrAMissingColumnFailsTheLoadAndSaysWhy) {
   const Case cases[] = {
       {"catalogue_bad_number.csv", "Song catalogue line 3: \"price\" is not a number: 'free'"},
       {"catalogue_missing_column.csv", "Song catalogue header has no \"LvToUnlock\" column"},
+      // An id names the song's files in the data folder; one that leads out of it is refused.
+      {"catalogue_bad_store_id.csv", "Song catalogue line 3: \"storeID\" is not a plain name: '../../outside/beta'"},
   };
   for (const Case& c : cases) {
     Outcome outcome = Refresh(c.resource);

@@ -157,11 +157,38 @@ TEST(KeyrushProgram, RunsHeadlessAndRefusesUnusableFolders) {
   EXPECT_EQ(RunProgram(badAssets, out, err), kExitUsage);
   EXPECT_NE(err.str().find("--assets"), std::string::npos);
 
+  // A folder that is there but holds no game content is as unusable as none.
+  ProgramOptions emptyAssets = o;
+  std::filesystem::create_directories(dir.path() / "not-assets");
+  emptyAssets.assetsDir = (dir.path() / "not-assets").string();
+  EXPECT_EQ(RunProgram(emptyAssets, out, err), kExitUsage);
+  EXPECT_NE(err.str().find("holds no game content"), std::string::npos) << err.str();
+
   ProgramOptions badShot = o;
   badShot.demo = false;
   badShot.screenshot = (dir.path() / "missing" / "folder" / "x.png").string();
   EXPECT_EQ(RunProgram(badShot, out, err), kExitFailure);
   EXPECT_NE(err.str().find("screenshot"), std::string::npos);
+}
+
+TEST(KeyrushProgram, ASongNotInTheCatalogueIsABadCommandLine) {
+  testing_support::TempDir dir;
+  struct Case {
+    std::string song;
+    std::vector<std::string> playlist;
+    std::string option;
+  };
+  for (const Case& c : {Case{"nosuch", {}, "--song"}, Case{"", {"nosuch", "kr_twinkle"}, "--playlist"}}) {
+    std::ostringstream out, err;
+    ProgramOptions o;
+    o.headless = true;
+    o.dataDir = (dir.path() / "data").string();
+    o.song = c.song;
+    o.playlist = c.playlist;
+    EXPECT_EQ(RunProgram(o, out, err), kExitUsage) << c.option << "\n" << err.str();
+    EXPECT_NE(err.str().find("keyrush: " + c.option + ": no song nosuch in the catalogue"), std::string::npos)
+        << err.str();
+  }
 }
 
 TEST(KeyrushProgram, AFileSizeLimitMakesWritesFailInsteadOfKillingTheGame) {

@@ -24,14 +24,14 @@ class PlayTimingTest : public PlayFixture {
     Frames(40);
     return m;
   }
-  double Lag(const OnManager& m) { return m.SongTimeMs() - (Music().ClockMs(m.musicID) - m.audioOffsetMs); }
+  double Lag(const OnManager& m) { return m.SongTimeMs() - (Music().ClockMs(m.musicID) - m.runClock.AudioOffsetMs()); }
 };
 
 TEST_F(PlayTimingTest, ThePausedClockStandsAndGoesOnWithoutAJump) {
   StartGame();
   OnManager& m = Playing("pauses");
   EXPECT_NEAR(Lag(m), 0, 0.5);
-  const int snaps = m.drift.snaps;
+  const int snaps = m.runClock.Drift().snaps;
   // Paused by the player, then by the window losing focus and coming back.
   for (int way = 0; way < 2; ++way) {
     if (way == 0)
@@ -52,7 +52,7 @@ TEST_F(PlayTimingTest, ThePausedClockStandsAndGoesOnWithoutAJump) {
     Frames(30);
     EXPECT_NEAR(Lag(m), 0, 0.5) << way;
   }
-  EXPECT_EQ(m.drift.snaps, snaps);
+  EXPECT_EQ(m.runClock.Drift().snaps, snaps);
 }
 
 TEST_F(PlayTimingTest, AContinueShowsTheFailedTilesMomentAndFollowsTheMusicFromThere) {
@@ -67,13 +67,13 @@ TEST_F(PlayTimingTest, AContinueShowsTheFailedTilesMomentAndFollowsTheMusicFromT
   ASSERT_TRUE(Until([&] { return m.deadStatus == DeadStatus::REVIVED && Frontmost() == "OnManager"; }));
   Seconds(0.5);
   EXPECT_DOUBLE_EQ(m.SongTimeMs(), tile->time);
-  const int snaps = m.drift.snaps;
+  const int snaps = m.runClock.Drift().snaps;
   Tap(1, OnTile(m, *tile));
   ASSERT_FALSE(m.dead);
   Frames(30);
   EXPECT_NEAR(m.SongTimeMs(), tile->time + 31 * 1000.0 / 60, 25);
   EXPECT_NEAR(Lag(m), 0, 0.5);
-  EXPECT_EQ(m.drift.snaps, snaps);
+  EXPECT_EQ(m.runClock.Drift().snaps, snaps);
 }
 
 TEST_F(PlayTimingTest, TwoPressesInOneFrameCountWhereTheTileWasAtEachMoment) {
@@ -102,7 +102,7 @@ TEST_F(PlayTimingTest, AnAudioOffsetMovesTheJudgementPointByItsScroll) {
   for (int offset : {0, 50}) {
     SyncSettings::SetAudioOffsetMs(offset);
     OnManager& m = Playing("offset" + std::to_string(offset));
-    EXPECT_EQ(m.audioOffsetMs, offset);
+    EXPECT_EQ(m.runClock.AudioOffsetMs(), offset);
     const double heard = Music().ClockMs(m.musicID);
     // The touch line shows the music `offset` ms before what the player reports.
     EXPECT_NEAR(m.SongTimeMs(), heard - offset, 0.5) << offset;

@@ -9,10 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/storage/DataFolderLock.h"
 #include "platform/storage/Storage.h"
 #include "support/EngineFixture.h"
 #include "support/LogCapture.h"
@@ -224,3 +227,87 @@ TEST(Storage, AFileOverItsLimitIsNotReadButKeptAsideAsDamaged) {
   ASSERT_TRUE(storage.WriteText("data", std::string(Storage::kDataFileLimit + 1, 'x')));
   EXPECT_FALSE(storage.ReadAll("data"));
 }
+
+namespace {
+
+TEST(Storage, AFileThereButUnreadableIsLeftAloneForTheSession) {
+  TempDir dir;
+  Storage storage(dir.path());
+  LogCapture log;
+  // A folder where a file is expected reads as an error, as a file without permission does.
+  fs::create_directories(dir.path() / "prefs.json" / "x");
+  EXPECT_FALSE(storage.ReadText("prefs.json"));
+  EXPECT_TRUE(storage.CouldNotRead("prefs.json"));
+  EXPECT_TRUE(storage.CouldNotRead(dir.path() / "prefs.json"));
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "it is a folder"));
+  std::string why;
+  EXPECT_FALSE(storage.WriteText("prefs.json", "{}", &why));
+  EXPECT_NE(why.find("could not be read"), std::string::npos) << why;
+  EXPECT_FALSE(storage.Delete("prefs.json"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "prefs.json" / "x"));
+
+  // A missing file is not an unreadable one: it is written as usual.
+  EXPECT_FALSE(storage.ReadText("missing.json"));
+  EXPECT_FALSE(storage.CouldNotRead("missing.json"));
+  EXPECT_TRUE(storage.WriteText("missing.json", "{}"));
+}
+
+TEST(Storage, AFailedWriteSaysWhy) {
+  TempDir dir;
+  Storage storage(dir.path());
+  // The rename lands on a folder: the reason comes back as the system gives it.
+  fs::create_directories(dir.path() / "userdata" / "x");
+  std::string why;
+  EXPECT_FALSE(storage.WriteText(dir.path() / "userdata", "data", &why));
+  EXPECT_EQ(why, std::error_code(EISDIR, std::generic_category()).message());
+}
+
+TEST(DataFolderLock, OneHolderPerFolderUntilItLetsGo) {
+  TempDir dir;
+  std::string why;
+  bool another = false;
+  auto first = platform::DataFolderLock::Acquire(dir.path(), &why, &another);
+  ASSERT_TRUE(first) << why;
+  // flock belongs to the open file, so a second open in this process is refused like another game.
+  EXPECT_FALSE(platform::DataFolderLock::Acquire(dir.path(), &why, &another));
+  EXPECT_TRUE(another);
+  EXPECT_NE(why.find("already running"), std::string::npos) << why;
+
+  EXPECT_FALSE(first->TakeRaiseRequest());
+  EXPECT_TRUE(platform::DataFolderLock::RequestRaise(dir.path()));
+  EXPECT_TRUE(first->TakeRaiseRequest());
+  EXPECT_FALSE(first->TakeRaiseRequest());
+
+  // A process that holds the lock and dies lets go with it.
+  first.reset();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto held = platform::DataFolderLock::Acquire(dir.path(), nullptr, nullptr);
+    _exit(held ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(platform::DataFolderLock::Acquire(dir.path(), &why, &another)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Storage, AppendsNeverFollowALinkOutOfTheFolder) {
+  TempDir dir, elsewhere;
+  Storage storage(dir.path());
+  const fs::path outside = elsewhere.path() / "victim.txt";
+  { std::ofstream(outside) << "keep me\n"; }
+  fs::create_symlink(outside, dir.path() / "events.jsonl");
+  LogCapture log;
+  EXPECT_FALSE(storage.Append("events.jsonl", "{\"e\":1}\n", 1u << 20));
+  std::ifstream in(outside);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me\n");
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Error, "Could not append to"));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/files/SecretSettings.h"
+#include "platform/storage/DataNotices.h"
 #include "platform/storage/Storage.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileGameData.h"
@@ -239,6 +240,50 @@ TEST_F(ProfileHelperTest, AProfileIsNeitherKeptAsideNorSavedOverWhileTheSettings
   BootProfile();
   EXPECT_EQ(profile().CurrentDiamond(), 520);
   EXPECT_TRUE(CorruptCopies().empty());
+}
+
+TEST_F(ProfileHelperTest, AProfileThatCannotBeReadIsLeftAsItIsAndNotSavedOver) {
+  // Something is there but reading it fails (here a folder; for a player, a file without read
+  // permission): that is no damage, so nothing is moved aside or written over it.
+  std::filesystem::create_directories(UserDataPath() / "inside");
+  log().Clear();
+  BootProfile();
+  EXPECT_TRUE(profile().IsInitialized());
+  EXPECT_TRUE(CorruptCopies().empty());
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "Could not read " + UserDataPath().string()));
+  EXPECT_FALSE(profile().SaveLocalUserData());
+  EXPECT_TRUE(std::filesystem::is_directory(UserDataPath() / "inside"));
+  auto& notices = engine().Service<platform::DataNotices>();
+  auto first = notices.Take();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("left as it is"), std::string::npos) << *first;
+  // A save refused because the file is kept is no new failure to announce.
+  EXPECT_FALSE(notices.Take());
+}
+
+TEST_F(ProfileHelperTest, TheFirstFailedSaveAndTheNextGoodOneAreToldToThePlayer) {
+  BootProfile();
+  ASSERT_TRUE(profile().SaveLocalUserData());
+  auto& notices = engine().Service<platform::DataNotices>();
+  EXPECT_FALSE(notices.Take());
+  // A folder in the file's place after the load makes every save fail, as a full disk would.
+  std::filesystem::remove(UserDataPath());
+  std::filesystem::create_directories(UserDataPath() / "blocker");
+  log().Clear();
+  EXPECT_FALSE(profile().SaveLocalUserData());
+  EXPECT_FALSE(profile().SaveLocalUserData());
+  EXPECT_TRUE(log().Contains(LogLevel::Error, "Progress could not be saved: "));
+  auto failed = notices.Take();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->rfind("Progress could not be saved: ", 0), 0u) << *failed;
+  EXPECT_FALSE(notices.Take()) << "told once, not at every retry";
+
+  std::filesystem::remove_all(UserDataPath());
+  EXPECT_TRUE(profile().SaveLocalUserData());
+  EXPECT_EQ(notices.Take(), "Progress is saved again");
+  EXPECT_TRUE(profile().SaveLocalUserData());
+  EXPECT_FALSE(notices.Take());
+  EXPECT_EQ(StoredUserData()["diamond"], 20);
 }
 
 TEST_F(ProfileHelperTest, RepeatedDamageKeepsEveryCopy) {

@@ -39,7 +39,8 @@ class AssetDownloaderTest : public testing_support::EngineFixture {
     std::ofstream(path) << content;
     return "file://" + path.string();
   }
-  Outcome Download(const std::string& url, int version) {
+  // On the fixture's engine, or on `on` when given.
+  Outcome Download(const std::string& url, int version, platform::Engine* on = nullptr) {
     Outcome out;
     AssetDownloader::Instance().DownloadAndCacheAsset(
         url, version, [&out](float p) { out.progress.push_back(p); }, [&out](const std::string& e) { out.failure = e; },
@@ -49,7 +50,11 @@ class AssetDownloaderTest : public testing_support::EngineFixture {
           out.bytes = r->Text();
         },
         15, false);
-    EXPECT_TRUE(StepUntil([&] { return out.Ended(); }));
+    if (on)
+      for (int i = 0; i < 600 && !out.Ended(); ++i) on->Step(kFrame);
+    else
+      EXPECT_TRUE(StepUntil([&] { return out.Ended(); }));
+    EXPECT_TRUE(out.Ended());
     return out;
   }
   std::optional<DownloadedAssetDatabase> StoredIndex() {
@@ -93,6 +98,22 @@ TEST_F(AssetDownloaderTest, SecondRequestOfTheSameVersionIsReadFromTheDevice) {
   EXPECT_EQ(second.source, "file://" + (dataDir() / item.localPath).string());
   EXPECT_EQ(second.bytes, "first bytes");
   EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::kIndexFileName));
+}
+
+TEST_F(AssetDownloaderTest, ADataFolderWhosePathHoldsAnEscapeReadsItsCopiesBack) {
+  // "%41" in a file address would read as "A": the path is escaped as a whole.
+  platform::EngineOptions options = Options();
+  options.dataDir = (dataDir() / "100%41 #1").string();
+  platform::Engine engine(options);
+  const std::string url = Serve("song.mid", "the bytes");
+  ASSERT_TRUE(Download(url, 1, &engine).finished);
+  for (int again = 0; again < 2; ++again) {
+    const Outcome out = Download(url, 1, &engine);
+    ASSERT_TRUE(out.finished) << out.failure;
+    EXPECT_EQ(out.bytes, "the bytes");
+    EXPECT_NE(out.source.find("100%2541%20%231/"), std::string::npos) << out.source;
+  }
+  EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Download error"));
 }
 
 TEST_F(AssetDownloaderTest, IndexSurvivesARestartAndANewVersionReplacesTheCopy) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/storage/Storage.h"
 #include "song/cache/FileSystem.h"
 #include "support/EngineFixture.h"
 
@@ -165,6 +166,34 @@ TEST_F(TileCacheFiles, SaveLoadAndUnreadableFilesTreatedAsAbsent) {
   log().Clear();
   EXPECT_FALSE(FileSystem::Load("x.deru"));
   EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "Could not read tile cache file"));
+}
+
+TEST_F(TileCacheFiles, NamesThatLeadOutOfTheDataFolderAreRefused) {
+  for (const char* name : {"../outside.deru", "a/b.deru", "..", ""}) {
+    EXPECT_FALSE(FileSystem::Save(Sample(), name)) << name;
+    EXPECT_FALSE(FileSystem::Load(name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dataDir().parent_path() / "outside.deru"));
+}
+
+TEST_F(TileCacheFiles, ALargeCacheIsReadAndTheCopiesAnOlderLimitRenamedGoOnceItIsRebuilt) {
+  // Far over the limit of the small data files, as the cache of a long imported song is.
+  SongTileData big = Sample();
+  while (TileCache::Encode(big)->size() <= platform::Storage::kDataFileLimit) {
+    const auto more = big.tileList;
+    big.tileList.insert(big.tileList.end(), more.begin(), more.end());
+  }
+  const std::string renamed = (dataDir() / "big.deru.too-large").string();
+  std::ofstream(renamed) << "renamed by an older build";
+  std::ofstream(renamed + ".2") << "and again";
+  ASSERT_TRUE(FileSystem::Save(big, "big.deru"));
+  EXPECT_FALSE(std::filesystem::exists(renamed));
+  EXPECT_FALSE(std::filesystem::exists(renamed + ".2"));
+  auto loaded = FileSystem::Load("big.deru");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->tileList.size(), big.tileList.size());
+  EXPECT_TRUE(std::filesystem::exists(dataDir() / "big.deru"));
+  EXPECT_FALSE(std::filesystem::exists(renamed));
 }
 
 TEST_F(TileCacheFiles, BuiltInResourcesMissingOrCorrupt) {

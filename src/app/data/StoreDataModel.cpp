@@ -1,5 +1,7 @@
 #include "app/data/StoreDataModel.h"
+
 #include "platform/files/JsonFields.h"
+#include "platform/storage/Storage.h"
 
 #include <map>
 #include <memory>
@@ -89,6 +91,12 @@ class CatalogueReader {
     song->author = Cell(fields, "author");
     song->songURL = Cell(fields, "songURL");
     song->storeID = Cell(fields, "storeID");
+    // The id names the song's files in the data folder: one that leads elsewhere is no id.
+    if (!song->storeID.empty() && !platform::IsPlainFileName(song->storeID)) {
+      Fail("Song catalogue line " + std::to_string(lineIndex + 1) + ": \"storeID\" is not a plain name: '" +
+           song->storeID + "'");
+      return;
+    }
     song->maxBPM = static_cast<float>(maxBPM);
     song->type = static_cast<SongItemType>(type);
     if (!ParseCell(Cell(fields, "BattleSpeedChange"), song->battleSpeedFactor)) song->battleSpeedFactor = 1.0f;

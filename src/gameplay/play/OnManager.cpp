@@ -269,11 +269,8 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
-  musicWasPlaying_ = false;
-  audioOffsetMs = Vellora::KeyRush::SyncSettings::AudioOffsetMs();
-  RecordRunStart();
-  musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
-  drift = {};
+  runClock.Start(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup(),
+                 RecordRunStart(Vellora::KeyRush::SyncSettings::AudioOffsetMs()));
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
   // A run left for the song list ends without Finish: its continues must not count for this one.
@@ -388,8 +385,7 @@ void OnManager::Update() {
     float dt = time.smoothDeltaTime();
     float dtms = 0;
     if (dead) {
-      musicClock.Hold(time.realtimeSinceStartup());
-      lastFrameMs_ = musicClock.Ms();
+      runClock.Hold(time.realtimeSinceStartup());
     } else {
       dtms = AdvanceClock();
       dt = dtms / 1000;
@@ -429,30 +425,8 @@ void OnManager::Update() {
 
 float OnManager::AdvanceClock() {
   const platform::Time& time = platform::Engine::Current().time();
-  const double now = time.realtimeSinceStartup();
-  std::optional<double> heard;
-  const bool playing = MusicPlaying();
-  if (playing) {
-    if (!musicWasPlaying_) musicPlayingSince_ = now;
-    heard = Player().ClockMs(musicID) - audioOffsetMs;
-  }
-  musicWasPlaying_ = playing;
-  lastFrameMs_ = musicClock.Ms();
-  const double moved = musicClock.Advance(now, time.unscaledDeltaTime(), heard);
-  drift.snaps = musicClock.snaps();
-  if (playing) SampleDrift();
-  return static_cast<float>(moved);
-}
-
-void OnManager::SampleDrift() {
-  constexpr double kSettleSeconds = 0.5;
-  constexpr int kFramesAfterSnap = 2;
-  const double now = platform::Engine::Current().time().realtimeSinceStartup();
-  if (now - musicPlayingSince_ < kSettleSeconds || musicClock.framesSinceSnap() <= kFramesAfterSnap) return;
-  const double off = std::abs(musicClock.Ms() - (Player().HeardMs(musicID) - audioOffsetMs));
-  drift.maxMs = std::max(drift.maxMs, off);
-  drift.sumMs += off;
-  ++drift.samples;
+  return static_cast<float>(
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), Player(), musicID, MusicPlaying()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
@@ -477,12 +451,12 @@ void OnManager::SetCameraY(float y) {
 // unitsPerMs (t + lead-in).
 void OnManager::UpdateCamera(float dtms) {
   (void)dtms;
-  SetCameraY(unitsPerMs * static_cast<float>(musicClock.Ms() + 1000.0 * waitDuration));
+  SetCameraY(unitsPerMs * static_cast<float>(runClock.Ms() + 1000.0 * waitDuration));
 }
 
 float OnManager::ScrolledSince(double realTime) const {
   if (!started || dead) return 0;
-  return unitsPerMs * static_cast<float>(musicClock.Ms() - musicClock.MsAt(realTime));
+  return unitsPerMs * static_cast<float>(runClock.Ms() - runClock.MsAt(realTime));
 }
 
 platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) const {
@@ -514,7 +488,7 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
 void OnManager::BeginRun() {
   started = true;
   // The lead-in counts from the tap that starts the run.
-  musicClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
+  runClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
   if (startNote) startNote->SetActive(false);
   OnStartGame();
 }

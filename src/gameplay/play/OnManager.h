@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/play/MusicClock.h"
+#include "gameplay/play/RunClock.h"
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/play/TapSounds.h"
 #include "gameplay/replay/RunTape.h"
@@ -53,16 +53,6 @@ class OnSimp;
 enum class DeadStatus : int32_t { MOVING = 0, BLINKING = 1, IDLE = 2, REVIVED = 3 };
 
 enum class Judgement { Perfect, Great, Cool };
-
-// How far the view's song time was from the music heard, sampled every frame while the music
-// plays (not in the first 0.5 s after it starts, nor in the 2 frames after a snap).
-struct DriftStats {
-  double maxMs = 0;
-  double sumMs = 0;
-  int samples = 0;
-  int snaps = 0;
-  double meanMs() const { return samples > 0 ? sumMs / samples : 0; }
-};
 
 // The hits of a run: their judgements and how early (negative) or late each press was, in ms of
 // song time against the moment its tile's bottom met the touch line.
@@ -184,11 +174,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   int iLastSlot = -1;
 
   // ---- the music clock ----
-  MusicClock musicClock;
-  // The player's audio offset for this run (ms; positive: the music is heard later than the
-  // player reports), read when the run is set up.
-  int audioOffsetMs = 0;
-  DriftStats drift;
+  RunClock runClock;
   HitStats hits;
 
   // ---- the run's tape ----
@@ -203,8 +189,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Frames of the run played so far, paused ones not counted.
   uint32_t RunFrame() const { return runFrame_; }
   // The song time the view shows now, and at an earlier real moment of the last frames.
-  double SongTimeMs() const { return musicClock.Ms(); }
-  double SongTimeAt(double realTime) const { return musicClock.MsAt(realTime); }
+  double SongTimeMs() const { return runClock.Ms(); }
+  double SongTimeAt(double realTime) const { return runClock.MsAt(realTime); }
 
   // ---- death sequence ----
   DeadStatus deadStatus = DeadStatus::MOVING;
@@ -335,7 +321,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void BeginRun();
   // The events of a replay due from outside this frame (a continue, the end of the run).
   void PlayOutsideEvents();
-  void RecordRunStart();
+  // Starts the run's tape; returns the audio offset the run plays with (a replay's own).
+  int RecordRunStart(int audioOffsetMs);
   void KeepReplay();
   // The notes and music of a song imported from a MIDI file; false when it is not one.
   bool OpenImportedSong(std::string& musicPath);
@@ -345,7 +332,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ShowJudgement(float m);
   static Judgement JudgementOf(float m);
   float AdvanceClock();
-  void SampleDrift();
   // How far the view was moved up (units) since real moment `realTime`.
   float ScrolledSince(double realTime) const;
   void ShowLoadingMessage(const std::string& key, bool spinner);
@@ -373,9 +359,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Set when the last note was placed before the music had started: the lead-in still counting.
   float musicStartIn_ = -1;
   bool musicStarted_ = false;
-  double lastFrameMs_ = 0;  // the clock at the end of the previous frame: holds are credited to it
-  bool musicWasPlaying_ = false;
-  double musicPlayingSince_ = 0;
   bool resultShown_ = false;
   bool downloading_ = false;
   int runId_ = 0;  // a download reports to the run that asked for it

@@ -83,7 +83,7 @@ void OnManager::UpdateDead() {
       if (deadTime < 0) {
         SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
         // The view now shows the failed tile's moment, where the music was wound back to.
-        musicClock.Reset(noteToTouch->time, platform::Engine::Current().time().realtimeSinceStartup());
+        runClock.Reset(noteToTouch->time, platform::Engine::Current().time().realtimeSinceStartup());
         deadTime = kBlinkSeconds;
         deadStatus = DeadStatus::BLINKING;
       }

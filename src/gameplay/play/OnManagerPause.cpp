@@ -69,13 +69,9 @@ void OnManager::RestartRun() {
 
 bool OnManager::UpdatePause() {
   if (!runPaused_) return false;
-  // The music clock stands with the run, up to this moment, so a press after the 3-2-1 is placed
-  // on the song time the run stopped at.
-  musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
-  lastFrameMs_ = musicClock.Ms();
-  // The music clock stands still while paused: the time away is not scrolled.
-  musicClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
-  lastFrameMs_ = musicClock.Ms();
+  // The music clock stands with the run, up to this moment: the time away is not scrolled, and a
+  // press after the 3-2-1 is placed on the song time the run stopped at.
+  runClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
   // A replay's lifts come back in the run's own frames.
   if (!Watching())

@@ -11,7 +11,7 @@
 
 namespace Uni {
 
-void OnManager::RecordRunStart() {
+int OnManager::RecordRunStart(int audioOffsetMs) {
   platform::Engine& engine = platform::Engine::Current();
   runFrame_ = 0;
   replayPath.clear();
@@ -34,6 +34,7 @@ void OnManager::RecordRunStart() {
     tape.StartRecording(std::move(header));
   }
   laneRandom_.Seed(seed);
+  return audioOffsetMs;
 }
 
 void OnManager::PlayOutsideEvents() {

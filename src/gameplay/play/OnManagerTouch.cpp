@@ -81,7 +81,7 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
     // Held from the moment it landed: holds are credited up to the previous frame here, and this
     // frame's scroll is added after the touches (so this may dip below 0 until then).
     if (tile->Hold() && !dead) {
-      tile->timeMs += static_cast<float>(lastFrameMs_ - pressMs);
+      tile->timeMs += static_cast<float>(runClock.PreviousFrameMs() - pressMs);
       tile->OnTouchUpdate();
     }
   }
@@ -116,7 +116,7 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
       platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
       // Back from the background the view went on without the music: the music catches up
       // with the view rather than the view jumping back to the music.
-      const double viewMs = SongTimeMs() + audioOffsetMs;
+      const double viewMs = runClock.MusicMsFor(SongTimeMs());
       if (std::abs(player.ClockMs(musicID) - viewMs) > MusicClock::kSnapMs && viewMs >= 0)
         player.SeekTo(musicID, static_cast<int>(std::lround(viewMs)));
       player.Play(musicID);
@@ -142,7 +142,7 @@ void OnManager::JudgeLift(int id, std::optional<double> liftMs) {
   OnSNote* tile = entry->second;
   if (tile->touchId == id) {
     // Held up to the moment it let go, from where the previous frame credited it.
-    if (liftMs) tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(*liftMs - lastFrameMs_));
+    if (liftMs) tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(*liftMs - runClock.PreviousFrameMs()));
     tile->touchId = -1;
     tile->OnTouchUp();
   }

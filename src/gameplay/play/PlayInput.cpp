@@ -194,7 +194,7 @@ void AutoPlay::LateUpdate() {
     // the touch line: the press is judged at its own time, so it lands on time whatever the frames.
     const platform::Vec3 at = tile->node().position() +
                               platform::Vec3{0, std::min(tile->height, OnManager::kTileHeight) / 3, 0};
-    const double when = m->musicClock.RealTimeAt(tile->time);
+    const double when = m->runClock.RealTimeAt(tile->time);
     Press p{finger, tile, tile->time, m->ScreenPointAt(at, when)};
     input.PushTouch(finger, p.at, TouchPhase::Began, when);
     presses_list_.push_back(p);

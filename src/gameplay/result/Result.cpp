@@ -90,10 +90,10 @@ void Result::OnSet(const SceneData& data) {
   timing_.cool = played.hits.cool;
   timing_.hitOffsetMeanMs = played.hits.meanMs();
   timing_.hitOffsetSpreadMs = played.hits.spreadMs();
-  timing_.driftMaxMs = played.drift.maxMs;
-  timing_.driftMeanMs = played.drift.meanMs();
-  timing_.driftSamples = played.drift.samples;
-  timing_.driftSnaps = played.drift.snaps;
+  timing_.driftMaxMs = played.runClock.Drift().maxMs;
+  timing_.driftMeanMs = played.runClock.Drift().meanMs();
+  timing_.driftSamples = played.runClock.Drift().samples;
+  timing_.driftSnaps = played.runClock.Drift().snaps;
   timing_.replay = (played.Watching() ? played.tape.playbackFrom() : played.replayPath).string();
   timing_.watched = played.Watching();
   savesProgress_ = played.SavesProgress();

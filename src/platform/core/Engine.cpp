@@ -4,6 +4,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/core/ShippedContent.h"
 
 #include "platform/audio/RecordingAudioOutput.h"
 #include "platform/audio/RecordingNotePlayer.h"
@@ -25,7 +26,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
   previous_ = g_current;
   g_current = this;
   if (options_.dataDir.empty()) options_.dataDir = Storage::DefaultDataPath().string();
-  if (options_.assetsDir.empty()) options_.assetsDir = KEYRUSH_DEFAULT_ASSETS;
+  if (options_.assetsDir.empty()) options_.assetsDir = DefaultAssetsPath().string();
   routines_ = std::make_unique<RoutineScheduler>(time_);
   input_ = std::make_unique<Input>();
   screen_ = std::make_unique<Screen>();

@@ -31,10 +31,10 @@ std::optional<std::vector<uint8_t>> FileUtilities::LoadFile(std::string_view fil
 }
 
 std::optional<std::string> FileUtilities::SaveFile(std::span<const uint8_t> bytes, std::string_view filePath,
-                                                   bool isAbsolutePath) {
+                                                   bool isAbsolutePath, std::string* error) {
   if (filePath.empty()) return std::nullopt;
   std::string path = FullPath(filePath, isAbsolutePath);
-  if (!CurrentStorage().WriteAtomic(path, bytes)) return std::nullopt;
+  if (!CurrentStorage().WriteAtomic(path, bytes, error)) return std::nullopt;
   return path;
 }
 
@@ -49,11 +49,16 @@ bool FileUtilities::DeleteFile(std::string_view filePath, bool isAbsolutePath) {
 }
 
 std::optional<std::string> FileUtilities::SaveFileWithPassword(std::string_view content, std::string_view filePath,
-                                                               std::string_view password, bool isAbsolutePath) {
-  if (password.empty()) return SaveFile(Bytes(content), filePath, isAbsolutePath);
+                                                               std::string_view password, bool isAbsolutePath,
+                                                               std::string* error) {
+  if (password.empty()) return SaveFile(Bytes(content), filePath, isAbsolutePath, error);
   std::string encrypted = Encryption::Encrypt(content, password);
-  if (encrypted.empty()) return std::nullopt;  // the cipher failed and said so; keep the old file
-  return SaveFile(Bytes(encrypted), filePath, isAbsolutePath);
+  if (encrypted.empty()) {
+    // The cipher failed and said so; keep the old file.
+    if (error) *error = "the data could not be encrypted";
+    return std::nullopt;
+  }
+  return SaveFile(Bytes(encrypted), filePath, isAbsolutePath, error);
 }
 
 std::optional<std::string> FileUtilities::LoadFileWithPassword(std::string_view filePath, std::string_view password,

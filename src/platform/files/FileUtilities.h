@@ -26,15 +26,16 @@ class FileUtilities {
   // nullopt when the path is empty or the file is not there.
   static std::optional<std::vector<uint8_t>> LoadFile(std::string_view filePath, bool isAbsolutePath);
   // Creates the folder if needed and replaces any old file; the full path, or nullopt when the path
-  // is empty (nothing written) or the write failed.
+  // is empty (nothing written) or the write failed (then *error, when given, says why).
   static std::optional<std::string> SaveFile(std::span<const uint8_t> bytes, std::string_view filePath,
-                                             bool isAbsolutePath);
+                                             bool isAbsolutePath, std::string* error = nullptr);
   static bool IsFileExist(std::string_view filePath, bool isAbsolutePath);
   // True when no file is there afterwards; false (logged) when it could not be removed.
   static bool DeleteFile(std::string_view filePath, bool isAbsolutePath);
 
   static std::optional<std::string> SaveFileWithPassword(std::string_view content, std::string_view filePath,
-                                                         std::string_view password, bool isAbsolutePath);
+                                                         std::string_view password, bool isAbsolutePath,
+                                                         std::string* error = nullptr);
   // nullopt when the file is missing or decrypts to nothing.
   static std::optional<std::string> LoadFileWithPassword(std::string_view filePath, std::string_view password,
                                                          bool isAbsolutePath);

@@ -83,6 +83,21 @@ std::string EscapeFileUrl(const std::string& url) {
 
 }  // namespace
 
+std::string FileUrl(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if ((std::isalnum(c) && c < 0x80) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 // Friend of HttpRequest so that the C callbacks can reach its state.
 struct detail::HttpAccess {
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {

@@ -23,6 +23,10 @@ struct HttpMulti;
 struct HttpAccess;
 }
 
+// The "file://" address of a local path, every byte but letters, digits, "/" and "-._~" escaped,
+// "%" included: a folder named "100%25" is read as itself, not as "100%".
+std::string FileUrl(const std::string& path);
+
 class HttpRequest {
  public:
   HttpRequest(const HttpRequest&) = delete;

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/storage/DataNotices.h"
 
 namespace fs = std::filesystem;
 
@@ -78,14 +79,30 @@ bool LockOwnTemporary(int& fd, std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, uint64_t maxBytes, bool* tooLarge) {
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, uint64_t maxBytes, bool* tooLarge,
+                                                  std::string* readError) {
   if (tooLarge) *tooLarge = false;
+  if (readError) readError->clear();
+  auto fail = [&](std::string why) -> std::optional<std::vector<uint8_t>> {
+    if (readError) *readError = std::move(why);
+    return std::nullopt;
+  };
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return fail(ec.message());
+  if (!fs::exists(status)) return std::nullopt;
+  if (fs::is_directory(status)) return fail("it is a folder");
+  if (!fs::is_regular_file(status)) return fail("it is not a regular file");
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    LogFailure("Could not open", path, ErrnoText(errno));
-    return std::nullopt;
+    const int err = errno;
+    if (err == ENOENT) return std::nullopt;  // gone since it was looked at
+    LogFailure("Could not open", path, ErrnoText(err));
+    return fail(ErrnoText(err));
   }
   struct stat st {};
   if (::fstat(::fileno(file), &st) == 0 && static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -110,7 +127,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, uint64_t
   std::fclose(file);
   if (failed) {
     LogFailure("Could not read", path, ErrnoText(err));
-    return std::nullopt;
+    return fail(ErrnoText(err));
   }
   return bytes;
 }
@@ -144,9 +161,27 @@ fs::path Storage::Full(const fs::path& path) const { return path.is_absolute() ?
 std::optional<std::vector<uint8_t>> Storage::ReadAll(const fs::path& path, uint64_t maxBytes) const {
   const fs::path full = Full(path);
   bool tooLarge = false;
-  auto bytes = ReadWholeFile(full, maxBytes, &tooLarge);
+  std::string readError;
+  auto bytes = ReadWholeFile(full, maxBytes, &tooLarge, &readError);
   if (tooLarge) KeepTooLargeAside(full, maxBytes);
+  if (!readError.empty()) LeaveUnreadable(full, readError);
   return bytes;
+}
+
+void Storage::LeaveUnreadable(const fs::path& full, const std::string& why) const {
+  {
+    std::lock_guard lock(unreadableMutex_);
+    if (!unreadable_.insert(full.lexically_normal().string()).second) return;
+  }
+  const std::string line = "Could not read " + full.string() + " (" + why +
+                           "): it is left as it is, and nothing is saved over it until the game is started again";
+  Log::Error(line);
+  DataNotices::Post(line);
+}
+
+bool Storage::CouldNotRead(const fs::path& path) const {
+  std::lock_guard lock(unreadableMutex_);
+  return unreadable_.count(Full(path).lexically_normal().string()) != 0;
 }
 
 void Storage::KeepTooLargeAside(const fs::path& full, uint64_t maxBytes) const {
@@ -170,28 +205,29 @@ std::optional<std::string> Storage::ReadText(const fs::path& path, uint64_t maxB
   return std::string(bytes->begin(), bytes->end());
 }
 
-bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) const {
+bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) const {
   const fs::path target = Full(path);
-  if (!target.has_filename()) {
-    LogFailure("Could not write", target, "no file name");
+  auto fail = [&](const std::string& why) {
+    LogFailure("Could not write", target, why);
+    if (error) *error = why;
     return false;
-  }
+  };
+  if (!target.has_filename()) return fail("no file name");
+  if (CouldNotRead(target)) return fail("it could not be read, so it is left as it is");
   const fs::path folder = target.parent_path();
-  if (!CreateDirectories(folder)) return false;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) return fail(ec.message());
+  }
 
   // A dot name beside the target: same file system, so the rename is atomic.
   std::string name = target.filename().string().substr(0, 200);
   std::string pattern = (folder / ("." + name + ".tmp-XXXXXX")).string();
   int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    LogFailure("Could not write", target, ErrnoText(errno));
-    return false;
-  }
+  if (fd < 0) return fail(ErrnoText(errno));
   // Held for the whole write: start-up clears away only the files whose writer is gone.
-  if (!LockOwnTemporary(fd, pattern)) {
-    LogFailure("Could not write", target, ErrnoText(errno));
-    return false;
-  }
+  if (!LockOwnTemporary(fd, pattern)) return fail(ErrnoText(errno));
   const fs::path temp = pattern;
   int err = 0;
   if (!WriteAll(fd, bytes)) err = errno;
@@ -201,23 +237,20 @@ bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes) 
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(temp.c_str());
   ::close(fd);
-  if (err != 0) {
-    LogFailure("Could not write", target, ErrnoText(err));
-    return false;
-  }
+  if (err != 0) return fail(ErrnoText(err));
   SyncFolder(folder);
   return true;
 }
 
-bool Storage::WriteText(const fs::path& path, std::string_view text) const {
-  return WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+bool Storage::WriteText(const fs::path& path, std::string_view text, std::string* error) const {
+  return WriteAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
 bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotateAtBytes) const {
   const fs::path target = Full(path);
   if (!CreateDirectories(target.parent_path())) return false;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && st.st_size > 0 &&
+  if (::lstat(target.c_str(), &st) == 0 && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) + text.size() > rotateAtBytes) {
     const fs::path previous = target.string() + ".1";
     if (::rename(target.c_str(), previous.c_str()) != 0) {
@@ -225,7 +258,8 @@ bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotat
       return false;
     }
   }
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link: a link planted at a log's name must not extend a file elsewhere.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     LogFailure("Could not append to", target, ErrnoText(errno));
     return false;
@@ -233,7 +267,7 @@ bool Storage::Append(const fs::path& path, std::string_view text, uint64_t rotat
   std::string bytes;
   char last = '\n';
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (reader >= 0) {
       if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
       ::close(reader);
@@ -261,6 +295,10 @@ bool Storage::Delete(const fs::path& path) const {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(target, ec);
   if (!fs::exists(status)) return true;
+  if (CouldNotRead(target)) {
+    LogFailure("Could not delete", target, "it could not be read, so it is left as it is");
+    return false;
+  }
   if (fs::is_directory(status)) {
     LogFailure("Could not delete", target, "it is a folder");
     return false;

@@ -7,7 +7,9 @@
 // Failures come back as nullopt / false with an error line in the log; nothing throws.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,9 +18,16 @@
 namespace platform {
 
 // Reads a whole file; nullopt when it is missing, not a regular file, unreadable or larger than
-// `maxBytes` (then *tooLarge is set, when given).
+// `maxBytes` (then *tooLarge is set, when given). When something is there but could not be read
+// (no permission, a folder, an input/output error), *readError says why, when given; a missing
+// file leaves it empty.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                  uint64_t maxBytes = UINT64_MAX, bool* tooLarge = nullptr);
+                                                  uint64_t maxBytes = UINT64_MAX, bool* tooLarge = nullptr,
+                                                  std::string* readError = nullptr);
+
+// A name that stays in the folder it is joined to: not empty, not "." or "..", and without "/",
+// "\\" or NUL. Names from outside (catalogue ids, records) become file names only when they pass.
+bool IsPlainFileName(std::string_view name);
 
 class Storage {
  public:
@@ -38,13 +47,20 @@ class Storage {
 
   // A file over `maxBytes` is not read: it is damaged, so it is renamed aside (NAME.too-large,
   // then .too-large.2 ...) with a warning and reads as missing from then on.
+  // A file that is there but cannot be read is not damaged: it is left as it is, and for the rest
+  // of the session nothing is written over it or deletes it; the player is told once.
   std::optional<std::vector<uint8_t>> ReadAll(const std::filesystem::path& path,
                                               uint64_t maxBytes = kDataFileLimit) const;
   std::optional<std::string> ReadText(const std::filesystem::path& path, uint64_t maxBytes = kDataFileLimit) const;
 
+  // Whether a read of this file found it there but could not read it (so it is left alone).
+  bool CouldNotRead(const std::filesystem::path& path) const;
+
   // Creates missing parent folders; replaces any old file only once the new bytes are on disk.
-  bool WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) const;
-  bool WriteText(const std::filesystem::path& path, std::string_view text) const;
+  // On failure *error, when given, says why ("No space left on device").
+  bool WriteAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                   std::string* error = nullptr) const;
+  bool WriteText(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr) const;
 
   // Adds `text` at the end of a log file in one write, without rewriting what is there. A last
   // line a crash cut short is ended first, so it cannot run into the new one. When the file
@@ -67,8 +83,11 @@ class Storage {
  private:
   std::filesystem::path Full(const std::filesystem::path& path) const;
   void KeepTooLargeAside(const std::filesystem::path& full, uint64_t maxBytes) const;
+  void LeaveUnreadable(const std::filesystem::path& full, const std::string& why) const;
 
   std::filesystem::path dataPath_;
+  mutable std::mutex unreadableMutex_;
+  mutable std::set<std::string> unreadable_;
 };
 
 }  // namespace platform

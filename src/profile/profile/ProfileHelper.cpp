@@ -12,6 +12,8 @@
 #include "app/data/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/storage/DataNotices.h"
+#include "platform/storage/Storage.h"
 #include "platform/files/FileUtilities.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/files/JsonFields.h"
@@ -80,6 +82,13 @@ void ProfileHelper::InitializeUserData(InitializeCallback onInitializeCompleted)
 void ProfileHelper::LoadLocalUserData() {
   storedFileKept_ = false;
   std::optional<std::string> text = FileUtilities::LoadFileWithPassword(userdataWritePath, DataFilePassword(), true);
+  if (platform::Engine::Current().storage().CouldNotRead(userdataWritePath)) {
+    // Not damage: the file is there but could not be read (no permission, a folder). It stays
+    // as it is, the storage has told the player, and this session plays on a new profile unsaved.
+    storedFileKept_ = true;
+    rawUserData = PrepareNewUserData();
+    return;
+  }
   if (!text && FileUtilities::IsFileExist(userdataWritePath, true)) {
     // There is a file but no text: it did not decrypt (or could not be read). An empty file holds
     // nothing worth keeping.
@@ -180,8 +189,23 @@ void ProfileHelper::KeepUnreadableUserData() {
 bool ProfileHelper::SaveUserData(bool /*alsoSaveToParse*/) {
   if (!rawUserData || storedFileKept_) return false;
   IncreaseDataVersion();
-  return FileUtilities::SaveFileWithPassword(GetJSONString(*rawUserData), userdataWritePath, DataFilePassword(), true)
-      .has_value();
+  std::string error;
+  const bool saved =
+      FileUtilities::SaveFileWithPassword(GetJSONString(*rawUserData), userdataWritePath, DataFilePassword(), true, &error)
+          .has_value();
+  // The player hears of the first failure and of the recovery, not of every retry in between.
+  if (!saved && !saveFailing_) {
+    saveFailing_ = true;
+    const std::string line = "Progress could not be saved: " + error;
+    platform::Log::Error(line);
+    platform::DataNotices::Post(line);
+  } else if (saved && saveFailing_) {
+    saveFailing_ = false;
+    const std::string line = "Progress is saved again";
+    platform::Log::Warning(line);
+    platform::DataNotices::Post(line);
+  }
+  return saved;
 }
 
 void ProfileHelper::IncreaseDataVersion() {

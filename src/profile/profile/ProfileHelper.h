@@ -172,8 +172,10 @@ class ProfileHelper : public platform::SingletonMono<ProfileHelper> {
   std::function<std::string()> socialEmail_;
   platform::RoutineHandle pushCheck_;
   bool subscribed_ = false;
-  // A file that could not be read with keys that may not be its own: never saved over.
+  // A file that could not be read (no permission, or keys that may not be its own): never saved over.
   bool storedFileKept_ = false;
+  // A save of this session failed, and the player has been told; the next good one says so.
+  bool saveFailing_ = false;
 };
 
 }  // namespace Vellora::Utils

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/FileUtilities.h"
 #include "platform/storage/Resources.h"
+#include "platform/storage/Storage.h"
 #include "song/cache/TileCacheFormat.h"
 
 namespace Vellora::KeyRush {
@@ -14,19 +15,44 @@ std::string FileSystem::SavePath(const std::string& name) { return FileUtilities
 
 bool FileSystem::FileExisting(const std::string& name) { return FileUtilities::IsFileExist(name, false); }
 
+namespace {
+
+// A cache file is named after a song's id; an id that would lead out of the data folder is refused.
+bool UsableName(const std::string& fileName) {
+  if (platform::IsPlainFileName(fileName)) return true;
+  platform::Log::Warning("Tile cache name " + fileName + " is not a plain file name; not used");
+  return false;
+}
+
+// Copies an earlier, smaller limit took for damage and renamed aside: once the cache is written
+// again they hold nothing worth keeping.
+void RemoveRenamedCopies(const std::string& path) {
+  const platform::Storage& storage = platform::Engine::Current().storage();
+  const std::string base = path + ".too-large";
+  storage.Delete(base);
+  for (int n = 2; storage.Exists(base + "." + std::to_string(n)); ++n) storage.Delete(base + "." + std::to_string(n));
+}
+
+}  // namespace
+
 bool FileSystem::Save(const SongTileData& data, const std::string& fileName) {
+  if (!UsableName(fileName)) return false;
   std::string error;
   auto bytes = TileCache::Encode(data, &error);
   if (!bytes) {
     platform::Log::Warning(error);
     return false;
   }
-  return FileUtilities::SaveFile(*bytes, fileName, false).has_value();
+  if (!FileUtilities::SaveFile(*bytes, fileName, false)) return false;
+  RemoveRenamedCopies(SavePath(fileName));
+  return true;
 }
 
 std::optional<SongTileData> FileSystem::Load(const std::string& fileName) {
-  if (!FileExisting(fileName)) return std::nullopt;
-  auto bytes = FileUtilities::LoadFile(fileName, false);
+  if (!UsableName(fileName) || !FileExisting(fileName)) return std::nullopt;
+  // The game's own output, as large as the song it holds: not held to the limit of the small
+  // data files, whose larger copies are damage.
+  auto bytes = platform::Engine::Current().storage().ReadAll(SavePath(fileName), kTileCacheLimit);
   if (!bytes) {
     platform::Log::Warning("Could not read tile cache file " + SavePath(fileName));
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The tile cache: built tile lists kept as files in the writable folder, and pre-built ones shipped
 // with the game as resources. Nothing is kept in memory; every Load reads the file again.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace Vellora::KeyRush {
 
 class FileSystem {
  public:
+  // The largest cache file read; far above what the largest song the importer takes is stored in.
+  static constexpr uint64_t kTileCacheLimit = 128ull << 20;
+
   // Writes the record to SavePath(fileName), replacing any old file. False (with a warning when
   // the record cannot be stored) on failure.
   static bool Save(const SongTileData& data, const std::string& fileName);

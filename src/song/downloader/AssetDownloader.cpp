@@ -139,7 +139,7 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
       database_.assets.erase(it);
     } else if (it->second.version == version) {
       if (FileUtilities::IsFileExist(*copy, true)) {
-        source = "file://" + *copy;
+        source = platform::FileUrl(*copy);
         fromDevice = true;
       } else {
         database_.assets.erase(it);

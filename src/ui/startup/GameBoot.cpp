@@ -17,6 +17,7 @@
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
 #include "profile/songs/SongManager.h"
+#include "ui/popups/notice/DataNoticeShower.h"
 #include "ui/popups/reward/DailyRewardPopUp.h"
 #include "ui/navigation/KeyRushSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
@@ -68,6 +69,8 @@ void GameBoot(platform::Engine& engine, const GameBootOptions& options) {
   Utils::ProfileHelper::Instance().SetCurrentSceneQuery(
       [] { return ProjectConstants::ExtentionHelpers::GetName(SceneManager::Instance().CurrentScene()); });
   GameInitializer::Instance();
+  // A file that could not be read, a save that failed: the player hears of it at home.
+  ShowDataNoticesAtHome(engine);
   // Opens "FirstLoad" through the navigation; the splash screen starts the rest.
   SSSceneManager::Create<KeyRushSceneManager>();
 }
