@@ -8,6 +8,11 @@ set(data "${WORK}/data")
 if(NOT STEP STREQUAL "replay")
   file(REMOVE_RECURSE "${WORK}")
   file(MAKE_DIRECTORY "${WORK}")
+else()
+  # Shards play side by side: each on its own copy of the player's data.
+  file(REMOVE_RECURSE "${WORK}/shard-${SHARD}")
+  file(COPY "${data}" DESTINATION "${WORK}/shard-${SHARD}")
+  set(data "${WORK}/shard-${SHARD}/data")
 endif()
 
 function(run out_var)
