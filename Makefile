@@ -34,6 +34,7 @@ bench: deps
 	@for b in build/release/bench/*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; fi; \
 	done
+	@JOBS=$(JOBS) bash bench/compare-baseline
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

@@ -2,7 +2,7 @@
 #   bin/                        the game and its tools (keyrush_install_program)
 #   share/keyrush/              the shipped content, found from bin/ through ../share/keyrush
 #   share/applications/ID.desktop, share/icons/hicolor/NxN/apps/ID.png, share/metainfo/ID.metainfo.xml
-#   share/man/man6/keyrush.6, share/doc/keyrush/ (licence and third-party notice)
+#   share/man/man6/keyrush.6, share/doc/keyrush/ (licence, third-party notice, copyright)
 set(KEYRUSH_RELEASE_DATE "2027-01-02")
 set(KEYRUSH_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/keyrush")
 set(packaging "${CMAKE_SOURCE_DIR}/packaging")
@@ -17,5 +17,6 @@ install(FILES "${generated}/${KEYRUSH_APP_ID}.desktop" DESTINATION "${CMAKE_INST
 install(FILES "${generated}/${KEYRUSH_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(DIRECTORY "${KEYRUSH_ICON_DIR}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
 install(FILES "${generated}/keyrush.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
-install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" "${CMAKE_SOURCE_DIR}/THIRD_PARTY_NOTICES.md"
+# copyright: the same in the machine-readable form Debian's tools read.
+install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" "${CMAKE_SOURCE_DIR}/THIRD_PARTY_NOTICES.md" "${packaging}/copyright"
         DESTINATION "${KEYRUSH_DOC_DIR}")

@@ -5,8 +5,9 @@ set(CPACK_PACKAGE_NAME "keyrush")
 set(CPACK_PACKAGE_VENDOR "Vellora")
 set(CPACK_PACKAGE_CONTACT "Vellora <games@vellora.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rhythm game of piano tiles in four lanes")
-set(CPACK_PACKAGE_DESCRIPTION "Piano tiles scroll down four lanes in time with a song: tap the tap tiles,
-hold the hold tiles, never tap beside them. Songs from the classics and the player's own MIDI files.")
+set(CPACK_PACKAGE_DESCRIPTION "Piano tiles scroll down four lanes in time with a song: tap the tap
+tiles, hold the hold tiles, never tap beside them. Songs from the classics
+and the player's own MIDI files.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://vellora.com/keyrush")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

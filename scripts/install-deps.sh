@@ -12,7 +12,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
   fonts-dejavu-core
   iproute2 util-linux
-  xvfb
+  xvfb openbox x11-utils xdotool
   desktop-file-utils appstream dpkg-dev fakeroot file
 )
 

@@ -105,6 +105,7 @@ platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
 // stalled window's does. True when this frame was the hitch.
 bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
                std::vector<bool>& done) {
+  if (std::find(done.begin(), done.end(), false) == done.end()) return false;
   const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
   if (!run || !run->started || run->dead) return false;
   for (size_t i = 0; i < hitches.size(); ++i) {
@@ -164,7 +165,7 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     // Without --frames a long song plays to its end: the bound waits while it plays.
     if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
-    if (untilResult && !o.frames && GameState(engine)["screen"] == "Finish") {
+    if (untilResult && !o.frames && FrontScreen(engine) == "Finish") {
       if (!resultShownAt) resultShownAt = ran;
       if (ran - resultShownAt >= kResultHoldFrames) break;
     }
@@ -221,6 +222,12 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.minHeight = 640;
   // A scripted window closes a second after the script's last line.
   if (script && !o.frames) wo.stopAfterSeconds = script->endTime() + 1;
+  // The start-up and a run keep the display's frame rate; a menu left alone draws at a low one.
+  wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
+    if (!home()) return true;
+    const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
+    return run && !run->finished;
+  };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {
     err << "keyrush: could not open a window (is there a display?); --headless runs without one\n";
@@ -241,7 +248,10 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   // What the window was at the end, for the state print-out after it has closed.
   nlohmann::ordered_json window = {{"fullscreen", frontend.fullscreen()},
                                    {"width", frontend.windowWidth()},
-                                   {"height", frontend.windowHeight()}};
+                                   {"height", frontend.windowHeight()},
+                                   {"x", frontend.windowX()},
+                                   {"y", frontend.windowY()},
+                                   {"frame", frontend.windowFrame()}};
   SetStateSection(engine, "window", [window] { return window; });
   return shot ? kExitOk : kExitFailure;
 }

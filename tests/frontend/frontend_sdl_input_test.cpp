@@ -287,40 +287,77 @@ TEST_F(SdlFrontendTest, RunStopsAfterTheFramesAskedForOrWhenTheGameQuits) {
 
 TEST_F(SdlFrontendTest, TheWindowComesBackAsItWasLeftUnlessASizeIsAskedFor) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &display), 0) << SDL_GetError();
   platform::Preferences& prefs = engine().preferences();
-  platform::SdlFrontendOptions o{.width = 540, .height = 960, .minWidth = 360, .minHeight = 640};
+  platform::SdlFrontendOptions o{.width = 360, .height = 640, .minWidth = 360, .minHeight = 640};
   using F = platform::SdlFrontend;
-  // Nothing remembered: the size asked for, centred.
+  // Nothing remembered: the size asked for, in the middle of the display.
   platform::WindowPlace p = platform::PlaceWindow(prefs, o);
-  EXPECT_EQ(p.width, 540);
-  EXPECT_EQ(p.x, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_EQ(p.width, 360);
+  EXPECT_TRUE(p.centred);
+  EXPECT_EQ(p.x, display.x + (display.w - 360) / 2);
   EXPECT_FALSE(p.fullscreen);
 
-  prefs.SetInt(F::kPrefWidth, 700);
-  prefs.SetInt(F::kPrefHeight, 1000);
+  prefs.SetInt(F::kPrefWidth, 400);
+  prefs.SetInt(F::kPrefHeight, 680);
   prefs.SetInt(F::kPrefX, 40);
-  prefs.SetInt(F::kPrefY, 30);
+  prefs.SetInt(F::kPrefY, 50);
   prefs.SetInt(F::kPrefFullscreen, 1);
   p = platform::PlaceWindow(prefs, o);
-  EXPECT_EQ(p.width, 700);
-  EXPECT_EQ(p.height, 1000);
+  EXPECT_EQ(p.width, 400);
+  EXPECT_EQ(p.height, 680);
   EXPECT_EQ(p.x, 40);
-  EXPECT_EQ(p.y, 30);
+  EXPECT_EQ(p.y, 50);
+  EXPECT_FALSE(p.centred);
   EXPECT_TRUE(p.fullscreen);
 
   // A place no display shows any more is centred; a damaged size is held to the minimum.
   prefs.SetInt(F::kPrefX, 90000);
   prefs.SetInt(F::kPrefWidth, 12);
   p = platform::PlaceWindow(prefs, o);
-  EXPECT_EQ(p.x, static_cast<int>(SDL_WINDOWPOS_CENTERED));
+  EXPECT_TRUE(p.centred);
   EXPECT_EQ(p.width, 360);
 
+  // A size asked for is kept, even one larger than the display.
   o.restoreWindow = false;
+  o.width = display.w + 100;
   p = platform::PlaceWindow(prefs, o);
-  EXPECT_EQ(p.width, 540);
-  EXPECT_EQ(p.height, 960);
+  EXPECT_EQ(p.width, display.w + 100);
+  EXPECT_EQ(p.height, 640);
   EXPECT_FALSE(p.fullscreen);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(WindowFit, TheFramedWindowLiesOnTheUsableAreaKeepingItsShape) {
+  using platform::WindowPlace;
+  const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const platform::WindowArea laptop{0, 0, 1366, 768}, desk{0, 0, 1600, 1200}, second{1366, 0, 1366, 768};
+  const platform::WindowFrame frame{20, 1, 5, 1};
+  struct Case {
+    const char* what;
+    WindowPlace want;
+    platform::WindowArea area;
+    WindowPlace expect;
+  };
+  const Case cases[] = {
+      // 768 - 25 of frame leaves 743 rows: 9:16 of them is 417 wide (rounded down).
+      {"too tall, centred", {centred, centred, 540, 960}, laptop, {474, 20, 417, 743}},
+      {"fits, centred", {centred, centred, 540, 960}, desk, {530, 127, 540, 960}},
+      {"fits, kept where it was", {100, 60, 540, 960}, desk, {100, 60, 540, 960}},
+      {"hangs off the bottom right", {1200, 500, 540, 960}, laptop, {948, 20, 417, 743}},
+      {"above the top: the title bar comes back", {300, -76, 411, 732}, laptop, {300, 20, 411, 732}},
+      {"on the second display", {2000, 40, 411, 732}, second, {2000, 31, 411, 732}},
+      {"shrinking stops at the minimum, the title bar kept on the screen", {centred, centred, 540, 960}, {0, 0, 800, 500}, {220, 20, 360, 640}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowPlace got = platform::FitOnArea(c.want, c.area, frame, 360, 640);
+    EXPECT_EQ(got.x, c.expect.x);
+    EXPECT_EQ(got.y, c.expect.y);
+    EXPECT_EQ(got.width, c.expect.width);
+    EXPECT_EQ(got.height, c.expect.height);
+  }
 }
 
 TEST_F(SdlFrontendTest, F11AndAltEnterToggleFullscreenAndTheChoiceIsKept) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SingletonMono.h"
 #include "support/EngineFixture.h"
 
@@ -78,6 +79,68 @@ TEST_F(SceneTest, InactiveParentStopsUpdatesAndDefersAwake) {
   EXPECT_EQ(events, (std::vector<std::string>{"c:OnDisable"}));
   EXPECT_FALSE(child.activeInHierarchy());
   EXPECT_TRUE(parent.activeInHierarchy());
+}
+
+// The answer is kept, not worked out when asked: every switch and move must leave it right below.
+TEST_F(SceneTest, ActiveInHierarchyFollowsSwitchesAndMovesDeepBelow) {
+  Scene& scene = engine().scene();
+  Node& top = scene.CreateNode("top");
+  Node& mid = top.AddChild("mid");
+  Node& leaf = mid.AddChild("leaf");
+  Node& off = mid.AddChild("off");
+  off.SetActive(false);
+  Node& elsewhere = scene.CreateNode("elsewhere");
+
+  top.SetActive(false);
+  EXPECT_FALSE(mid.activeInHierarchy());
+  EXPECT_FALSE(leaf.activeInHierarchy());
+  // Born under a switched-off parent.
+  Node& born = leaf.AddChild("born");
+  EXPECT_FALSE(born.activeInHierarchy());
+  top.SetActive(true);
+  EXPECT_TRUE(born.activeInHierarchy());
+  EXPECT_FALSE(off.activeInHierarchy());  // its own switch still holds it off
+
+  // Moved out from under an inactive node and back.
+  elsewhere.SetActive(false);
+  mid.SetParent(&elsewhere);
+  EXPECT_FALSE(leaf.activeInHierarchy());
+  EXPECT_FALSE(born.activeInHierarchy());
+  mid.SetParent(&top);
+  EXPECT_TRUE(born.activeInHierarchy());
+  off.SetActive(true);
+  EXPECT_TRUE(off.activeInHierarchy());
+}
+
+struct Tapped : Component {};
+struct TappedTwice : Tapped {};
+
+// Each type's list is made by the first question and then kept as components come and go.
+TEST_F(SceneTest, ComponentListsKeepUpAsComponentsComeAndGo) {
+  Scene& scene = engine().scene();
+  Node& a = scene.CreateNode("a");
+  Tapped& first = a.AddComponent<Tapped>();
+  ASSERT_EQ(scene.FindComponents<Tapped>(), std::vector<Tapped*>{&first});
+
+  Node& b = scene.CreateNode("b");
+  TappedTwice& derived = b.AddComponent<TappedTwice>();
+  Recorder& other = b.AddComponent<Recorder>("r");
+  EXPECT_EQ(scene.FindComponents<Tapped>(), (std::vector<Tapped*>{&first, &derived}));
+  EXPECT_EQ(scene.FindComponent<TappedTwice>(), &derived);
+  EXPECT_EQ(scene.FindComponents<Recorder>(), std::vector<Recorder*>{&other});
+
+  // Inactive ones are skipped unless asked for; destroyed ones are gone at once.
+  b.SetActive(false);
+  EXPECT_EQ(scene.FindComponents<Tapped>(), std::vector<Tapped*>{&first});
+  EXPECT_EQ(scene.FindComponents<Tapped>(true), (std::vector<Tapped*>{&first, &derived}));
+  EXPECT_EQ(scene.FindComponent<Tapped>(false), &first);
+  a.Destroy();
+  StepFrames(1);
+  EXPECT_EQ(scene.FindComponents<Tapped>(true), std::vector<Tapped*>{&derived});
+  b.Destroy();
+  StepFrames(1);
+  EXPECT_EQ(scene.FindComponent<Tapped>(), nullptr);
+  EXPECT_TRUE(scene.FindComponents<Recorder>(true).empty());
 }
 
 TEST_F(SceneTest, WorldTransformFollowsParents) {

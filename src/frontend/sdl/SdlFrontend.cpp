@@ -53,8 +53,10 @@ bool SdlFrontend::Open() {
     Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
     return false;
   }
-  if (options_.minWidth > 0 || options_.minHeight > 0)
-    SDL_SetWindowMinimumSize(window_, std::max(1, options_.minWidth), std::max(1, options_.minHeight));
+  ApplyMinimumSize();
+  // The window manager tells the frame's size a moment after the window shows (never, without one).
+  frameFitUntil_ = SDL_GetTicks() + kFrameFitWaitMs;
+  centreOnFit_ = place.centred;
   if (SDL_Surface* icon = MakeWindowIcon()) {
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
@@ -82,6 +84,39 @@ bool SdlFrontend::Open() {
   return true;
 }
 
+void SdlFrontend::ApplyMinimumSize() {
+  if (options_.minWidth > 0 || options_.minHeight > 0)
+    SDL_SetWindowMinimumSize(window_, std::max(1, options_.minWidth), std::max(1, options_.minHeight));
+}
+
+void SdlFrontend::FitFramedWindow() {
+  // The first place was made with a guess at the frame; it is mended once the real one is known.
+  WindowFrame frame{};
+  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0 ||
+      (frame.top == 0 && frame.left == 0 && frame.bottom == 0 && frame.right == 0)) {
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), frameFitUntil_)) {
+      frameFitUntil_ = 0;
+      ApplyMinimumSize();
+    }
+    return;
+  }
+  frameFitUntil_ = 0;
+  // Told once the window is managed, the window manager keeps the minimum (told earlier, it may not).
+  ApplyMinimumSize();
+  // A size asked for on the command line is kept as it stands.
+  if (fullscreen() || !options_.restoreWindow) return;
+  WindowPlace now;
+  SDL_GetWindowPosition(window_, &now.x, &now.y);
+  SDL_GetWindowSize(window_, &now.width, &now.height);
+  if (centreOnFit_) now.x = now.y = SDL_WINDOWPOS_CENTERED;
+  const WindowPlace fit = FitOnArea(now, UsableAreaOf(window_), frame, options_.minWidth, options_.minHeight);
+  if (fit.width != now.width || fit.height != now.height) SDL_SetWindowSize(window_, fit.width, fit.height);
+  if (fit.x != now.x || fit.y != now.y) SDL_SetWindowPosition(window_, fit.x, fit.y);
+  if (fit.width != now.width || fit.height != now.height || fit.x != now.x || fit.y != now.y)
+    Log::Info("Window: moved to " + std::to_string(fit.x) + "," + std::to_string(fit.y) + " at " +
+              std::to_string(fit.width) + "x" + std::to_string(fit.height) + " to fit the display");
+}
+
 void SdlFrontend::ToggleFullscreen() {
   if (!window_) return;
   const bool to = !fullscreen();
@@ -100,6 +135,24 @@ void SdlFrontend::ToggleFullscreen() {
 
 bool SdlFrontend::fullscreen() const {
   return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+int SdlFrontend::windowX() const {
+  int x = 0;
+  if (window_) SDL_GetWindowPosition(window_, &x, nullptr);
+  return x;
+}
+
+int SdlFrontend::windowY() const {
+  int y = 0;
+  if (window_) SDL_GetWindowPosition(window_, nullptr, &y);
+  return y;
+}
+
+std::array<int, 4> SdlFrontend::windowFrame() const {
+  std::array<int, 4> f{};
+  if (window_ && SDL_GetWindowBordersSize(window_, &f[0], &f[1], &f[2], &f[3]) != 0) f = {};
+  return f;
 }
 
 int SdlFrontend::windowWidth() const {
@@ -154,16 +207,38 @@ bool SdlFrontend::Frame(double dt) {
   const double frameTime = engine_.time().realtimeSinceStartup() + std::max(dt, 0.0);
   const Uint32 nowTicks = SDL_GetTicks();
   while (SDL_PollEvent(&e)) {
+    lastActivity_ = engine_.time().realtimeSinceStartup();
     int w = engine_.screen().width(), h = engine_.screen().height();
     const double at = SdlInputTranslator::EventTime(e.common.timestamp, nowTicks, frameTime, dt);
     Apply(translator_.Translate(e, w, h, engine_.input(), at));
   }
   if (closed_) return false;
-  if (script_) script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + dt);
+  if (frameFitUntil_) FitFramedWindow();
+  if (script_ && script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + dt))
+    lastActivity_ = engine_.time().realtimeSinceStartup();
   engine_.Step(dt);
   HandleWindowKeys();
   SDL_RenderPresent(renderer_);
   return true;
+}
+
+double SdlFrontend::RefreshPeriod() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return 1.0 / 60;
+}
+
+double SdlFrontend::NextFrameIn(double now, bool* idleOut) const {
+  double period = RefreshPeriod();
+  const bool idle = now - lastActivity_ >= kIdleAfterSeconds &&
+                    !(options_.keepFrameRate && options_.keepFrameRate());
+  if (idle) period = std::max(period, 1.0 / kIdleFramesPerSecond);
+  if (idleOut) *idleOut = idle;
+  // A script's next line comes in its own frame, on time.
+  if (script_ && script_->nextTime()) period = std::min(period, std::max(0.0, *script_->nextTime() - now));
+  return period;
 }
 
 uint64_t SdlFrontend::Run(uint64_t maxFrames) {
@@ -172,17 +247,29 @@ uint64_t SdlFrontend::Run(uint64_t maxFrames) {
   Uint64 last = SDL_GetPerformanceCounter();
   double dt = 1.0 / 60;
   uint64_t frames = 0;
+  lastActivity_ = engine_.time().realtimeSinceStartup();
   while (!engine_.quitRequested() && (maxFrames == 0 || frames < maxFrames)) {
     if (options_.stopAfterSeconds > 0 && engine_.time().realtimeSinceStartup() >= options_.stopAfterSeconds) break;
     if (!Frame(dt)) break;
     ++frames;
-    Uint32 windowFlags = SDL_GetWindowFlags(window_);
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-    // No vsync (or a hidden window, where vsync does not wait): hold about 60 frames a second.
-    if (!vsync_ || (windowFlags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
-      if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+    // Frames never come faster than the display shows them, whether or not the renderer's vsync
+    // really waits (some drivers and virtual displays report it and return at once). A menu left
+    // alone goes on at a low rate, and any event wakes it at once.
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+    bool idle = false;
+    const double wait = NextFrameIn(engine_.time().realtimeSinceStartup(), &idle) - spent;
+    if (wait > 0.001) {
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000)) == 1) {
+        // An event came early: the rest of a display period at most, so input is never starved.
+        const double soFar = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+        const double rest = RefreshPeriod() - soFar;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+      }
+    }
     Uint64 now = SDL_GetPerformanceCounter();
-    dt = std::min(static_cast<double>(now - last) / frequency, options_.maxFrameSeconds);
+    // An idle frame is long on purpose and counts in full.
+    const double cap = idle ? std::max(options_.maxFrameSeconds, 1.5 / kIdleFramesPerSecond) : options_.maxFrameSeconds;
+    dt = std::min(static_cast<double>(now - last) / frequency, cap);
     last = now;
   }
   return frames;

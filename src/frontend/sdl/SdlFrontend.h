@@ -8,6 +8,7 @@
 //   window.Run();                   // until the game quits or the window closes
 //
 // F11 and Alt+Enter toggle fullscreen; the window has the game's own icon and a minimum size.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,9 @@ struct SdlFrontendOptions {
   int minHeight = 0;
   // Run stops once this many real seconds have passed since start-up (0: no such end).
   double stopAfterSeconds = 0;
+  // While this says so, frames keep the display's rate even when nothing has happened for a while
+  // (a run in play); unset, every screen left alone drops to the idle rate.
+  std::function<bool()> keepFrameRate;
   // A file dropped on the window, by its path.
   std::function<void(const std::string&)> onFileDropped;
 };
@@ -77,6 +81,11 @@ class SdlFrontend {
   // The window's size in pixels (0 before Open).
   int windowWidth() const;
   int windowHeight() const;
+  // Where the window's drawing area is on the desktop.
+  int windowX() const;
+  int windowY() const;
+  // What the window manager draws around the window: top, left, bottom, right (zeros without one).
+  std::array<int, 4> windowFrame() const;
 
   // Preference keys of the remembered window.
   static constexpr const char* kPrefWidth = "WindowWidth";
@@ -96,6 +105,15 @@ class SdlFrontend {
   void Apply(const SdlEventEffects& effects);
   // The keys that belong to the window rather than the game.
   void HandleWindowKeys();
+  // Moves and shrinks the shown window so that it and its frame lie on the display.
+  void FitFramedWindow();
+  // Tells the window manager how small the window may go.
+  void ApplyMinimumSize();
+  // The display's time between frames (a 60 Hz one's when the display does not say).
+  double RefreshPeriod() const;
+  // How long the frame starting at `now` (seconds since start-up) should last; `idle` tells
+  // whether it is a frame of a screen left alone.
+  double NextFrameIn(double now, bool* idle) const;
   // Stores the window as it is now, for the next launch.
   void RememberWindow();
 
@@ -111,6 +129,15 @@ class SdlFrontend {
   bool closed_ = false;
   int maxTextureSize_ = 0;
   InputScript* script_ = nullptr;
+  double lastActivity_ = 0;
+  uint32_t frameFitUntil_ = 0;  // SDL ticks until which the window waits for its frame's size (0: done)
+  static constexpr uint32_t kFrameFitWaitMs = 1500;
+  bool centreOnFit_ = false;  // a window with no remembered place is centred with its frame  // when the last event came (seconds since start-up)
+
+ public:
+  // Seconds without input after which a screen left alone draws at the idle rate.
+  static constexpr double kIdleAfterSeconds = 2.0;
+  static constexpr double kIdleFramesPerSecond = 5.0;
 };
 
 }  // namespace platform

@@ -111,8 +111,9 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, 
   return script;
 }
 
-void InputScript::FeedUntil(Engine& engine, double until) {
+bool InputScript::FeedUntil(Engine& engine, double until) {
   Input& input = engine.input();
+  const size_t first = next_;
   for (; next_ < events_.size() && events_[next_].time <= until; ++next_) {
     const InputScriptEvent& e = events_[next_];
     switch (e.kind) {
@@ -137,6 +138,7 @@ void InputScript::FeedUntil(Engine& engine, double until) {
         break;
     }
   }
+  return next_ != first;
 }
 
 }  // namespace platform

@@ -45,11 +45,15 @@ class InputScript {
   static std::optional<InputScript> Load(const std::filesystem::path& path, std::string* error = nullptr);
 
   // Hands every event due by `until` (seconds since start-up) to the engine's input. Front ends
-  // call it before each frame with the time that frame will have reached.
-  void FeedUntil(Engine& engine, double until);
+  // call it before each frame with the time that frame will have reached. True when it fed any.
+  bool FeedUntil(Engine& engine, double until);
 
   const std::vector<InputScriptEvent>& events() const { return events_; }
   bool done() const { return next_ >= events_.size(); }
+  // The time of the next event still to feed, if any.
+  std::optional<double> nextTime() const {
+    return done() ? std::nullopt : std::optional<double>(events_[next_].time);
+  }
   // The time of the last event (0 for an empty script).
   double endTime() const { return events_.empty() ? 0 : events_.back().time; }
 

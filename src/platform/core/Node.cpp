@@ -20,20 +20,20 @@ Node* Node::parent() const {
   return parent_;
 }
 
-bool Node::activeInHierarchy() const {
-  if (cachedActiveVersion_ == scene_->activationVersion_) return cachedActive_;
-  cachedActive_ = active_ && (!parent_ || parent_->activeInHierarchy());
-  cachedActiveVersion_ = scene_->activationVersion_;
-  return cachedActive_;
+void Node::RefreshActive() {
+  const bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
+  // Below a node whose answer stands, every answer stands.
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (auto& ch : children_) ch->RefreshActive();
 }
 
 void Node::SetActive(bool active) {
   if (active_ == active) return;
-  bool wasActive = activeInHierarchy();
+  const bool wasActive = activeInHierarchy_;
   active_ = active;
-  ++scene_->activationVersion_;
-  bool nowActive = activeInHierarchy();
-  if (wasActive != nowActive) PropagateActivation(nowActive);
+  RefreshActive();
+  if (wasActive != activeInHierarchy_) PropagateActivation(activeInHierarchy_);
 }
 
 void Node::PropagateActivation(bool nowActive) {
@@ -99,6 +99,7 @@ float Node::worldAlpha() const {
 Node& Node::AddChild(std::string name) {
   auto child = std::make_unique<Node>(*scene_, std::move(name));
   child->parent_ = this;
+  child->activeInHierarchy_ = activeInHierarchy_;
   Node& ref = *child;
   children_.push_back(std::move(child));
   return ref;
@@ -109,16 +110,15 @@ void Node::SetParent(Node* newParent) {
   if (target == parent_ || target == this) return;
   for (Node* n = target; n; n = n->parent_)
     if (n == this) return;  // would make a cycle
-  bool wasActive = activeInHierarchy();
+  const bool wasActive = activeInHierarchy_;
   auto& siblings = parent_->children_;
   auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& p) { return p.get() == this; });
   std::unique_ptr<Node> self = std::move(*it);
   siblings.erase(it);
   parent_ = target;
   target->children_.push_back(std::move(self));
-  ++scene_->activationVersion_;
-  bool nowActive = activeInHierarchy();
-  if (wasActive != nowActive) PropagateActivation(nowActive);
+  RefreshActive();
+  if (wasActive != activeInHierarchy_) PropagateActivation(activeInHierarchy_);
 }
 
 void Node::SetAsLastSibling() {

@@ -24,7 +24,8 @@ class Node {
   void SetName(std::string name) { name_ = std::move(name); }
 
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  // Kept up to date as nodes are switched and moved, so asking costs nothing.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   int layer() const { return layer_; }
@@ -102,6 +103,8 @@ class Node {
   friend class Scene;
   void Attach(std::unique_ptr<Component> c);
   void PropagateActivation(bool nowActive);
+  // Sets activeInHierarchy_ below and at this node from the parent's; the hooks come after.
+  void RefreshActive();
   void SendDestroy();
 
   Scene* scene_;
@@ -117,10 +120,7 @@ class Node {
   bool active_ = true;
   bool dontDestroyOnLoad_ = false;
   bool pendingDestroy_ = false;
-  // activeInHierarchy is asked for every component every frame; the answer holds until any node
-  // of the scene is switched or moved.
-  mutable bool cachedActive_ = true;
-  mutable uint64_t cachedActiveVersion_ = 0;
+  bool activeInHierarchy_ = true;
 };
 
 }  // namespace platform

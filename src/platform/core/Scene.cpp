@@ -19,14 +19,16 @@ Node* Scene::FindNode(const std::string& name) const {
 }
 
 void Scene::Register(Component* c) {
-  ++version_;
   c->order_ = nextOrder_++;
   components_.push_back(c);
+  for (auto& [type, list] : lists_)
+    if (list.matches(c)) list.found.push_back(c);
 }
 
 void Scene::Unregister(Component* c) {
-  ++version_;
   std::erase_if(singletons_, [c](const auto& entry) { return entry.second == c; });
+  for (auto& [type, list] : lists_)
+    if (list.matches(c)) std::erase(list.found, c);
   auto it = std::find(components_.begin(), components_.end(), c);
   if (it != components_.end()) {
     *it = nullptr;

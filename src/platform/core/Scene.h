@@ -30,9 +30,8 @@ class Scene {
   // First live component of type T in creation order, on an active node unless includeInactive.
   template <class T>
   T* FindComponent(bool includeInactive = true) const {
-    for (Component* c : components_)
-      if (c && !c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->node().activeInHierarchy())) return t;
+    for (Component* c : ListOf<T>())
+      if (!c->destroyed_ && (includeInactive || c->node().activeInHierarchy())) return static_cast<T*>(c);
     return nullptr;
   }
   // The scene singleton of type T: remembered after the first search, forgotten when it goes.
@@ -46,20 +45,12 @@ class Scene {
   }
 
   // Live components of type T in creation order (active and enabled ones unless includeInactive).
-  // The components of each type are remembered until one comes or goes, so the per-frame queries
-  // of hit tests and cameras look at a few candidates instead of casting every component.
   template <class T>
-  std::vector<T*> FindComponents(bool includeInactive = false) {
-    QueryCache& cache = queries_[std::type_index(typeid(T))];
-    if (cache.version != version_) {
-      cache.found.clear();
-      for (Component* c : components_)
-        if (c && !c->destroyed_ && dynamic_cast<T*>(c)) cache.found.push_back(c);
-      cache.version = version_;
-    }
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    const std::vector<Component*>& all = ListOf<T>();
     std::vector<T*> out;
-    out.reserve(cache.found.size());
-    for (Component* c : cache.found)
+    out.reserve(all.size());
+    for (Component* c : all)
       if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled())) out.push_back(static_cast<T*>(c));
     return out;
   }
@@ -96,13 +87,24 @@ class Scene {
   bool hasPendingDestroy_ = false;
   std::map<std::string, ScreenBuilder> screens_;
   std::unordered_map<std::type_index, Component*> singletons_;
-  struct QueryCache {
-    uint64_t version = 0;
+  // The components of each type asked for, in creation order: one walk over the scene the first
+  // time a type is asked for, then kept as components come and go, so the per-frame queries (hit
+  // tests, cameras, focus, the ad on screen) look only at their own kind.
+  struct TypeList {
+    bool (*matches)(const Component*);
     std::vector<Component*> found;
   };
-  std::unordered_map<std::type_index, QueryCache> queries_;
-  uint64_t version_ = 1;
-  uint64_t activationVersion_ = 1;  // bumped whenever a node is switched or moved
+  template <class T>
+  const std::vector<Component*>& ListOf() const {
+    auto [it, added] = lists_.try_emplace(std::type_index(typeid(T)));
+    if (added) {
+      it->second.matches = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+      for (Component* c : components_)
+        if (c && it->second.matches(c)) it->second.found.push_back(c);
+    }
+    return it->second.found;
+  }
+  mutable std::unordered_map<std::type_index, TypeList> lists_;
 };
 
 }  // namespace platform

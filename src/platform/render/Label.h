@@ -2,17 +2,17 @@
 // A line (or wrapped block) of text centred vertically on its node.
 #include <string>
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/render/Canvas.h"
+#include "platform/render/Drawable.h"
 
 namespace platform {
 
-class Label : public Component {
+class Label : public Drawable {
  public:
-  Label() = default;
+  Label() : Drawable(Kind::Label, 10) {}
   Label(std::string text, float fontSize, Color color = {}, TextAlign align = TextAlign::Center)
-      : text_(std::move(text)), fontSize_(fontSize), color_(color), align_(align) {}
+      : Drawable(Kind::Label, 10), text_(std::move(text)), fontSize_(fontSize), color_(color), align_(align) {}
 
   const std::string& text() const { return text_; }
   void SetText(std::string t) { text_ = std::move(t); }
@@ -26,8 +26,6 @@ class Label : public Component {
   void SetMaxWidth(float w) { maxWidth_ = w; }
   FontStyle fontStyle() const { return fontStyle_; }
   void SetFontStyle(FontStyle s) { fontStyle_ = s; }
-  int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int o) { sortingOrder_ = o; }
 
  private:
   std::string text_;
@@ -36,7 +34,6 @@ class Label : public Component {
   TextAlign align_ = TextAlign::Center;
   float maxWidth_ = 0;
   FontStyle fontStyle_ = FontStyle::Regular;
-  int sortingOrder_ = 10;
 };
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 // Particles live in world space, so moving the node leaves the ones already emitted behind.
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/Drawable.h"
 
 namespace platform {
 
@@ -33,10 +33,10 @@ struct Particle {
   float lifetime = 1;
 };
 
-class ParticleEffect : public Component {
+class ParticleEffect : public Drawable {
  public:
-  ParticleEffect() = default;
-  explicit ParticleEffect(ParticleSettings settings) : settings_(settings) {}
+  ParticleEffect() : Drawable(Kind::Particles, 20) {}
+  explicit ParticleEffect(ParticleSettings settings) : Drawable(Kind::Particles, 20), settings_(settings) {}
 
   ParticleSettings& settings() { return settings_; }
   const ParticleSettings& settings() const { return settings_; }
@@ -55,9 +55,6 @@ class ParticleEffect : public Component {
   Color ColorOf(const Particle& p) const;
   float SizeOf(const Particle& p) const;
 
-  int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int o) { sortingOrder_ = o; }
-
   void Update() override;
   void OnDisable() override { Stop(true); }
 
@@ -69,7 +66,6 @@ class ParticleEffect : public Component {
   bool playing_ = false;
   float playedFor_ = 0;
   float pending_ = 0;  // fractional particles owed by the rate
-  int sortingOrder_ = 20;
 };
 
 }  // namespace platform

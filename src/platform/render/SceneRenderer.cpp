@@ -33,17 +33,7 @@ void SceneRenderer::Collect(const Node& node) {
   if (!node.activeSelf()) return;
   for (const auto& c : node.components()) {
     if (!c->enabled()) continue;
-    Component* raw = c.get();
-    int order;
-    if (auto* s = dynamic_cast<Sprite*>(raw))
-      order = s->sortingOrder();
-    else if (auto* l = dynamic_cast<Label*>(raw))
-      order = l->sortingOrder();
-    else if (auto* p = dynamic_cast<ParticleEffect*>(raw))
-      order = p->sortingOrder();
-    else
-      continue;
-    items_.push_back({raw, &node, node.position().z, order});
+    if (auto* d = dynamic_cast<const Drawable*>(c.get())) items_.push_back({d, &node, node.position().z, d->sortingOrder()});
   }
   for (const auto& child : node.children()) Collect(*child);
 }
@@ -71,12 +61,13 @@ void SceneRenderer::Render(Scene& scene, Canvas& canvas) {
     View view{world, kCanvas.width / world.width, kCanvas.height / world.height};
     for (const Item& item : items_) {
       if (!camera->Sees(item.node->layer())) continue;
-      if (auto* s = dynamic_cast<Sprite*>(item.component))
-        DrawSprite(*s, *item.node, view, canvas);
-      else if (auto* l = dynamic_cast<Label*>(item.component))
-        DrawLabel(*l, *item.node, view, canvas);
-      else if (auto* p = dynamic_cast<ParticleEffect*>(item.component))
-        DrawParticles(*p, *item.node, view, canvas);
+      switch (item.drawable->drawableKind()) {
+        case Drawable::Kind::Sprite: DrawSprite(static_cast<const Sprite&>(*item.drawable), *item.node, view, canvas); break;
+        case Drawable::Kind::Label: DrawLabel(static_cast<const Label&>(*item.drawable), *item.node, view, canvas); break;
+        case Drawable::Kind::Particles:
+          DrawParticles(static_cast<const ParticleEffect&>(*item.drawable), *item.node, view, canvas);
+          break;
+      }
     }
   }
   items_.clear();

@@ -11,7 +11,7 @@ namespace platform {
 
 class Camera;
 class Canvas;
-class Component;
+class Drawable;
 class Label;
 class Node;
 class ParticleEffect;
@@ -41,7 +41,7 @@ class SceneRenderer {
 
  private:
   struct Item {
-    Component* component;
+    const Drawable* drawable;
     const Node* node;
     float z;
     int sortingOrder;

@@ -2,15 +2,16 @@
 // A coloured (optionally rounded, optionally textured) rectangle centred on its node.
 #include <string>
 
-#include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/Drawable.h"
 
 namespace platform {
 
-class Sprite : public Component {
+class Sprite : public Drawable {
  public:
-  Sprite() = default;
-  Sprite(Vec2 size, Color color, float cornerRadius = 0) : size_(size), color_(color), cornerRadius_(cornerRadius) {}
+  Sprite() : Drawable(Kind::Sprite, 0) {}
+  Sprite(Vec2 size, Color color, float cornerRadius = 0)
+      : Drawable(Kind::Sprite, 0), size_(size), color_(color), cornerRadius_(cornerRadius) {}
 
   Vec2 size() const { return size_; }  // world units before the node's scale
   void SetSize(Vec2 s) { size_ = s; }
@@ -23,9 +24,6 @@ class Sprite : public Component {
   // Pivot within the rectangle: (0.5, 0.5) centres it on the node, (0.5, 0) stands it on the node.
   Vec2 pivot() const { return pivot_; }
   void SetPivot(Vec2 p) { pivot_ = p; }
-  // Higher draws later (on top) among drawables at the same depth.
-  int sortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int o) { sortingOrder_ = o; }
 
  private:
   Vec2 size_{100, 100};
@@ -33,7 +31,6 @@ class Sprite : public Component {
   float cornerRadius_ = 0;
   std::string texture_;
   Vec2 pivot_{0.5f, 0.5f};
-  int sortingOrder_ = 0;
 };
 
 }  // namespace platform

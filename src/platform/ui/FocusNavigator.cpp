@@ -7,6 +7,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
@@ -29,13 +30,10 @@ BoxCollider2D* HitBox(const Selectable& s) {
   return s.node().GetComponentInChildren<BoxCollider2D>();
 }
 
-// The camera of `root`'s tree that draws `layer`.
-Camera* CameraFor(Node& root, int layer) {
-  std::vector<Camera*> cameras;
-  root.GetComponentsInChildren(cameras);
-  for (Camera* c : cameras)
-    if (c->isActiveAndEnabled() && c->Sees(layer)) return c;
-  return nullptr;
+bool Under(const Node& node, const Node& root) {
+  for (const Node* n = &node; n; n = n->parent())
+    if (n == &root) return true;
+  return false;
 }
 
 bool InsideList(const Node& node, Vec3 world) {
@@ -66,19 +64,28 @@ std::vector<FocusNavigator::Placed> FocusNavigator::Place() const {
   if (!scope_) return out;
   const Screen& screen = Engine::Current().screen();
   const Rect view{0, 0, static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+  // The scene keeps its selectables and cameras listed: each root takes its own from the lists.
+  Scene& scene = Engine::Current().scene();
+  const std::vector<Selectable*> selectables = scene.FindComponents<Selectable>();
+  const std::vector<Camera*> cameras = scene.FindComponents<Camera>();
+  std::vector<Camera*> rootCameras;
   for (Node* root : scope_()) {
     if (!root || !root->activeInHierarchy()) continue;
-    std::vector<Selectable*> found;
-    root->GetComponentsInChildren(found);
-    for (Selectable* s : found) {
-      if (!s->isActiveAndEnabled() || !s->interactable()) continue;
+    rootCameras.clear();
+    for (Camera* c : cameras)
+      if (Under(c->node(), *root)) rootCameras.push_back(c);
+    if (rootCameras.empty()) continue;
+    for (Selectable* s : selectables) {
+      if (!s->interactable() || !Under(s->node(), *root)) continue;
       BoxCollider2D* box = HitBox(*s);
       if (!box || !box->isActiveAndEnabled()) continue;
       const Rect b = box->bounds();
       const Vec3 centre{b.x + b.width / 2, b.y + b.height / 2, s->node().position().z};
-      Camera* camera = CameraFor(*root, box->node().layer());
-      if (!camera || !InsideList(s->node(), centre)) continue;
-      const Vec3 p = camera->WorldToScreenPoint(centre);
+      // The root's camera that draws the element's layer.
+      auto camera = std::find_if(rootCameras.begin(), rootCameras.end(),
+                                 [&](Camera* c) { return c->Sees(box->node().layer()); });
+      if (camera == rootCameras.end() || !InsideList(s->node(), centre)) continue;
+      const Vec3 p = (*camera)->WorldToScreenPoint(centre);
       if (!view.Contains(p.xy())) continue;
       out.push_back({s, p.xy()});
     }

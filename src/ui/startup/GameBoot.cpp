@@ -103,13 +103,16 @@ void SetStateSection(platform::Engine& engine, const std::string& name, std::fun
     all.erase(name);
 }
 
+std::string FrontScreen(platform::Engine& engine) {
+  const SSSceneManager* stack = engine.scene().FindComponent<SSSceneManager>();
+  if (!stack) return {};
+  return stack->PopUpStack().empty() ? stack->CurrentScreen() : stack->PopUpStack().back();
+}
+
 nlohmann::ordered_json GameState(platform::Engine& engine) {
   const platform::Scene& scene = engine.scene();
   nlohmann::ordered_json state;
-  std::string screen;
-  if (const SSSceneManager* stack = scene.FindComponent<SSSceneManager>())
-    screen = stack->PopUpStack().empty() ? stack->CurrentScreen() : stack->PopUpStack().back();
-  state["screen"] = screen;
+  state["screen"] = FrontScreen(engine);
   nlohmann::ordered_json stages = nlohmann::ordered_json::object();
   const GameInitializer* init = scene.FindComponent<GameInitializer>();
   for (int i = 0; i < NUM_INITIALIZE_STEP; ++i) {

@@ -48,6 +48,8 @@ void GameQuit(platform::Engine& engine);
 //    "lives":5,"analytics":{"engine":[{"name":...,"value":...,"parameters":{...}}],"social":[...]}}
 // "screen" is the frontmost popup, else the current screen ("" before the first one).
 nlohmann::ordered_json GameState(platform::Engine& engine);
+// GameState's "screen" alone, without making the rest (a loop may ask every frame).
+std::string FrontScreen(platform::Engine& engine);
 // A section of GameState that a layer above this one fills (the run in play), read when the state
 // is made; set again to replace, an empty function to drop it.
 void SetStateSection(platform::Engine& engine, const std::string& name,
