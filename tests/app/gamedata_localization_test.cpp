@@ -46,6 +46,17 @@ TEST(LocalizationTest, ATableReplacesTheOldOneWhole) {
   EXPECT_EQ(loc.Get("new"), "New text");
 }
 
+TEST(LocalizationTest, OnlyATableWithEnglishTextsIsReadable) {
+  auto bytes = [](std::string text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  std::string noise;
+  for (int i = 0; i < 50000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  EXPECT_TRUE(Localization::Readable(bytes("Key,English,French\nok,OK,D'accord\n")));
+  EXPECT_FALSE(Localization::Readable(bytes("<!DOCTYPE html>\n<html><head><title>404, Not Found</title></html>\n")));
+  EXPECT_FALSE(Localization::Readable(bytes(noise)));
+  EXPECT_FALSE(Localization::Readable(bytes("Key,English\n")));  // no texts at all
+  EXPECT_FALSE(Localization::Readable(bytes("Key,French\nok,D'accord\n")));
+}
+
 class BuiltinLocalizationTest : public EngineFixture {};
 
 TEST_F(BuiltinLocalizationTest, EveryKeyHasItsTextInEveryLanguage) {

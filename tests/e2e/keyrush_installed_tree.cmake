@@ -93,4 +93,19 @@ foreach(file share/man/man6/keyrush.6 share/doc/keyrush/LICENSE share/doc/keyrus
     fail("${file} was not installed")
   endif()
 endforeach()
+# Every shared library an installed program needs is named in the third-party notice, so a new
+# dependency cannot ship without its licence being looked at.
+file(READ "${prefix}/share/doc/keyrush/THIRD_PARTY_NOTICES.md" notice)
+foreach(program ${built})
+  run(readelf -d "${prefix}/bin/${program}")
+  string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${out}")
+  foreach(entry ${needed})
+    string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library "${entry}")
+    string(FIND "${notice}" "`${library}`" at)
+    if(at EQUAL -1)
+      fail("${program} links ${library}, which THIRD_PARTY_NOTICES.md does not list: add its row (and check its licence fits the game's)")
+    endif()
+  endforeach()
+endforeach()
+
 file(REMOVE_RECURSE "${root}")

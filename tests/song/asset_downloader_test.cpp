@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/files/FileUtilities.h"
@@ -237,10 +239,20 @@ TEST_F(AssetDownloaderTest, AStalledRequestTimesOutAfterTheTimeout) {
   close(fd);
 }
 
-// One connection: announces `total` bytes, then sends one every `gap` of real time.
+// One connection on a free loopback port. It answers with `total` bytes, `piece` bytes every `gap`
+// of real time (total < 0: without end); chunked, without a length, or announcing `total` bytes
+// (or `announced`, when given, whatever it then sends).
 class TrickleServer {
  public:
-  TrickleServer(int total, std::chrono::milliseconds gap) {
+  struct Reply {
+    long long total = 40;
+    std::chrono::milliseconds gap{15};
+    bool chunked = false;
+    long long announced = -1;
+    size_t piece = 1;
+  };
+  TrickleServer(int total, std::chrono::milliseconds gap) : TrickleServer(Reply{total, gap}) {}
+  explicit TrickleServer(Reply reply) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -250,17 +262,25 @@ class TrickleServer {
     socklen_t length = sizeof address;
     getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, total, gap] {
+    thread_ = std::thread([this, reply] {
       const int fd = accept(listen_, nullptr, nullptr);
       if (fd < 0) return;
       char request[1024];
       (void)recv(fd, request, sizeof request, 0);
-      const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n";
-      send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-      for (int k = 0; k < total && !stop_; ++k) {
-        std::this_thread::sleep_for(gap);
-        send(fd, "x", 1, MSG_NOSIGNAL);
+      std::string head = reply.chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                       : "HTTP/1.0 200 OK\r\nContent-Length: " +
+                                             std::to_string(reply.announced >= 0 ? reply.announced : reply.total) +
+                                             "\r\n\r\n";
+      bool open = send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      const std::string data(reply.piece, 'x');
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+      const std::string piece = reply.chunked ? size + data + "\r\n" : data;
+      for (long long sent = 0; open && !stop_ && (reply.total < 0 || sent < reply.total); sent += data.size()) {
+        std::this_thread::sleep_for(reply.gap);
+        open = send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) > 0;
       }
+      if (open && reply.chunked) send(fd, "0\r\n\r\n", 5, MSG_NOSIGNAL);
       close(fd);
     });
   }
@@ -278,6 +298,102 @@ class TrickleServer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Runs a versioned download of `url` with `limits`, each frame a whole second of engine time.
+Outcome SlowDownload(platform::Engine& engine, const std::string& url, AssetDownloader::Limits limits,
+                     int maxFrames = 400) {
+  Outcome out;
+  AssetDownloader::Instance().DownloadAndCacheAsset(
+      url, 1, nullptr, [&](const std::string& e) { out.failure = e; },
+      [&](const std::shared_ptr<platform::HttpRequest>& r) {
+        out.finished = true;
+        out.bytes = r->Text();
+      },
+      15, false, {}, limits);
+  for (int frame = 0; frame < maxFrames && !out.Ended(); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine.Step(1.0);
+  }
+  return out;
+}
+
+TEST_F(AssetDownloaderTest, AHostSendingMoreThanTheLimitFailsTheDownloadAndKeepsNothing) {
+  const AssetDownloader::Limits limits{1u << 20, 60};
+  struct Case {
+    const char* what;
+    TrickleServer::Reply reply;
+  };
+  const Case cases[] = {
+      {"announces 4 GiB", {.total = 1 << 16, .gap = std::chrono::milliseconds(1), .announced = 4ll << 30, .piece = 4096}},
+      {"chunked without end", {.total = -1, .gap = std::chrono::milliseconds(1), .chunked = true, .piece = 64 << 10}},
+  };
+  for (const Case& c : cases) {
+    TrickleServer server(c.reply);
+    const Outcome out = SlowDownload(engine(), server.Url(), limits);
+    EXPECT_FALSE(out.finished) << c.what;
+    EXPECT_EQ(out.failure, "The download is larger than its limit of 1048576 bytes") << c.what;
+    EXPECT_FALSE(AssetDownloader::Instance().database().assets.count(server.Url())) << c.what;
+    for (const auto& entry : fs::directory_iterator(dataDir()))
+      EXPECT_LT(entry.file_size(), limits.maxBytes) << c.what << ": " << entry.path();
+  }
+}
+
+TEST_F(AssetDownloaderTest, AHostThatTricklesPastTheDeadlineFailsThoughBytesStillArrive) {
+  // A byte each frame (a second of engine time): never a stall, but never an end either.
+  TrickleServer server({.total = -1, .gap = std::chrono::milliseconds(15), .chunked = true});
+  const double start = engine().time().realtimeSinceStartup();
+  const Outcome out = SlowDownload(engine(), server.Url(), {1u << 20, 30});
+  EXPECT_EQ(out.failure, "Request took too long");
+  const double elapsed = engine().time().realtimeSinceStartup() - start;
+  EXPECT_GE(elapsed, 30.0);
+  EXPECT_LT(elapsed, 33.0);
+}
+
+TEST_F(AssetDownloaderTest, ASlowChunkedReplyWithoutALengthCountsItsBytesAsProgress) {
+  TrickleServer server({.total = 40, .gap = std::chrono::milliseconds(15), .chunked = true});
+  const double start = engine().time().realtimeSinceStartup();
+  const Outcome out = SlowDownload(engine(), server.Url(), AssetDownloader::kTableLimits);
+  EXPECT_TRUE(out.finished) << out.failure;
+  EXPECT_EQ(out.bytes, std::string(40, 'x'));
+  EXPECT_GT(engine().time().realtimeSinceStartup() - start, 15.0);
+  // Streamed to its copy, which is kept as the bytes that came.
+  const auto& item = AssetDownloader::Instance().database().assets.at(server.Url());
+  std::ifstream copy(dataDir() / item.localPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), std::string(40, 'x'));
+}
+
+TEST_F(AssetDownloaderTest, OnlyAFileItsReaderAcceptsIsKept) {
+  const std::string url = Serve("table.csv", "<!DOCTYPE html><html>Not Found</html>");
+  auto readsAsTable = [](const std::vector<uint8_t>& bytes) { return !bytes.empty() && bytes[0] != '<'; };
+  auto download = [&] {
+    Outcome out;
+    AssetDownloader::Instance().DownloadAndCacheAsset(
+        url, 1, nullptr, [&](const std::string& e) { out.failure = e; },
+        [&](const std::shared_ptr<platform::HttpRequest>& r) {
+          out.finished = true;
+          out.source = r->Url();
+        },
+        15, false, readsAsTable, AssetDownloader::kTableLimits);
+    EXPECT_TRUE(StepUntil([&] { return out.Ended(); }));
+    return out;
+  };
+  const Outcome refused = download();
+  EXPECT_FALSE(refused.finished);
+  EXPECT_EQ(refused.failure, "The downloaded file could not be read");
+  EXPECT_FALSE(AssetDownloader::Instance().database().assets.count(url));
+  EXPECT_FALSE(fs::exists(dataDir() / AssetDownloader::LocalNameFor(url)));
+
+  // A copy an older build kept without asking is dropped the first time it is refused.
+  std::ofstream(served_.path() / "table.csv") << "Key,English\nok,OK\n";
+  ASSERT_TRUE(download().finished);
+  std::ofstream(dataDir() / AssetDownloader::LocalNameFor(url)) << "<html>";
+  const Outcome stale = download();
+  EXPECT_EQ(stale.failure, "The downloaded file could not be read");
+  EXPECT_FALSE(AssetDownloader::Instance().database().assets.count(url));
+  const Outcome again = download();
+  EXPECT_TRUE(again.finished);
+  EXPECT_EQ(again.source, url);  // from the host, not the dropped copy
+}
 
 TEST_F(AssetDownloaderTest, ASlowButSteadyDownloadNeverTimesOut) {
   TrickleServer server(40, std::chrono::milliseconds(15));

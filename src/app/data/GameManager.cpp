@@ -198,7 +198,7 @@ void GameManager::RefreshLevelConfig(CompleteCallback onComplete, ErrorCallback 
           onError("Level data corrupted!");
         }
       },
-      kDownloadTimeout);
+      kDownloadTimeout, Utils::AssetDownloader::kTableLimits);
 }
 
 // Localisation.
@@ -239,7 +239,7 @@ void GameManager::RefreshLocalizationData(BytesCallback onComplete, ErrorCallbac
         }
         if (onComplete) onComplete(request->Bytes());
       },
-      kDownloadTimeout, false);
+      kDownloadTimeout, false, &Utils::Localization::Readable, Utils::AssetDownloader::kTableLimits);
 }
 
 std::string GameManager::ChooseLanguage() {

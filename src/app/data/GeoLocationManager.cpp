@@ -54,6 +54,8 @@ platform::Routine GeoLocationManager::IERequest(std::string url) {
   platform::Engine& engine = platform::Engine::Current();
   platform::HttpOptions options;
   options.totalTimeout = std::chrono::milliseconds(static_cast<int>(kTimeout * 1000));
+  // A country answer is a few bytes; a host that sends more is not one to believe.
+  options.maxBytes = 64u << 10;
   std::shared_ptr<platform::HttpRequest> request = engine.http().Get(url, options);
   const double start = engine.time().realtimeSinceStartup();
   while (!request->IsDone()) {

@@ -38,6 +38,15 @@ bool Localization::LoadTable(std::string_view csv, std::string* error) {
   return true;
 }
 
+bool Localization::Readable(const std::vector<uint8_t>& bytes) {
+  Localization table;
+  if (!table.LoadTable(bytes) || !table.HasLanguage(kFallbackLanguage)) return false;
+  const std::size_t english = *table.FindLanguage(kFallbackLanguage);
+  for (const auto& [key, texts] : table.texts_)
+    if (english < texts.size() && !texts[english].empty()) return true;
+  return false;
+}
+
 bool Localization::LoadTable(const std::vector<uint8_t>& bytes, std::string* error) {
   return LoadTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }

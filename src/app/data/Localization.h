@@ -27,6 +27,9 @@ class Localization {
   bool LoadTable(std::string_view csv, std::string* error = nullptr);
   bool LoadTable(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
   bool IsLoaded() const { return !languages_.empty(); }
+  // Whether `bytes` are a table the game can use: it loads, and it has texts in English, the
+  // language every other one falls back to (an error page or random bytes have none).
+  static bool Readable(const std::vector<uint8_t>& bytes);
 
   // Languages of the table, in column order.
   const std::vector<std::string>& Languages() const { return languages_; }

@@ -103,12 +103,32 @@ struct detail::HttpAccess {
   static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
     auto* request = static_cast<HttpRequest*>(user);
     const std::size_t n = size * count;
+    if (request->maxBytes_ > 0 && request->received_ + n > request->maxBytes_) {
+      request->stopReason_ = TooLarge(request->maxBytes_);
+      return 0;
+    }
+    request->received_ += n;
+    if (request->sink_) {
+      if (!request->sink_(std::span(reinterpret_cast<const std::uint8_t*>(data), n))) {
+        request->stopReason_ = "The download could not be stored";
+        return 0;
+      }
+      return n;
+    }
     request->body_.insert(request->body_.end(), data, data + n);
     return n;
+  }
+  static std::string TooLarge(std::uint64_t limit) {
+    return "The download is larger than its limit of " + std::to_string(limit) + " bytes";
   }
   static int Progress(void* user, curl_off_t downloadTotal, curl_off_t, curl_off_t, curl_off_t) {
     auto* request = static_cast<HttpRequest*>(user);
     request->totalBytes_ = downloadTotal > 0 ? static_cast<std::int64_t>(downloadTotal) : -1;
+    // An announced size over the limit ends it before the body comes.
+    if (request->maxBytes_ > 0 && downloadTotal > 0 && static_cast<std::uint64_t>(downloadTotal) > request->maxBytes_) {
+      request->stopReason_ = TooLarge(request->maxBytes_);
+      return 1;
+    }
     return 0;
   }
 };
@@ -118,7 +138,7 @@ HttpRequest::~HttpRequest() { Detach(); }
 float HttpRequest::Progress() const {
   if (done_ && error_.empty()) return 1.0f;
   if (totalBytes_ <= 0) return 0.0f;
-  return std::min(1.0f, static_cast<float>(body_.size()) / static_cast<float>(totalBytes_));
+  return std::min(1.0f, static_cast<float>(received_) / static_cast<float>(totalBytes_));
 }
 
 void HttpRequest::Finish(std::string error) {
@@ -147,6 +167,8 @@ void HttpRequest::Release() {
   Abort();
   body_.clear();
   body_.shrink_to_fit();
+  sink_ = nullptr;
+  received_ = 0;
 }
 
 Http::Http(HttpOptions defaults) : defaults_(defaults), multi_(std::make_shared<detail::HttpMulti>()) {
@@ -195,6 +217,11 @@ std::shared_ptr<HttpRequest> Http::Get(const std::string& url, const HttpOptions
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, remoteAllowed_ ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "KeyRush");
+  request->maxBytes_ = options.maxBytes;
+  request->sink_ = options.sink;
+  // libcurl checks an announced size against this before the body starts, for file:// too.
+  if (options.maxBytes > 0)
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
   if (options.connectTimeout.count() > 0)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
   if (options.totalTimeout.count() > 0)
@@ -227,7 +254,11 @@ void Http::Poll() {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     request->status_ = status;
     std::string error;
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && !request->stopReason_.empty()) {
+      error = request->stopReason_;
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+      error = detail::HttpAccess::TooLarge(request->maxBytes_);
+    } else if (code != CURLE_OK) {
       error = request->errorBuffer_[0] ? std::string(request->errorBuffer_) : curl_easy_strerror(code);
     } else if (SchemeOf(request->url_) == Scheme::Http && (status < 200 || status > 299)) {
       error = "HTTP " + std::to_string(status);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,11 @@ struct HttpOptions {
   // Zero means no limit.
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds totalTimeout{0};
+  // The largest body taken: a larger announced size, or more bytes than this, ends the transfer
+  // with an error. Zero means no limit.
+  std::uint64_t maxBytes = 0;
+  // When set, the body goes here as it arrives instead of into memory; false ends the transfer.
+  std::function<bool(std::span<const std::uint8_t>)> sink;
 };
 
 namespace detail {
@@ -39,7 +46,7 @@ class HttpRequest {
   // Content-Length, chunked replies) it stays 0 until the transfer is done; watch
   // BytesReceived() to see such a transfer move. A successful transfer ends at 1.
   float Progress() const;
-  std::size_t BytesReceived() const { return body_.size(); }
+  std::size_t BytesReceived() const { return received_; }
   // Announced body size, or -1 while unknown.
   std::int64_t TotalBytes() const { return totalBytes_; }
   // Empty while running and on success; "HTTP <status>" for a non-2xx reply, "Aborted" when
@@ -48,6 +55,8 @@ class HttpRequest {
   long StatusCode() const { return status_; }  // 0 for file:// and for failed connections
   const std::vector<std::uint8_t>& Bytes() const { return body_; }
   std::string Text() const { return std::string(body_.begin(), body_.end()); }
+  // For a body that went to a sink: the bytes as the receiver kept them, for readers of Bytes().
+  void SetBytes(std::vector<std::uint8_t> bytes) { body_ = std::move(bytes); }
 
   // Stops an unfinished transfer (it then reports "Aborted") and frees its curl handle.
   void Abort();
@@ -68,6 +77,10 @@ class HttpRequest {
   long status_ = 0;
   std::int64_t totalBytes_ = -1;
   std::vector<std::uint8_t> body_;
+  std::size_t received_ = 0;
+  std::uint64_t maxBytes_ = 0;
+  std::function<bool(std::span<const std::uint8_t>)> sink_;
+  std::string stopReason_;  // why a callback ended the transfer
   void* easy_ = nullptr;  // CURL*, null once finished, aborted or released
   std::weak_ptr<detail::HttpMulti> multi_;
   char errorBuffer_[256] = {};

@@ -205,12 +205,12 @@ std::optional<std::string> Storage::ReadText(const fs::path& path, uint64_t maxB
   return std::string(bytes->begin(), bytes->end());
 }
 
-bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) const {
+std::unique_ptr<PendingFile> Storage::BeginWrite(const fs::path& path, std::string* error) const {
   const fs::path target = Full(path);
-  auto fail = [&](const std::string& why) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<PendingFile> {
     LogFailure("Could not write", target, why);
     if (error) *error = why;
-    return false;
+    return nullptr;
   };
   if (!target.has_filename()) return fail("no file name");
   if (CouldNotRead(target)) return fail("it could not be read, so it is left as it is");
@@ -220,7 +220,6 @@ bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes, 
     fs::create_directories(folder, ec);
     if (ec) return fail(ec.message());
   }
-
   // A dot name beside the target: same file system, so the rename is atomic.
   std::string name = target.filename().string().substr(0, 200);
   std::string pattern = (folder / ("." + name + ".tmp-XXXXXX")).string();
@@ -228,18 +227,68 @@ bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes, 
   if (fd < 0) return fail(ErrnoText(errno));
   // Held for the whole write: start-up clears away only the files whose writer is gone.
   if (!LockOwnTemporary(fd, pattern)) return fail(ErrnoText(errno));
-  const fs::path temp = pattern;
-  int err = 0;
-  if (!WriteAll(fd, bytes)) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  return std::unique_ptr<PendingFile>(new PendingFile(fd, pattern, target));
+}
+
+PendingFile::~PendingFile() { Discard(); }
+
+bool PendingFile::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0 || err_ != 0) return false;
+  if (!WriteAll(fd_, bytes)) {
+    err_ = errno;
+    return false;
+  }
+  written_ += bytes.size();
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> PendingFile::ReadBack() const {
+  if (fd_ < 0 || err_ != 0) return std::nullopt;
+  std::vector<uint8_t> bytes(written_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+bool PendingFile::Commit(std::string* error) {
+  if (fd_ < 0) {
+    if (error) *error = "already ended";
+    return false;
+  }
+  int err = err_;
+  if (err == 0 && ::fsync(fd_) != 0) err = errno;
   // Renamed before it is closed, so the lock covers the file until it has its real name. The
   // bytes are on disk by now: closing cannot lose them.
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
-  ::close(fd);
-  if (err != 0) return fail(ErrnoText(err));
-  SyncFolder(folder);
+  if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(temp_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+  if (err != 0) {
+    LogFailure("Could not write", target_, ErrnoText(err));
+    if (error) *error = ErrnoText(err);
+    return false;
+  }
+  SyncFolder(target_.parent_path());
   return true;
+}
+
+void PendingFile::Discard() {
+  if (fd_ < 0) return;
+  ::unlink(temp_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool Storage::WriteAtomic(const fs::path& path, std::span<const uint8_t> bytes, std::string* error) const {
+  std::unique_ptr<PendingFile> file = BeginWrite(path, error);
+  if (!file) return false;
+  file->Write(bytes);
+  return file->Commit(error);
 }
 
 bool Storage::WriteText(const fs::path& path, std::string_view text, std::string* error) const {

@@ -7,6 +7,7 @@
 // Failures come back as nullopt / false with an error line in the log; nothing throws.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,6 +29,33 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
 // A name that stays in the folder it is joined to: not empty, not "." or "..", and without "/",
 // "\\" or NUL. Names from outside (catalogue ids, records) become file names only when they pass.
 bool IsPlainFileName(std::string_view name);
+
+// A file written piece by piece (a download as it arrives) that replaces its target only when
+// committed, as Storage::WriteAtomic does; dropped unfinished, it leaves nothing behind.
+class PendingFile {
+ public:
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();  // an uncommitted file is discarded
+
+  bool Write(std::span<const uint8_t> bytes);
+  uint64_t size() const { return written_; }
+  // What was written so far; nullopt after a write error.
+  std::optional<std::vector<uint8_t>> ReadBack() const;
+  // On disk, then renamed over the target. False (and nothing replaced) when any step failed.
+  bool Commit(std::string* error = nullptr);
+  void Discard();
+
+ private:
+  friend class Storage;
+  PendingFile(int fd, std::string temp, std::filesystem::path target)
+      : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  int fd_ = -1;
+  int err_ = 0;
+  uint64_t written_ = 0;
+  std::string temp_;
+  std::filesystem::path target_;
+};
 
 class Storage {
  public:
@@ -55,6 +83,9 @@ class Storage {
 
   // Whether a read of this file found it there but could not read it (so it is left alone).
   bool CouldNotRead(const std::filesystem::path& path) const;
+
+  // The start of a piece-by-piece write of `path`; null (logged, *error says why) when it cannot be made.
+  std::unique_ptr<PendingFile> BeginWrite(const std::filesystem::path& path, std::string* error = nullptr) const;
 
   // Creates missing parent folders; replaces any old file only once the new bytes are on disk.
   // On failure *error, when given, says why ("No space left on device").

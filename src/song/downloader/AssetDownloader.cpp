@@ -10,6 +10,7 @@
 #include "platform/files/FileUtilities.h"
 #include "platform/files/SecretSettings.h"
 #include "platform/net/Http.h"
+#include "platform/storage/Storage.h"
 
 namespace Vellora::Utils {
 namespace {
@@ -87,22 +88,24 @@ void AssetDownloader::ForgetDamagedCopy(const std::string& url) {
 
 void AssetDownloader::DownloadAndCacheAsset(const std::string& url, int32_t version, ProgressCallback progress,
                                             FailCallback fail, FinishedCallback finished, float timeout,
-                                            bool debugMode) {
+                                            bool debugMode, AcceptCallback accept, Limits limits) {
   StartRoutine(IEDownloadAndCacheAsset(url, version, std::move(progress), std::move(fail), std::move(finished),
-                                       timeout, debugMode));
+                                       timeout, debugMode, std::move(accept), limits));
 }
 
 void AssetDownloader::DownloadAsset(const std::string& url, ProgressCallback progress, FailCallback fail,
-                                    FinishedCallback finished, float timeout) {
-  StartRoutine(IEDownloadAsset(url, std::move(progress), std::move(fail), std::move(finished), timeout));
+                                    FinishedCallback finished, float timeout, Limits limits) {
+  StartRoutine(IEDownloadAsset(url, std::move(progress), std::move(fail), std::move(finished), timeout, limits));
 }
 
 platform::Routine AssetDownloader::IEWaitForRequest(std::shared_ptr<platform::HttpRequest> request,
                                                     ProgressCallback progress, FailCallback fail, float timeout,
-                                                    bool& completed) {
+                                                    float deadline, bool& completed) {
   completed = false;
   float highest = 0;
-  double stallStart = Realtime();
+  size_t received = 0;
+  const double start = Realtime();
+  double stallStart = start;
   while (true) {
     if (request->IsDone()) {
       co_await platform::NextFrame{};
@@ -111,11 +114,21 @@ platform::Routine AssetDownloader::IEWaitForRequest(std::shared_ptr<platform::Ht
     }
     const float p = request->Progress();
     if (progress) progress(p);
-    if (p > highest) {
-      highest = p;
+    // Bytes count as progress too: a host that gives no length shows no other.
+    if (p > highest || request->BytesReceived() > received) {
+      highest = std::max(highest, p);
+      received = request->BytesReceived();
       stallStart = Realtime();
     }
-    if (Realtime() - stallStart < timeout) {
+    const double now = Realtime();
+    if (now - start >= deadline) {
+      request->Release();
+      platform::Log::Warning("Download of " + request->Url() + " took longer than " +
+                             std::to_string(static_cast<int>(deadline)) + " s");
+      if (fail) fail("Request took too long");
+      co_return;
+    }
+    if (now - stallStart < timeout) {
       co_await platform::WaitRealtime{kPollInterval};
       continue;
     }
@@ -125,10 +138,16 @@ platform::Routine AssetDownloader::IEWaitForRequest(std::shared_ptr<platform::Ht
   }
 }
 
+platform::HttpOptions AssetDownloader::RequestOptions(Limits limits) {
+  platform::HttpOptions options;
+  options.maxBytes = limits.maxBytes;
+  return options;
+}
+
 platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int32_t version,
                                                            ProgressCallback progress, FailCallback fail,
                                                            FinishedCallback finished, float timeout,
-                                                           bool debugMode) {
+                                                           bool debugMode, AcceptCallback accept, Limits limits) {
   if (!isInitialized_) LoadDatabase();
 
   std::string source = url;
@@ -151,21 +170,43 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
   }
   if (debugMode) platform::Log::Error(source);
 
-  auto request = platform::Engine::Current().http().Get(source);
+  // From the network, the body goes straight to its local file; without one it stays in memory,
+  // within the same limit.
+  platform::HttpOptions options = RequestOptions(limits);
+  std::shared_ptr<platform::PendingFile> pending;
+  if (!fromDevice && finished) {
+    const platform::Storage& storage = platform::Engine::Current().storage();
+    pending = std::shared_ptr<platform::PendingFile>(storage.BeginWrite(storage.Resolve(LocalNameFor(source))));
+    if (pending) options.sink = [pending](std::span<const uint8_t> bytes) { return pending->Write(bytes); };
+  }
+  auto request = platform::Engine::Current().http().Get(source, options);
   bool completed = false;
-  co_await IEWaitForRequest(request, progress, fail, timeout, completed);
+  co_await IEWaitForRequest(request, progress, fail, timeout, limits.deadlineSeconds, completed);
   if (!completed) co_return;
 
+  if (request->Error().empty() && pending) {
+    auto bytes = pending->ReadBack();
+    if (!bytes) {
+      // The data could not be kept on the way; the next load downloads it again.
+      platform::Log::Warning("Could not keep a local copy of " + url);
+      pending.reset();
+    } else {
+      request->SetBytes(std::move(*bytes));
+    }
+  }
   if (!request->Error().empty()) {
     platform::Log::Error("Download error: " + request->Error());
     // A copy that does not read would fail the same way on every load.
     if (fromDevice) ForgetDamagedCopy(url);
     if (fail) fail(request->Error());
+  } else if (accept && !accept(request->Bytes())) {
+    platform::Log::Warning("The download of " + url + " is not a file its reader takes; it is not kept");
+    if (fromDevice) ForgetDamagedCopy(url);
+    if (fail) fail("The downloaded file could not be read");
   } else if (finished) {
-    if (!fromDevice) {
-      const auto& bytes = request->Bytes();
+    if (pending) {
       const std::string name = LocalNameFor(source);
-      if (FileUtilities::SaveFile(bytes, name, false)) {
+      if (pending->Commit()) {
         // By name only, so the data folder can be moved or copied with its downloads.
         database_.assets[url] = DownloadedAssetItem{url, name, version, UtcNow()};
         SaveDatabase();
@@ -173,6 +214,8 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
         // The data is here all the same; only the copy for next time is missing.
         platform::Log::Warning("Could not keep a local copy of " + url);
       }
+    } else if (!fromDevice) {
+      platform::Log::Warning("Could not keep a local copy of " + url);
     }
     finished(request);
   }
@@ -180,10 +223,10 @@ platform::Routine AssetDownloader::IEDownloadAndCacheAsset(std::string url, int3
 }
 
 platform::Routine AssetDownloader::IEDownloadAsset(std::string url, ProgressCallback progress, FailCallback fail,
-                                                   FinishedCallback finished, float timeout) {
-  auto request = platform::Engine::Current().http().Get(url);
+                                                   FinishedCallback finished, float timeout, Limits limits) {
+  auto request = platform::Engine::Current().http().Get(url, RequestOptions(limits));
   bool completed = false;
-  co_await IEWaitForRequest(request, progress, fail, timeout, completed);
+  co_await IEWaitForRequest(request, progress, fail, timeout, limits.deadlineSeconds, completed);
   if (!completed) co_return;
   if (!request->Error().empty()) {
     if (fail) fail(request->Error());

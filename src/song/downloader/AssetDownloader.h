@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Routine.h"
 
-namespace platform {
-class HttpRequest;
-}
+#include "platform/net/Http.h"
 
 namespace Vellora::Utils {
 
@@ -44,14 +43,33 @@ class AssetDownloader : public platform::Component {
   using ProgressCallback = std::function<void(float)>;
   using FailCallback = std::function<void(const std::string&)>;
   using FinishedCallback = std::function<void(const std::shared_ptr<platform::HttpRequest>&)>;
+  // The reader's check of a downloaded file: only a file it accepts is kept and handed on.
+  using AcceptCallback = std::function<bool(const std::vector<uint8_t>&)>;
+
+  // What one download may take, by kind of file: a host that announces or sends more, or takes
+  // longer in all, fails it, and the caller goes on with what the game ships.
+  struct Limits {
+    uint64_t maxBytes;
+    float deadlineSeconds;
+  };
+  // Catalogue, localisation and level tables.
+  static constexpr Limits kTableLimits{4u << 20, 60};
+  // MIDI note files.
+  static constexpr Limits kNoteFileLimits{8u << 20, 60};
+  // Song audio, and anything a caller does not name.
+  static constexpr Limits kAudioLimits{64u << 20, 300};
 
   static AssetDownloader& Instance();
 
-  // Each starts its own routine on the downloader; `timeout` is the longest stall in seconds.
+  // Each starts its own routine on the downloader; `timeout` is the longest stall in seconds
+  // (neither progress nor a byte received). A versioned download goes to its local file as it
+  // arrives; with `accept`, the copy is kept (and `finished` called) only when it accepts the
+  // bytes, otherwise `fail` is told and a copy already kept is dropped.
   void DownloadAndCacheAsset(const std::string& url, int32_t version, ProgressCallback progress, FailCallback fail,
-                             FinishedCallback finished, float timeout, bool debugMode);
+                             FinishedCallback finished, float timeout, bool debugMode, AcceptCallback accept = {},
+                             Limits limits = kAudioLimits);
   void DownloadAsset(const std::string& url, ProgressCallback progress, FailCallback fail, FinishedCallback finished,
-                     float timeout);
+                     float timeout, Limits limits = kAudioLimits);
 
   // From the last "/" on, that slash included; the whole address when it has no "/".
   static std::string ExtractFileNameFromURL(const std::string& url);
@@ -72,12 +90,14 @@ class AssetDownloader : public platform::Component {
  private:
   platform::Routine IEDownloadAndCacheAsset(std::string url, int32_t version, ProgressCallback progress,
                                             FailCallback fail, FinishedCallback finished, float timeout,
-                                            bool debugMode);
+                                            bool debugMode, AcceptCallback accept, Limits limits);
   platform::Routine IEDownloadAsset(std::string url, ProgressCallback progress, FailCallback fail,
-                                    FinishedCallback finished, float timeout);
-  // Polls until the request is done (true) or stalls past the time-out (false, `fail` called).
+                                    FinishedCallback finished, float timeout, Limits limits);
+  // Polls until the request is done (true) or stalls past the time-out or runs past the deadline
+  // (false, `fail` called).
   platform::Routine IEWaitForRequest(std::shared_ptr<platform::HttpRequest> request, ProgressCallback progress,
-                                     FailCallback fail, float timeout, bool& completed);
+                                     FailCallback fail, float timeout, float deadline, bool& completed);
+  static platform::HttpOptions RequestOptions(Limits limits);
   void LoadDatabase();
   void SaveDatabase();
 

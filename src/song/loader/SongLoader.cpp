@@ -74,7 +74,8 @@ SongLoader::LoadSource SongLoader::Load(const SongPtr& song, ErrorCallback OnDow
   Vellora::Utils::AssetDownloader::Instance().DownloadAndCacheAsset(song->songURL, song->version,
                                                                     std::move(OnDownloadProgress),
                                                                     std::move(OnDownloadError), std::move(finished),
-                                                                    kDownloadTimeout, false);
+                                                                    kDownloadTimeout, false, {},
+                                                                    Vellora::Utils::AssetDownloader::kNoteFileLimits);
   return LoadSource::Download;
 }
 
