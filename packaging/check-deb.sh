@@ -52,7 +52,7 @@ got=$(keyrush --version)
 [ "$got" = "keyrush ${version%%-*}" ] || { echo "package check: keyrush --version printed '$got' for package $version" >&2; exit 1; }
 
 # A player's session: their own home, the checkout out of reach, the program from the PATH.
-out=$(env -i HOME="$home" PATH=/usr/bin:/bin "$here/without-checkout.sh" "$checkout" keyrush --headless --demo 2>&1) || {
+out=$(env -i HOME="$home" PATH=/usr/bin:/bin "$here/without-checkout.sh" "$checkout" timeout 300 keyrush --headless --demo 2>&1) || {
   echo "package check: the installed game's demo failed:" >&2; echo "$out" >&2; exit 1; }
 case "$out" in
   *"SKIP:"*) echo "package check: $out" >&2; exit 1 ;;

@@ -127,22 +127,22 @@ TEST_F(AudioTest, EffectChannelsAreIndependentAndANewSoundCutsTheOneBefore) {
   fx.PlaySound("sounds/a.ogg");
   fx.PlaySound_2("sounds/heart.ogg");
   fx.PlaySound("sounds/b.ogg");
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel1), Packaged("sounds/b.ogg"));
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel2), Packaged("sounds/heart.ogg"));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kFirstChannel), Packaged("sounds/b.ogg"));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kSecondChannel), Packaged("sounds/heart.ogg"));
 
   fx.StopPlaySound_2();
-  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kChannel2));
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel1), Packaged("sounds/b.ogg"));
+  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kSecondChannel));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kFirstChannel), Packaged("sounds/b.ogg"));
 
   fx.PlayButtonSoundEffect();
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel1), Packaged(fx.clickBottom));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kFirstChannel), Packaged(fx.clickBottom));
   // Effects ignore the music switch.
   engine().preferences().SetInt(AudioBackground::kPreference, 0);
   fx.PlaySound_2("sounds/heart.ogg");
-  EXPECT_TRUE(output().IsEffectPlaying(AudioEffect::kChannel2));
+  EXPECT_TRUE(output().IsEffectPlaying(AudioEffect::kSecondChannel));
   // A channel given nothing falls silent.
   fx.PlaySound("");
-  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kChannel1));
+  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kFirstChannel));
 }
 
 }  // namespace

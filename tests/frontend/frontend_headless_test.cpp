@@ -2,10 +2,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/headless/HeadlessFrontend.h"
 #include "platform/core/Engine.h"
@@ -16,6 +18,7 @@
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
+#include "platform/storage/Storage.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -242,10 +245,36 @@ TEST_F(HeadlessFrontendTest, FixedStepAndScreenshotFailures) {
   EXPECT_NEAR(engine().time().time(), 1.0, 1e-6);
   EXPECT_EQ(frontend.framesDrawn(), 60u);
   EXPECT_FALSE(frontend.SavePng((dataDir() / "no" / "such" / "folder" / "x.png").string()));
+  EXPECT_FALSE(std::filesystem::exists(dataDir() / "no"));
   EXPECT_GE(Count("Screenshot failed"), 1);
 
   engine().Quit();
   EXPECT_EQ(frontend.Run(10), 0u);
+}
+
+// Screenshots go through the one file writer: an older picture is replaced whole, no temporary is
+// left beside it, and a relative path is the current folder's, not the data folder's.
+TEST_F(HeadlessFrontendTest, ScreenshotsReplaceOlderOnesWholeAndRelativePathsAreTheCurrentFolders) {
+  AddCamera(kRed);
+  platform::HeadlessFrontend frontend(engine());
+  ASSERT_TRUE(frontend.Open());
+  ASSERT_TRUE(engine().storage().WriteText(Shot("again.png"), "not a picture"));
+  ASSERT_TRUE(frontend.SavePng(Shot("again.png").string()));
+  Picture again(Shot("again.png"));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.At(10, 10), (Rgb{255, 0, 0}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dataDir())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("tmp") != std::string::npos; }), 0);
+
+  testing_support::TempDir cwd;
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd.path());
+  const bool saved = frontend.SavePng("relative.png");
+  fs::current_path(before);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(fs::exists(cwd.path() / "relative.png"));
+  EXPECT_FALSE(fs::exists(dataDir() / "relative.png"));
 }
 
 TEST_F(HeadlessFrontendTest, IsTheDeviceScreenCaptureWhileItLives) {

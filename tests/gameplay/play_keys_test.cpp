@@ -140,7 +140,7 @@ TEST_F(PlayKeysTest, AutoplayHitsEveryTileAndHoldsLongOnesToTheirEnd) {
   Bot(m).force = true;
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 40));
   EXPECT_EQ(m.nTiles, 47);
-  EXPECT_EQ(Bot(m).presses(), 47);
+  EXPECT_EQ(Bot(m).pressCount(), 47);
   EXPECT_EQ(m.nStars, 3);
   EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
   EXPECT_TRUE(portPopups.empty());
@@ -159,7 +159,7 @@ TEST_F(PlayKeysTest, AutoplayGoesThroughTheTouchHandling) {
   m.canTouch = false;
   ASSERT_TRUE(Until([&m] { return m.dead; }, 300));
   EXPECT_EQ(m.nTiles, 0);
-  EXPECT_GT(Bot(m).presses(), 0);
+  EXPECT_GT(Bot(m).pressCount(), 0);
 }
 
 TEST_F(PlayKeysTest, AutoplaySwitchedOffLiftsTheTilesItHolds) {

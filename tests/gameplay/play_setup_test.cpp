@@ -83,49 +83,8 @@ TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
   EXPECT_LE(worst, 2.f);
 }
 
-TEST_F(PlaySetupTest, ConsecutiveTilesNeverShareALane) {
-  StartGame();
-  std::vector<NoteSpec> notes = Taps(120, 250, 0, 100);
-  OnManager& m = Play(AddSong("lanes", 120, notes));
-  int previous = -1, placed = 0, counts[4] = {};
-  float lastTime = -1;
-  for (int frame = 0; frame < 2000 && placed < 100; ++frame) {
-    // Every tile placed so far, in order; the list only grows at its end.
-    for (OnSNote* n : m.notes)
-      if (n->time > lastTime) {
-        const int lane = LaneOf(*n);
-        EXPECT_NE(lane, previous) << "tile " << placed;
-        previous = lane;
-        lastTime = n->time;
-        ++counts[lane];
-        ++placed;
-      }
-    if (m.noteToTouch && m.noteToTouch->Bottom() <= m.TouchLineY())
-      Tap(1, OnTile(m, *m.noteToTouch));
-    else
-      Frames(1);
-    ASSERT_FALSE(m.dead);
-  }
-  EXPECT_GE(placed, 100);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(counts[k], 10) << "lane " << k;
-}
-
-TEST_F(PlaySetupTest, LongTilesKeepTheirLanesClosed) {
-  StartGame();
-  // Two long tiles still reaching above the fourth tile, the third tile in a lane of its own: the
-  // fourth can only go to the one lane left, whatever the random source draws.
-  for (int i = 0; i < 16; ++i) {
-    OnManager& m = Open(AddSong("closed" + std::to_string(i), 120, {{0, 4000}, {100, 4000}, {200, 100}, {300, 100}}));
-    std::vector<OnSNote*> tiles(m.notes.begin(), m.notes.end());
-    ASSERT_EQ(tiles.size(), 4u);
-    const int a = LaneOf(*tiles[0]), b = LaneOf(*tiles[1]), c = LaneOf(*tiles[2]), d = LaneOf(*tiles[3]);
-    EXPECT_NE(a, b);
-    EXPECT_NE(c, a);
-    EXPECT_NE(c, b);
-    EXPECT_EQ(a + b + c + d, 0 + 1 + 2 + 3) << a << b << c << d;
-  }
-}
-
+// The lane rule itself has its own table (lane_choice_test); this checks the play screen hands it
+// the lanes its long tiles really cover.
 TEST_F(PlaySetupTest, WithEveryOtherLaneCoveredTilesStillNeverOverlap) {
   StartGame();
   // Three long tiles side by side, then a tap while all three still reach above it.

@@ -99,15 +99,15 @@ TEST_F(ResultTest, AFirstPlayWithNoScoreMakesTheRecordQuietlyAndWritesNoStars) {
   ASSERT_TRUE(HighScoreManager::Instance().GetRecords()->count("kr_ode_to_joy"));
   EXPECT_EQ(result.lbHighScore->text(), "");
   EXPECT_FALSE(result.newBest->activeSelf());
-  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kChannel2));
+  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kSecondChannel));
   EXPECT_EQ(HighScoreManager::Instance().GetHighScore("kr_ode_to_joy", ScoreType::Star), 0);
   EXPECT_TRUE(result.Report().newBest);
 }
 
 TEST_F(ResultTest, ABetterScoreIsCelebratedAndAWorseOneKeepsTheRecordAndItsStars) {
   Result& first = ShowRun(500, 2, 20, 30);
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel1), Packaged(first.result_BG_Music));
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel2), Packaged(first.crow_Win));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kFirstChannel), Packaged(first.result_BG_Music));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kSecondChannel), Packaged(first.crow_Win));
   EXPECT_FALSE(first.newBest->activeSelf());
   StepSeconds(kResultSettled);
   EXPECT_TRUE(first.newBest->activeSelf());
@@ -165,7 +165,7 @@ TEST_F(ResultTest, DoublingByVideoPaysTheSameAmountAgainOnce) {
   EXPECT_EQ(result.numDiamondReward, 60);
   EXPECT_EQ(result.lbDiamondReward->text(), "60");
   EXPECT_FALSE(result.btnX2Diamond->node().activeSelf());
-  EXPECT_EQ(output().EffectClip(AudioEffect::kChannel1), Packaged(result.clip_Money));
+  EXPECT_EQ(output().EffectClip(AudioEffect::kFirstChannel), Packaged(result.clip_Money));
 
   // Another video watched for this run, however it was asked for, pays nothing more.
   result.DoubleDiamondReward();
@@ -192,10 +192,10 @@ TEST_F(ResultTest, ReplayOpensTheGameplayScreenWithTheSameSongWithoutAnyCheck) {
   Vellora::Utils::AudioBackground::Instance().PlaySoundBackground(0);
   Result& result = ShowRun(300, 1, 12, 30);
   StepSeconds(kResultSettled);
-  ASSERT_TRUE(output().IsEffectPlaying(AudioEffect::kChannel2));  // the best-score fanfare
+  ASSERT_TRUE(output().IsEffectPlaying(AudioEffect::kSecondChannel));  // the best-score fanfare
 
   Tap(result.btnPlay->GetComponent<platform::Button>());
-  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kChannel2));
+  EXPECT_FALSE(output().IsEffectPlaying(AudioEffect::kSecondChannel));
   Settle();
   ASSERT_EQ(gameplayOpens.size(), 1u);
   const SongPtr* replayed = std::any_cast<SongPtr>(&gameplayOpens[0]);

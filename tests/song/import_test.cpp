@@ -250,6 +250,28 @@ TEST(ImportSongTest, StoredRecordsKeepTheSecondSetOfDuetTilesAndOlderRecordsWith
   EXPECT_EQ(back->notes[1].sounds[0].key, 60);
 }
 
+// Numbers from a stored record that do not fit their fields keep the defaults, as in every other
+// record; a field of the wrong kind refuses the record.
+TEST(ImportSongTest, StoredNumbersOutOfTheirFieldsRangeKeepTheDefaultsAndAWrongKindRefusesTheRecord) {
+  const auto song = Import::ParseImportedSong(
+      R"({"song":{"storeID":"my_0123456789ab"},"bpm":1e300,"ticksPerTile":1e12,"importedAt":1e300,)"
+      R"("seconds":12.5,"notes":[{"timeMs":1e39,"durationMs":250,"sounds":[{"key":4294967296}]}]})");
+  ASSERT_TRUE(song);
+  const Import::ImportedSong defaults;
+  EXPECT_EQ(song->bpm, defaults.bpm);
+  EXPECT_EQ(song->ticksPerTile, defaults.ticksPerTile);
+  EXPECT_EQ(song->importedAt, defaults.importedAt);
+  EXPECT_FLOAT_EQ(song->seconds, 12.5f);
+  ASSERT_EQ(song->notes.size(), 1u);
+  EXPECT_EQ(song->notes[0].timeMs, 0);
+  EXPECT_FLOAT_EQ(song->notes[0].durationMs, 250);
+  ASSERT_EQ(song->notes[0].sounds.size(), 1u);
+  EXPECT_EQ(song->notes[0].sounds[0].key, Import::TapSound{}.key);
+
+  EXPECT_FALSE(Import::ParseImportedSong(R"({"song":{"storeID":"my_0123456789ab"},"bpm":"fast"})"));
+  EXPECT_FALSE(Import::ParseImportedSong(R"({"song":{"storeID":"my_0123456789ab"},"notes":{}})"));
+}
+
 class ImportLibraryTest : public testing_support::EngineFixture {
  protected:
   // The player's files stand beside the data folder, and go with it.

@@ -123,7 +123,7 @@ TEST_F(PanelsBattleTest, TheDiamondVideoPaysThroughTheAdFrontAndRingsTheTill) {
   Tap("Music_", HomeNode("BattleHome/LastSong/btnAdsForRuby"));
   ASSERT_TRUE(WaitForVideo([&] { return ProfileHelper::Instance().CurrentDiamond() != before; }));
   EXPECT_EQ(ProfileHelper::Instance().CurrentDiamond(), before + GameManager::Instance().GameConfigs().videoAdsReward);
-  const std::string clip = Audio().EffectClip(Vellora::Utils::AudioEffect::kChannel1);
+  const std::string clip = Audio().EffectClip(Vellora::Utils::AudioEffect::kFirstChannel);
   EXPECT_NE(clip.find(Vellora::Utils::GameSounds::kMoney), std::string::npos) << clip;
   Frames(5);
   EXPECT_EQ(Menu().lbDiamond->text(), std::to_string(before + 50));

@@ -47,7 +47,7 @@ TEST_F(PopupsTest, TheShopsVideoPaysDiamondsThroughTheAdFront) {
   const int paid = before + GameManager::Instance().GameConfigs().videoAdsReward;
   ASSERT_TRUE(Until([&] { return shop.lbDiamond->text() == std::to_string(paid); }, 900));
   EXPECT_EQ(ProfileHelper::Instance().CurrentDiamond(), paid);
-  EXPECT_NE(Audio().EffectClip(Vellora::Utils::AudioEffect::kChannel1).find(Vellora::Utils::GameSounds::kMoney),
+  EXPECT_NE(Audio().EffectClip(Vellora::Utils::AudioEffect::kFirstChannel).find(Vellora::Utils::GameSounds::kMoney),
             std::string::npos);
   EXPECT_EQ(FrontPopup(), "Shop");  // another video may follow
 

@@ -10,11 +10,11 @@ namespace Vellora::Utils {
 
 AudioEffect::AudioEffect() : clickBottom(GameSounds::kButtonClick) {}
 
-void AudioEffect::PlaySound(const std::string& clip) { Play(kChannel1, clip); }
+void AudioEffect::PlaySound(const std::string& clip) { Play(kFirstChannel, clip); }
 
-void AudioEffect::PlaySound_2(const std::string& clip) { Play(kChannel2, clip); }
+void AudioEffect::PlaySound_2(const std::string& clip) { Play(kSecondChannel, clip); }
 
-void AudioEffect::StopPlaySound_2() { platform::Engine::Current().audio().StopEffect(kChannel2); }
+void AudioEffect::StopPlaySound_2() { platform::Engine::Current().audio().StopEffect(kSecondChannel); }
 
 void AudioEffect::Play(int channel, const std::string& clip) {
   platform::Engine& engine = platform::Engine::Current();

@@ -10,9 +10,9 @@ namespace Vellora::Utils {
 class AudioEffect : public platform::SingletonMono<AudioEffect> {
  public:
   static constexpr const char* kTypeName = "AudioEffect";
-  // The output's channel numbers of our channels 1 and 2.
-  static constexpr int kChannel1 = 0;
-  static constexpr int kChannel2 = 1;
+  // The output's effect channels: 0 for every effect, 1 for the continue popup's heartbeat.
+  static constexpr int kFirstChannel = 0;
+  static constexpr int kSecondChannel = 1;
 
   AudioEffect();
 

@@ -71,7 +71,7 @@ bool HeadlessFrontend::SavePng(const std::string& path) {
     return false;
   }
   if (!options_.renderEveryFrame || framesDrawn_ == 0) Draw();
-  return SaveRenderTargetPng(renderer_, path);
+  return SaveRenderTargetPng(renderer_, engine_.storage(), path);
 }
 
 }  // namespace platform

@@ -282,7 +282,7 @@ bool SdlFrontend::SavePng(const std::string& path) {
   }
   // Drawing again is cheaper than reading back every frame; the next frame redraws anyway.
   Draw();
-  return SaveRenderTargetPng(renderer_, path);
+  return SaveRenderTargetPng(renderer_, engine_.storage(), path);
 }
 
 }  // namespace platform

@@ -1,13 +1,16 @@
 #include "gameplay/play/OnManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/audio/VolumeSettings.h"
 #include "app/audio/SyncSettings.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/HitMarks.h"
+#include "gameplay/play/LaneChoice.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
@@ -56,7 +59,7 @@ std::string Text(const char* key) { return Vellora::Utils::Localization::Instanc
 // path ("midi/song.mid"); a song like that ships its audio too.
 bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
 
-platform::MusicPlayer& Player() { return platform::Engine::Current().musicPlayer(); }
+platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
 
 }  // namespace
 
@@ -78,13 +81,13 @@ void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
 void OnManager::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
   tapSounds.Stop(platform::Engine::Current().notePlayer());
-  Player().PauseAll();
+  MusicDevice().PauseAll();
   PlayAudio::OnGameplayHidden();
 }
 
 void OnManager::OnDestroy() {
   if (!platform::Engine::HasCurrent()) return;
-  Player().PauseAll();
+  MusicDevice().PauseAll();
   ReleaseMusic();
 }
 
@@ -103,7 +106,7 @@ double HitStats::spreadMs() const {
   return std::sqrt(sum / static_cast<double>(offsetsMs.size()));
 }
 
-bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::kNoTrack && Player().IsPlaying(musicID); }
+bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::kNoTrack && MusicDevice().IsPlaying(musicID); }
 
 // ---- starting a run ----
 
@@ -202,15 +205,15 @@ bool OnManager::OpenImportedSong(std::string& musicPath) {
 void OnManager::LoadMusic(const std::string& path) {
   // One track per run: a cached screen plays many songs.
   ReleaseMusic();
-  musicID = path.empty() ? platform::MusicPlayer::kNoTrack : Player().Load(path);
-  Player().SetVolume(Vellora::KeyRush::VolumeSettings::MusicScale());
+  musicID = path.empty() ? platform::MusicPlayer::kNoTrack : MusicDevice().Load(path);
+  MusicDevice().SetVolume(Vellora::KeyRush::VolumeSettings::MusicScale());
   if (musicID == platform::MusicPlayer::kNoTrack)
     platform::Log::Warning("OnManager: the run of " + (songData ? songData->storeID : std::string()) +
                            " plays without its audio");
 }
 
 void OnManager::ReleaseMusic() {
-  if (musicID != platform::MusicPlayer::kNoTrack) Player().Release(musicID);
+  if (musicID != platform::MusicPlayer::kNoTrack) MusicDevice().Release(musicID);
   musicID = platform::MusicPlayer::kNoTrack;
 }
 
@@ -426,7 +429,7 @@ void OnManager::Update() {
 float OnManager::AdvanceClock() {
   const platform::Time& time = platform::Engine::Current().time();
   return static_cast<float>(
-      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), Player(), musicID, MusicPlaying()));
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
@@ -436,8 +439,8 @@ void OnManager::StartMusic(float lateSeconds) {
   if (paused || musicID == platform::MusicPlayer::kNoTrack) return;
   // The lead-in ends within a frame whose scrolling is already done: the music starts as far in as
   // the view has gone past its start, or it would trail the tiles by up to a frame.
-  Player().SeekTo(musicID, static_cast<int>(std::lround(lateSeconds * 1000)));
-  Player().Play(musicID);
+  MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(lateSeconds * 1000)));
+  MusicDevice().Play(musicID);
 }
 
 platform::Vec3 OnManager::CameraPos() const { return noteCamera->node().localPosition(); }
@@ -511,23 +514,12 @@ void OnManager::GenerateNextNotes() {
     tile->noteIndex = iLastVisibleNote;
     const float y = touchPos + unitsPerMs * (n.timeMs + 1000 * waitDuration);
 
-    int c = 0;
+    std::array<std::optional<float>, 4> coveredTo;
     for (int k = 0; k < 4; ++k) {
       if (occupiers[k] && occupiers[k]->Top() < y) occupiers[k] = nullptr;
-      if (!occupiers[k] && k != iLastSlot) slots[static_cast<size_t>(c++)] = k;
+      if (occupiers[k]) coveredTo[k] = occupiers[k]->Top();
     }
-    int lane;
-    if (c > 0) {
-      lane = slots[static_cast<size_t>(random.Range(0, c))];
-    } else {
-      // Every other lane is still covered by a long tile: the previous lane if it is clear, else
-      // the lane whose tile ends lowest, so tiles never overlap.
-      random.Range(0, 4);
-      lane = iLastSlot >= 0 && !occupiers[iLastSlot] ? iLastSlot : 0;
-      if (occupiers[lane])
-        for (int k = 0; k < 4; ++k)
-          if (!occupiers[k] || occupiers[k]->Top() < occupiers[lane]->Top()) lane = k;
-    }
+    const int lane = ChooseLane(coveredTo, iLastSlot, [&random](int n) { return random.Range(0, n); });
     iLastSlot = lane;
     occupiers[lane] = tile;
 

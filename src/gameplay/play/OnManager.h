@@ -170,7 +170,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   bool importedSong = false;
   TapSounds tapSounds;
   std::array<OnSNote*, 4> occupiers{};
-  std::array<int, 4> slots{0, 1, 2, 3};
   int iLastSlot = -1;
 
   // ---- the music clock ----

@@ -15,7 +15,7 @@
 namespace Uni {
 namespace {
 
-platform::MusicPlayer& Player() { return platform::Engine::Current().musicPlayer(); }
+platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void OnManager::PauseRun(bool showPopup) {
   resumeIn_ = 0;
   platform::Log::Info("Run paused: " + songData->storeID);
   musicHeld_ = MusicPlaying();
-  if (musicHeld_) Player().Pause(musicID);
+  if (musicHeld_) MusicDevice().Pause(musicID);
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
   if (showPopup)
     OpenPausePopup();
@@ -89,7 +89,7 @@ bool OnManager::UpdatePause() {
   runPaused_ = false;
   platform::Log::Info("Run resumed: " + songData->storeID);
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
-  if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) Player().Play(musicID);
+  if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) MusicDevice().Play(musicID);
   musicHeld_ = false;
   // This frame's scrolling starts afresh: the time spent paused is not scrolled.
   return true;

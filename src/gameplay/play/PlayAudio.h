@@ -9,9 +9,9 @@ namespace Uni::PlayAudio {
 void OnGameplayShown();
 // It became inactive.
 void OnGameplayHidden();
-// Channel 1.
+// On the first effect channel (0).
 void PlayEffect(const std::string& clip);
-// Channel 2, and stopping it.
+// On the second effect channel (1), and stopping it.
 void PlayEffect2(const std::string& clip);
 void StopEffect2();
 

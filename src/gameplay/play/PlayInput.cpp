@@ -26,7 +26,7 @@ std::array<Key, 8> LaneKeySet() {
   return {chosen[0], chosen[1], chosen[2], chosen[3], Key::Left, Key::Down, Key::Up, Key::Right};
 }
 
-platform::Input& Input() { return platform::Engine::Current().input(); }
+platform::Input& EngineInput() { return platform::Engine::Current().input(); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ void LaneKeys::ShowHints() {
 void LaneKeys::Update() {
   if (!gameplay) return;
   ShowHints();
-  platform::Input& input = Input();
+  platform::Input& input = EngineInput();
   // Space and P pause, from the run itself only: over a popup they belong to the popup.
   if ((input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::P)) && gameplay->CanPause() &&
       Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
@@ -87,7 +87,7 @@ void LaneKeys::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
   for (int i = 0; i < 8; ++i)
     if (down_[i]) {
-      Input().PushTouch(held_[i].finger, held_[i].at, TouchPhase::Canceled);
+      EngineInput().PushTouch(held_[i].finger, held_[i].at, TouchPhase::Canceled);
       down_[i] = false;
     }
 }
@@ -104,20 +104,20 @@ int AutoPlay::FreeFinger() const {
     // A finger lifted in this frame goes down again in the next at the earliest: its lift and
     // a new press in one frame would hold the press back a frame.
     bool used = f == startFinger_ || std::find(liftedNow_.begin(), liftedNow_.end(), f) != liftedNow_.end();
-    for (const Press& p : presses_list_) used = used || p.finger == f;
+    for (const Press& p : presses_) used = used || p.finger == f;
     if (!used) return f;
   }
   return -1;
 }
 
 void AutoPlay::Release(Press& p) {
-  Input().PushTouch(p.finger, p.at, TouchPhase::Ended);
+  EngineInput().PushTouch(p.finger, p.at, TouchPhase::Ended);
   liftedNow_.push_back(p.finger);
 }
 
 void AutoPlay::ReleaseAll() {
-  for (Press& p : presses_list_) Release(p);
-  presses_list_.clear();
+  for (Press& p : presses_) Release(p);
+  presses_.clear();
 }
 
 void AutoPlay::OnDisable() {
@@ -134,13 +134,13 @@ void AutoPlay::LateUpdate() {
     return;
   }
   if (!m->isInit) return;
-  platform::Input& input = Input();
+  platform::Input& input = EngineInput();
 
   if (!m->started) {
     if (wasStarted_) {
       ReleaseAll();
       wasStarted_ = false;
-      presses_ = 0;
+      pressCount_ = 0;
     }
     if (startFinger_ >= 0 && ++startFrames_ >= 2) {
       input.PushTouch(startFinger_, m->LaneTouchPoint(0), TouchPhase::Ended);
@@ -162,7 +162,7 @@ void AutoPlay::LateUpdate() {
   }
 
   // Lifts: a tap on the frame after it landed, a hold once it has been held for its whole length.
-  for (auto it = presses_list_.begin(); it != presses_list_.end();) {
+  for (auto it = presses_.begin(); it != presses_.end();) {
     Press& p = *it;
     const bool ours = p.tile->time == p.time && p.tile->touchId == p.finger;
     bool lift;
@@ -174,7 +174,7 @@ void AutoPlay::LateUpdate() {
     }
     if (lift) {
       Release(p);
-      it = presses_list_.erase(it);
+      it = presses_.erase(it);
     } else {
       ++it;
     }
@@ -185,7 +185,7 @@ void AutoPlay::LateUpdate() {
   for (OnSNote* tile : m->notes) {
     if (tile->touched) continue;
     bool pending = false;
-    for (const Press& p : presses_list_) pending = pending || (p.tile == tile && p.time == tile->time);
+    for (const Press& p : presses_) pending = pending || (p.tile == tile && p.time == tile->time);
     if (pending) continue;
     if (tile->Bottom() > line) break;
     const int finger = FreeFinger();
@@ -197,8 +197,8 @@ void AutoPlay::LateUpdate() {
     const double when = m->runClock.RealTimeAt(tile->time);
     Press p{finger, tile, tile->time, m->ScreenPointAt(at, when)};
     input.PushTouch(finger, p.at, TouchPhase::Began, when);
-    presses_list_.push_back(p);
-    ++presses_;
+    presses_.push_back(p);
+    ++pressCount_;
   }
 }
 

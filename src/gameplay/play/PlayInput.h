@@ -63,7 +63,7 @@ class AutoPlay : public platform::Component {
 
   bool Active() const;
   // Presses made so far in this run.
-  int presses() const { return presses_; }
+  int pressCount() const { return pressCount_; }
 
   void LateUpdate() override;
   void OnDisable() override;
@@ -80,11 +80,11 @@ class AutoPlay : public platform::Component {
   void Release(Press& p);
   void ReleaseAll();
 
-  std::vector<Press> presses_list_;
+  std::vector<Press> presses_;
   std::vector<int> liftedNow_;
   int startFinger_ = -1;
   int startFrames_ = 0;
-  int presses_ = 0;
+  int pressCount_ = 0;
   bool wasStarted_ = false;
 };
 

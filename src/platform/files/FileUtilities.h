@@ -40,11 +40,11 @@ class FileUtilities {
   static std::optional<std::string> LoadFileWithPassword(std::string_view filePath, std::string_view password,
                                                          bool isAbsolutePath);
 
-  // Records declare their JSON mapping beside the type, with defaults for absent keys:
+  // Records declare their JSON mapping beside the type with KEYRUSH_JSON_RECORD (JsonFields.h):
   //   struct ScoreItemModel { int score = 0; int stars = 0; };
-  //   NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ScoreItemModel, score, stars)
-  // so that a key missing from a stored file leaves the constructor's value and unknown keys are
-  // ignored. Output is compact JSON.
+  //   KEYRUSH_JSON_RECORD(ScoreItemModel, score, stars)
+  // so that a key missing from a stored file leaves the constructor's value, unknown keys are
+  // ignored and a number that does not fit its field is refused. Output is compact JSON.
 
   // A null `data` writes nothing. The full path, or nullopt when nothing was written.
   template <class T>

@@ -59,8 +59,9 @@ struct ImportedSong {
 KEYRUSH_JSON_RECORD(TapSound, key, velocity, offsetMs, durationMs)
 void to_json(nlohmann::json& j, const ImportedNote& n);
 void from_json(const nlohmann::json& j, ImportedNote& n);
-void to_json(nlohmann::json& j, const ImportedSong& s);
-void from_json(const nlohmann::json& j, ImportedSong& s);
+// Absent keys keep the defaults above; a number that does not fit its field is refused with a warning.
+KEYRUSH_JSON_RECORD(ImportedSong, song, sourceFile, bpm, seconds, tilesPerSecond, ticksPerTile, notes, backingAudio,
+                    fullAudio, importedAt)
 
 std::optional<ImportedSong> ParseImportedSong(std::string_view text);
 

@@ -1,0 +1,91 @@
+// Tap sounds on their own: which tune notes a hit starts, how long they last, and how duet tiles
+// take turns with their passage's two sets.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gameplay/play/TapSounds.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/audio/RecordingNotePlayer.h"
+#include "song/import/ImportedSong.h"
+
+namespace {
+
+namespace Import = Vellora::KeyRush::Import;
+
+TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) {
+  Import::ImportedSong song;
+  song.notes = {{0, 250, {{72, 100, 0, 200}, {76, 90, 100, 100}}}, {250, 1000, {{79, 100, 0, 900}}}, {1250, 250, {{60, 100, 0, 200}}}};
+  double now = 10;
+  platform::RecordingNotePlayer player([&] { return now; });
+  Uni::TapSounds taps;
+  taps.SetSong(&song, true);
+
+  taps.OnHit(player, 0, false, now);
+  ASSERT_EQ(player.Events().size(), 1u) << "the first note at the touch, the second 100 ms later";
+  now = 10.1;
+  taps.Update(player, now);
+  now = 10.21;
+  taps.Update(player, now);
+  EXPECT_EQ(player.SoundingCount(), 0);
+
+  // The hold tile's note outlasts its own 900 ms while the finger stays.
+  taps.OnHit(player, 1, true, now);
+  now = 12;
+  taps.Update(player, now);
+  EXPECT_EQ(player.SoundingCount(), 1);
+  taps.OnRelease(player, 1, now);
+  EXPECT_EQ(player.SoundingCount(), 0);
+  EXPECT_EQ(player.Events().back(), (platform::NoteEvent{platform::NoteEvent::Kind::Off, 0, 79, 0, 12}));
+
+  // Tile 2 is never hit.
+  const size_t before = player.Events().size();
+  now = 20;
+  taps.Update(player, now);
+  EXPECT_EQ(player.Events().size(), before);
+}
+
+TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfterAPause) {
+  const auto duet = [](int32_t passage, int32_t first, int32_t second, float lengthMs = 200) {
+    Import::ImportedNote n{0, 250, {{first, 100, 0, lengthMs}}};
+    n.duetPassage = passage;
+    n.duetSounds = {{second, 100, 0, lengthMs}};
+    return n;
+  };
+  Import::ImportedSong song;
+  song.notes = {duet(960, 72, 76), duet(960, 72, 76), {0, 250, {{60, 100, 0, 200}}}, duet(960, 72, 76),
+                duet(4800, 84, 88), duet(960, 72, 76),  duet(960, 72, 76, 900)};
+  double now = 0;
+  platform::RecordingNotePlayer player([&] { return now; });
+  Uni::TapSounds taps;
+  taps.SetSong(&song, true);
+  // The keys a hit starts at the moment of the touch.
+  const auto hit = [&](int tile, double at, bool hold = false) {
+    now = at;
+    taps.Update(player, now);
+    const size_t before = player.Events().size();
+    taps.OnHit(player, tile, hold, now);
+    std::vector<int> keys;
+    for (size_t k = before; k < player.Events().size(); ++k)
+      if (player.Events()[k].kind == platform::NoteEvent::Kind::On) keys.push_back(player.Events()[k].key);
+    return keys;
+  };
+
+  EXPECT_EQ(hit(0, 10), std::vector<int>{72});
+  EXPECT_EQ(hit(1, 10.5), std::vector<int>{76});
+  EXPECT_EQ(hit(2, 11), std::vector<int>{60}) << "a tile of no passage sounds its own notes";
+  EXPECT_EQ(hit(3, 11.5), std::vector<int>{72}) << "and leaves the passage's turn alone";
+  EXPECT_EQ(hit(4, 12), std::vector<int>{84}) << "another passage starts with its own first set";
+  EXPECT_EQ(hit(5, 14.6), std::vector<int>{72}) << "more than 3 s since the passage's last tap";
+
+  // A hold keeps the set it drew, past the note's own 900 ms, until the finger leaves.
+  EXPECT_EQ(hit(6, 15, true), std::vector<int>{76});
+  now = 17;
+  taps.Update(player, now);
+  EXPECT_EQ(player.SoundingCount(), 1);
+  taps.OnRelease(player, 6, now);
+  EXPECT_EQ(player.SoundingCount(), 0);
+  EXPECT_EQ(player.Events().back(), (platform::NoteEvent{platform::NoteEvent::Kind::Off, 0, 76, 0, 17}));
+}
+
+}  // namespace
