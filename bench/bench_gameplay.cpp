@@ -15,12 +15,11 @@
 #include "app/data/GameManager.h"
 #include "frontend/headless/HeadlessFrontend.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
-#include "platform/core/Node.h"
-#include "platform/scene/Camera.h"
 #include "profile/songs/SongManager.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/startup/GameBoot.h"
@@ -68,13 +67,10 @@ SongRun PlaySong(const std::string& storeID, bool drawEveryFrame) {
     auto t0 = Clock::now();
     engine.Step(platform::HeadlessFrontend::kStep);
     auto t1 = Clock::now();
-    Uni::OnManager* play = engine.scene().FindComponent<Uni::OnManager>();
-    if (play && play->started && play->musicID >= 0 && play->unitsPerMs > 0 && play->noteCamera &&
-        engine.musicPlayer().IsPlaying(play->musicID)) {
+    const Uni::RunSnapshot play = Uni::SnapshotOf(engine.scene().FindComponent<Uni::OnManager>());
+    if (play.started && play.musicPlaying && play.viewScrolls) {
       (drawEveryFrame ? run.drawUs : run.logicUs).push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-      // The view's song position, up to a constant: how far the camera has scrolled, in ms.
-      double viewMs = play->noteCamera->node().position().y / play->unitsPerMs;
-      double diff = viewMs - engine.musicPlayer().PositionMs(play->musicID);
+      double diff = play.viewMs - engine.musicPlayer().PositionMs(play.musicID);
       if (!haveOffset) {
         offset = diff;
         haveOffset = true;

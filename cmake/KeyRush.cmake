@@ -2,9 +2,13 @@
 # needs no edit here; the folder names what it links, so a wrong-way include fails the build.
 set(KEYRUSH_WARNINGS -Wall -Wextra)
 
+# EXCLUDE names subfolders that are libraries of their own.
 function(keyrush_library name dir)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${dir}/${sub}/")
+  endforeach()
   if(NOT sources)
     # A folder whose code is still to come: headers only, so dependants already link.
     add_library(${name} INTERFACE)

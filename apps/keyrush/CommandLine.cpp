@@ -93,7 +93,12 @@ std::string UsageText() {
          "                      fed as the devices' input, in the window or headless; the run\n"
          "                      lasts until a second after the last line\n"
          "  --console-stdin     read remote-console command lines from standard input; a headless\n"
-         "                      run keeps going until the input ends\n";
+         "                      run keeps going until the input ends\n"
+         "  --battle URL        the battle server (ws://HOST:PORT) for --battle-create, -join or -match\n"
+         "  --battle-create     make a room for the --song and print {\"invite\":\"CODE\"} as soon as it exists\n"
+         "  --battle-join CODE  join the room of this invitation code\n"
+         "  --battle-match      find an opponent near the player's battle rating (or a bot)\n"
+         "                      In a battle headless frames run in real time; --report gains \"battle\"\n";
 }
 
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
@@ -167,6 +172,21 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (o.importFiles.empty()) return fail("--import needs at least one MIDI file");
     } else if (name == "--console-stdin") {
       if (!flag(o.consoleStdin)) return fail(name + " takes no value");
+    } else if (name == "--battle") {
+      auto v = value();
+      if (!v || v->rfind("ws://", 0) != 0) return fail("--battle needs a server address such as ws://127.0.0.1:7004");
+      o.battleUrl = *v;
+    } else if (name == "--battle-create" || name == "--battle-match") {
+      bool set = false;
+      if (!flag(set)) return fail(name + " takes no value");
+      if (o.battleMode != ProgramOptions::BattleMode::None) return fail("one of --battle-create, -join, -match");
+      o.battleMode = name == "--battle-create" ? ProgramOptions::BattleMode::Create : ProgramOptions::BattleMode::Match;
+    } else if (name == "--battle-join") {
+      auto v = value();
+      if (!v || v->empty()) return fail("--battle-join needs an invitation code");
+      if (o.battleMode != ProgramOptions::BattleMode::None) return fail("one of --battle-create, -join, -match");
+      o.battleMode = ProgramOptions::BattleMode::Join;
+      o.battleCode = *v;
     } else if (name == "--verbose") {
       if (!flag(o.verbose)) return fail(name + " takes no value");
     } else if (name == "--print-state") {
@@ -233,6 +253,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   if (!o.playlist.empty() && !o.song.empty()) return fail("--song and --playlist cannot be used together");
   if (!o.replay.empty() && (!o.song.empty() || !o.playlist.empty() || o.autoplay))
     return fail("--replay plays its own song: not with --song, --playlist or --autoplay");
+  if ((o.battleMode != ProgramOptions::BattleMode::None) != !o.battleUrl.empty())
+    return fail("--battle URL goes with one of --battle-create, --battle-join CODE, --battle-match");
+  if (o.battleMode != ProgramOptions::BattleMode::None && !o.playlist.empty())
+    return fail("a battle plays one song: no --playlist");
   if (o.demo) {
     o.headless = true;
     o.autoplay = true;

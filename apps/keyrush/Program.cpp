@@ -12,6 +12,8 @@
 #include <ostream>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "frontend/headless/HeadlessFrontend.h"
@@ -32,8 +34,10 @@
 #include "devtools/DevTools.h"
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
+#include "gameplay/battle/BattleMatch.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/replay/ReplayStore.h"
+#include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
 #include "keyrush/Version.h"
@@ -80,19 +84,19 @@ bool SaveScreenshot(const std::string& path, bool saved, std::ostream& err) {
   return false;
 }
 
+// Where the play screen's run stands now.
+Uni::RunSnapshot RunNow(platform::Engine& engine) {
+  return Uni::SnapshotOf(engine.scene().FindComponent<Uni::OnManager>());
+}
+
 // The state print-out's "run": the song in play and where its run stands.
 nlohmann::ordered_json RunState(platform::Engine& engine) {
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(true);
-  if (!run || !run->songData) return nullptr;
-  return {{"song", run->songData->storeID},
-          {"onScreen", run->node().activeInHierarchy()},
-          {"started", run->started},
-          {"paused", run->IsRunPaused() && !run->PausePopupPending()},
-          {"resumeCountdown", run->ResumeCountdown()},
-          {"dead", run->dead},
-          {"ended", run->RunEnded()},
-          {"score", run->score},
-          {"tiles", run->nTiles}};
+  const Uni::RunSnapshot run = RunNow(engine);
+  if (run.storeID.empty()) return nullptr;
+  return {{"song", run.storeID},     {"onScreen", run.onScreen}, {"started", run.started},
+          {"paused", run.paused},    {"resumeCountdown", run.resumeCountdown},
+          {"dead", run.dead},        {"ended", run.ended},       {"score", run.score},
+          {"tiles", run.tiles}};
 }
 
 platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
@@ -106,10 +110,10 @@ platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
 bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, const std::vector<Hitch>& hitches,
                std::vector<bool>& done) {
   if (std::find(done.begin(), done.end(), false) == done.end()) return false;
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-  if (!run || !run->started || run->dead) return false;
+  const Uni::RunSnapshot run = RunNow(engine);
+  if (!run.started || run.dead) return false;
   for (size_t i = 0; i < hitches.size(); ++i) {
-    if (done[i] || run->SongTimeMs() < hitches[i].atSeconds * 1000) continue;
+    if (done[i] || run.songTimeMs < hitches[i].atSeconds * 1000) continue;
     done[i] = true;
     const double frame = hitches[i].ms / 1000.0;
     const double counted = std::min(frame, platform::SdlFrontendOptions{}.maxFrameSeconds);
@@ -121,10 +125,7 @@ bool StepHitch(platform::Engine& engine, platform::HeadlessFrontend& frontend, c
 }
 
 // A song being played, however long, is progress: the demo's bound counts only frames without it.
-bool RunInPlay(platform::Engine& engine) {
-  const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-  return run && run->started && !run->dead && !run->RunEnded();
-}
+bool RunInPlay(platform::Engine& engine) { return RunNow(engine).InPlay(); }
 
 // A playlist's run goes on while its songs keep playing or finishing, each within the demo's bound.
 uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& engine, const SongStarter& playlist,
@@ -142,8 +143,32 @@ uint64_t RunPlaylist(platform::HeadlessFrontend& frontend, platform::Engine& eng
   return ran;
 }
 
+// A battle runs on the wall clock: each frame lasts as long as it really took, and the frame in which
+// the run must start lands on that moment, so two machines start their songs together.
+uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engine, const BattleMatch& battle,
+                   uint64_t frames) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kStep = std::chrono::microseconds(16667);
+  Clock::time_point last = Clock::now();
+  uint64_t ran = 0, doneFor = 0;
+  for (; ran < frames && !engine.quitRequested() && doneFor < kResultHoldFrames; ++ran) {
+    Clock::time_point next = last + kStep;
+    if (auto due = battle.nextDeadlineUnixMs()) {
+      const Clock::time_point at = Clock::now() + std::chrono::milliseconds(*due - Battle::UnixMs());
+      if (at < next) next = std::max(at, last);
+    }
+    std::this_thread::sleep_until(next);
+    const Clock::time_point now = Clock::now();
+    frontend.Step(std::min(std::chrono::duration<double>(now - last).count(), 0.25));
+    last = now;
+    if (battle.done()) ++doneFor;
+  }
+  return ran;
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
-                const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist) {
+                const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist,
+                const BattleMatch* battle) {
   platform::HeadlessFrontend frontend(engine, {o.windowWidth, o.windowHeight});
   if (!frontend.Open()) {
     err << "keyrush: could not start the headless renderer\n";
@@ -161,7 +186,8 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   uint64_t ran = 0, resultShownAt = 0;
   std::vector<bool> hitched(o.hitches.size(), false);
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
-  for (; !playlist && ran < frames && !engine.quitRequested(); ++ran) {
+  if (battle) ran = RunBattle(frontend, engine, *battle, o.frames.value_or(kBattleFrameLimit));
+  for (; !playlist && !battle && ran < frames && !engine.quitRequested(); ++ran) {
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     // Without --frames a long song plays to its end: the bound waits while it plays.
     if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
@@ -188,9 +214,9 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
         << seconds << " simulated seconds.\n";
     out << "  Start-up stages done: " << stagesDone << " of " << state["stages"].size()
         << "; screen in focus: " << state["screen"].get<std::string>() << ".\n";
-    if (const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>(); run && run->songData)
-      out << "  Played " << run->songData->name << (o.autoplay ? " by autoplay" : "") << ": score " << run->score
-          << ", " << run->nStars << " stars, " << run->nTiles << " tiles.\n";
+    if (const Uni::RunSnapshot run = RunNow(engine); !run.storeID.empty())
+      out << "  Played " << run.songName << (o.autoplay ? " by autoplay" : "") << ": score " << run.score << ", "
+          << run.stars << " stars, " << run.tiles << " tiles.\n";
     out << "  Player: " << state["diamonds"] << " diamonds, " << state["lives"] << " lives; "
         << state["analytics"]["engine"].size() << " analytics events sent.\n";
     if (!o.screenshot.empty() && shot) out << "  Screenshot of the last frame: " << o.screenshot << "\n";
@@ -225,8 +251,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   // The start-up and a run keep the display's frame rate; a menu left alone draws at a low one.
   wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
     if (!home()) return true;
-    const Uni::OnManager* run = engine.scene().FindComponent<Uni::OnManager>();
-    return run && !run->finished;
+    const Uni::RunSnapshot run = RunNow(engine);
+    return run.present && !run.allPlaced;
   };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {
@@ -368,17 +394,35 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.consoleStdin)
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
+  BattleMatch* battle = nullptr;
   const SongStarter* songs = nullptr;
-  if (replay) {
+  if (o.battleMode != ProgramOptions::BattleMode::None) {
+    BattleOptions bo;
+    bo.url = o.battleUrl;
+    bo.mode = o.battleMode == ProgramOptions::BattleMode::Create ? BattleOptions::Mode::Create
+              : o.battleMode == ProgramOptions::BattleMode::Join ? BattleOptions::Mode::Join
+                                                                 : BattleOptions::Mode::Match;
+    bo.code = o.battleCode;
+    bo.song = o.song.empty() ? kDemoSong : o.song;
+    bo.autoplay = o.autoplay;
+    bo.onInvite = [&out](const std::string& code) { out << nlohmann::json{{"invite", code}}.dump() << std::endl; };
+    battle = &StartBattleWhenHome(std::move(bo));
+  } else if (replay) {
     songs = &StartSongsWhenHome({replay->storeID}, false);
     Uni::ReplayStore::Instance().Queue(std::make_shared<const Uni::Replay>(std::move(*replay)), o.replay);
+  } else if (!o.song.empty()) {
+    songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
-  if (!o.song.empty()) songs = &StartSongsWhenHome({o.song}, o.autoplay);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+  std::optional<ResultReport> battleRun;
   if (!o.report.empty())
     ResultHooks::Instance().onShown = [&](const ResultReport& r) {
+      if (battle) {
+        battleRun = r;  // reported with the battle's verdict when it has come
+        return;
+      }
       if (!playlist) {
         reported = WriteReport(engine, o.report, ReportJson(r), err);
         // A window run with a report ends by itself too, once the result has shown for a moment.
@@ -397,7 +441,19 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
   platform::InputScript* feed = script ? &*script : nullptr;
-  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist) : RunWindow(engine, o, err, feed, *folderLock);
+  int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist, battle)
+                        : RunWindow(engine, o, err, feed, *folderLock);
+  if (battle) {
+    if (battle->stage() == BattleMatch::Stage::Failed) {
+      err << "keyrush: the battle could not be played (see the log)\n";
+      code = kExitFailure;
+    }
+    if (!o.report.empty() && battleRun) {
+      nlohmann::ordered_json j = ReportJson(*battleRun);
+      j["battle"] = battle->Report();
+      reported = WriteReport(engine, o.report, j, err);
+    }
+  }
   if (songs && songs->failed()) {
     err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";
     code = kExitUsage;

@@ -29,7 +29,7 @@ Replay Sample() {
   r.result = {.score = 310, .stars = 3, .tilesHit = 200, .notes = 201, .perfect = 150, .great = 40, .cool = 10,
               .hitOffsetMeanMs = -3.125, .hitOffsetSpreadMs = 11.75};
   r.events = {
-      {.kind = Kind::Start, .frame = 72},
+      {.kind = Kind::Start, .frame = 72, .ms = 4.5, .hasMs = true},
       {.kind = Kind::Press, .frame = 90, .finger = 200, .x = -405.f, .y = 1234.567f, .viewY = 0.2571f,
        .ms = 1017.0000000001, .hasMs = true},
       {.kind = Kind::Lift, .frame = 91, .finger = 200, .ms = 1033.3, .hasMs = true},

@@ -8,6 +8,7 @@
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/audio/VolumeSettings.h"
 #include "app/audio/SyncSettings.h"
+#include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/HitMarks.h"
 #include "gameplay/play/LaneChoice.h"
@@ -472,7 +473,14 @@ float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + 
 
 void OnManager::UpdateNoStarted() {
   if (Watching()) {
-    if (const auto e = tape.TakeJudged(runFrame_); e && e->kind == ReplayEvent::Kind::Start) BeginRun();
+    if (const auto e = tape.TakeJudged(runFrame_); e && e->kind == ReplayEvent::Kind::Start) StartRunAt(e->ms);
+    return;
+  }
+  // A battle's run starts at the room's common moment, not on a tap.
+  if (Vellora::KeyRush::GameManager::HasInstance() &&
+      Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
+    const double now = platform::Engine::Current().time().realtimeSinceStartup();
+    if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
   }
   const platform::Input& input = platform::Engine::Current().input();
@@ -484,14 +492,17 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
   platform::Vec3 w = bgCamera->ScreenToWorldPoint({screenPosition.x, screenPosition.y, 0});
   auto* hit = platform::Physics2D::OverlapArea({w.x, w.y}, {w.x + 0.001f, w.y - 0.1f}, kStartMask);
   if (!hit || !hit->node().GetComponent<OnSNote>()) return;
-  tape.Record({.kind = ReplayEvent::Kind::Start}, runFrame_);
-  BeginRun();
+  StartRunAt(0);
 }
 
-void OnManager::BeginRun() {
+void OnManager::StartRunAt(double lateMs) {
+  if (started || !loadedData) return;
+  tape.Record({.kind = ReplayEvent::Kind::Start, .ms = lateMs, .hasMs = true}, runFrame_);
   started = true;
-  // The lead-in counts from the tap that starts the run.
-  runClock.Reset(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup());
+  // The lead-in counts from the tap that starts the run; a start that came late in its frame is
+  // already that far in.
+  runClock.Reset(-1000.0 * waitDuration + lateMs, platform::Engine::Current().time().realtimeSinceStartup());
+  waitTime -= static_cast<float>(lateMs / 1000);
   if (startNote) startNote->SetActive(false);
   OnStartGame();
 }

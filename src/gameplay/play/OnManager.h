@@ -216,6 +216,10 @@ class OnManager : public platform::Component, public platform::Trackable {
   void UpdateNoStarted();
   void UpdateTouchNotStarted(platform::Vec2 screenPosition);
   void OnStartGame();
+  // Starts the run's lead-in now, as the start tile's tap does, `lateMs` after it was due.
+  void StartRunAt(double lateMs);
+  // A battle's run: the engine's real time at which the lead-in starts, set by the battle.
+  std::optional<double> startAtRealTime;
 
   // ---- pools ----
   OnLong* allocateLongNote();
@@ -316,8 +320,6 @@ class OnManager : public platform::Component, public platform::Trackable {
 
  private:
   void StartMusic(float lateSeconds);
-  // The start tile was tapped: the lead-in counts from now.
-  void BeginRun();
   // The events of a replay due from outside this frame (a continue, the end of the run).
   void PlayOutsideEvents();
   // Starts the run's tape; returns the audio offset the run plays with (a replay's own).

@@ -179,6 +179,9 @@ std::vector<uint8_t> Replay::Encode() const {
         w.SignedVar(e.finger);
         if (e.hasMs) w.F64(e.ms);
         break;
+      case ReplayEvent::Kind::Start:
+        if (e.hasMs) w.F64(e.ms);
+        break;
       default:
         break;
     }
@@ -225,7 +228,7 @@ std::optional<Replay> Replay::Decode(std::span<const uint8_t> bytes, std::string
       e.viewY = r.F32();
       e.ms = r.F64();
       e.hasMs = true;
-    } else if (e.kind == ReplayEvent::Kind::Lift && e.hasMs) {
+    } else if ((e.kind == ReplayEvent::Kind::Lift || e.kind == ReplayEvent::Kind::Start) && e.hasMs) {
       e.ms = r.F64();
     }
     replay.events.push_back(e);

@@ -25,7 +25,8 @@ struct ReplayEvent {
   int32_t finger = 0;
   // Press: where the finger counted, in world units, and its height in the view (0 bottom, 1 top).
   float x = 0, y = 0, viewY = 0;
-  // Press: its song time. Lift: its song time when the hold was credited up to it.
+  // Press: its song time. Lift: its song time when the hold was credited up to it. Start: how late
+  // in its frame the run started (ms; a battle's run starts at the room's moment).
   double ms = 0;
   bool hasMs = false;
   bool operator==(const ReplayEvent&) const = default;

@@ -1,0 +1,84 @@
+// keyrush-battle: rooms for two, by invitation code or matchmaking, with a common start and live
+// scores relayed ten times a second. See docs/battle-protocol.md.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "battle/Server.h"
+#include "keyrush/Version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: keyrush-battle [--version] [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
+    "                      [--min-client-version N]\n"
+    "  --port N              port for WebSocket (/battle), /healthz and /metrics (default 7004; 0: any free one)\n"
+    "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
+    "  --token-key-file FILE key that signs the players' seat tokens; else $KEYRUSH_BATTLE_TOKEN_KEY,\n"
+    "                        else a random key for this run\n"
+    "  --bot-after SECONDS   a lone player in matchmaking meets a bot after this long (default 10)\n"
+    "  --min-client-version N  older games are refused at login (default 1)\n"
+    "Prints {\"listening\":PORT} on standard output once the port is bound. SIGTERM stops gracefully.\n";
+
+bool ParseInt(const std::string& text, long min, long max, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == 0 && out >= min && out <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace Vellora::KeyRush::Battle;
+  ServerOptions o;
+  if (const char* key = std::getenv("KEYRUSH_BATTLE_TOKEN_KEY")) o.tokenKey = key;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    long n = 0;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "keyrush-battle " << Vellora::KeyRush::kVersion << "\n";
+      return 0;
+    } else if (a == "--port" && value(v) && ParseInt(v, 0, 65535, n)) {
+      o.port = static_cast<uint16_t>(n);
+    } else if (a == "--bind" && value(v)) {
+      o.bind = v;
+    } else if (a == "--token-key-file" && value(v)) {
+      std::ifstream in(v, std::ios::binary);
+      std::stringstream key;
+      key << in.rdbuf();
+      if (!in || key.str().empty()) {
+        std::cerr << "keyrush-battle: --token-key-file: cannot read " << v << "\n";
+        return 2;
+      }
+      o.tokenKey = key.str();
+    } else if (a == "--bot-after" && value(v) && ParseInt(v, 0, 3600, n)) {
+      o.hub.botAfterMs = static_cast<int>(n * 1000);
+    } else if (a == "--min-client-version" && value(v) && ParseInt(v, 0, 1L << 30, n)) {
+      o.hub.minClientVersion = static_cast<int32_t>(n);
+    } else {
+      std::cerr << "keyrush-battle: bad option " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  Server server(o);
+  if (!server.Listen()) return 1;
+  std::cout << "{\"listening\":" << server.port() << "}" << std::endl;
+  std::fprintf(stderr, "keyrush-battle: listening on %s:%u\n", o.bind.c_str(), server.port());
+  server.Run();
+  std::fprintf(stderr, "keyrush-battle: stopped\n");
+  return 0;
+}

@@ -1,0 +1,297 @@
+#include "battle/Server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <set>
+
+namespace Vellora::KeyRush::Battle {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "song=1010&x=y" -> 1010
+int32_t SongFromTarget(std::string_view target) {
+  const size_t q = target.find('?');
+  if (q == std::string_view::npos) return 0;
+  std::string_view query = target.substr(q + 1);
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    if (pair.starts_with("song=")) return std::atoi(std::string(pair.substr(5)).c_str());
+    if (amp == std::string_view::npos) break;
+    query = query.substr(amp + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+class Session;
+
+struct Server::State {
+  ServerOptions options;
+  asio::io_context io{1};
+  tcp::acceptor acceptor{io};
+  asio::signal_set signals{io, SIGTERM, SIGINT};
+  asio::steady_timer tick{io};
+  Metrics metrics;
+  Hub hub;
+  std::set<std::shared_ptr<Session>> sessions;
+  bool stopping = false;
+  int64_t stopStartedMs = 0;
+
+  explicit State(ServerOptions o)
+      : options(std::move(o)), hub(options.hub, TokenSigner(options.tokenKey), metrics) {}
+  void Accept();
+  void Tick();
+  void BeginStop();
+};
+
+class Session : public std::enable_shared_from_this<Session>, public Peer {
+ public:
+  Session(Server::State& s, tcp::socket socket) : s_(s), ws_(std::move(socket)) {}
+
+  void Start(http::request<http::string_body> upgrade) {
+    ws_.read_message_max(kMaxMessageBytes);
+    ws_.binary(true);
+    ws_.set_option(websocket::stream_base::timeout{std::chrono::seconds(10), std::chrono::milliseconds(kDropAfterMs), false});
+    auto bearer = upgrade[http::field::authorization];
+    if (bearer.starts_with("Bearer ")) info_.token = std::string(bearer.substr(7));
+    info_.songId = SongFromTarget(upgrade.target());
+    ws_.control_callback([self = weak_from_this()](websocket::frame_type kind, beast::string_view) {
+      if (auto s = self.lock(); s && kind == websocket::frame_type::pong && s->pingSentMs_)
+        s->rttMs_ = static_cast<int>(SteadyMs() - s->pingSentMs_);
+    });
+    ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->Gone();
+      self->open_ = true;
+      self->s_.hub.Connected(*self, self->info_, UnixMs());
+      self->Read();
+    });
+  }
+
+  void Send(std::shared_ptr<const std::string> frame) override {
+    if (!open_) return;
+    queue_.push_back(std::move(frame));
+    if (queue_.size() == 1) Write();
+  }
+  void Close(const std::string& why) override {
+    if (!open_) return;
+    open_ = false;
+    s_.hub.Disconnected(*this, UnixMs());
+    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why),
+                    [self = shared_from_this()](beast::error_code) { self->Gone(); });
+  }
+  int RoundTripMs() const override { return rttMs_; }
+
+  void Ping() {
+    if (!open_ || pinging_) return;
+    pinging_ = true;
+    pingSentMs_ = SteadyMs();
+    ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pinging_ = false; });
+  }
+
+ private:
+  void Read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) {
+        if (ec == websocket::error::message_too_big) {
+          ++self->s_.metrics.badFrames;
+          std::fprintf(stderr, "keyrush-battle: closed a connection: message over 64 KiB\n");
+        }
+        return self->Gone();
+      }
+      const std::string bytes = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      DecodeResult d = DecodeFrame(bytes);
+      if (!d.frame || d.frame->kind != Kind::Request) {
+        ++self->s_.metrics.badFrames;
+        std::fprintf(stderr, "keyrush-battle: closed a connection: %s\n",
+                     d.frame ? "not a request" : DescribeDecodeError(d.error));
+        return self->Close("bad message");
+      }
+      self->s_.hub.Request(*self, d.frame->request, UnixMs());
+      if (self->open_) self->Read();
+    });
+  }
+
+  void Write() {
+    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->Gone();
+      self->queue_.pop_front();
+      if (!self->queue_.empty()) self->Write();
+    });
+  }
+
+  void Gone() {
+    if (open_) {
+      open_ = false;
+      s_.hub.Disconnected(*this, UnixMs());
+    }
+    queue_.clear();
+    s_.sessions.erase(shared_from_this());
+  }
+
+  Server::State& s_;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  Hub::ConnectInfo info_;
+  bool open_ = false;
+  int64_t pingSentMs_ = 0;
+  int rttMs_ = 0;
+  bool pinging_ = false;
+};
+
+// One HTTP request: an upgrade becomes a Session, /healthz and /metrics are answered, anything else 404.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(Server::State& s, tcp::socket socket) : s_(s), stream_(std::move(socket)) {}
+  void Start() {
+    parser_.emplace();
+    parser_->body_limit(8 * 1024);
+    stream_.expires_after(std::chrono::seconds(10));
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return;
+      self->Handle(self->parser_->release());
+    });
+  }
+
+ private:
+  void Handle(http::request<http::string_body> req) {
+    const std::string_view target(req.target().data(), req.target().size());
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (websocket::is_upgrade(req)) {
+      if (path != kPath || s_.stopping) return Reply(req, http::status::not_found, "no battles here\n");
+      stream_.expires_never();
+      auto session = std::make_shared<Session>(s_, stream_.release_socket());
+      s_.sessions.insert(session);
+      session->Start(std::move(req));
+      return;
+    }
+    if (req.method() == http::verb::get && path == "/healthz")
+      return Reply(req, s_.stopping ? http::status::service_unavailable : http::status::ok,
+                   std::string("{\"status\":\"") + (s_.stopping ? "stopping" : "ok") + "\",\"rooms\":" +
+                       std::to_string(s_.hub.RoomCount()) + ",\"redis\":\"none\"}\n",
+                   "application/json");
+    if (req.method() == http::verb::get && path == "/metrics")
+      return Reply(req, http::status::ok, s_.metrics.Text(s_.hub.ConnectionCount(), s_.hub.RoomCount()),
+                   "text/plain; version=0.0.4");
+    Reply(req, http::status::not_found, "not found\n");
+  }
+
+  void Reply(const http::request<http::string_body>& req, http::status status, std::string body,
+             const char* type = "text/plain") {
+    auto res = std::make_shared<http::response<http::string_body>>(status, req.version());
+    res->set(http::field::content_type, type);
+    res->keep_alive(false);
+    res->body() = std::move(body);
+    res->prepare_payload();
+    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, size_t) {
+      beast::error_code ignored;
+      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    });
+  }
+
+  Server::State& s_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+void Server::State::Accept() {
+  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (!acceptor.is_open()) return;
+    if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    Accept();
+  });
+}
+
+void Server::State::Tick() {
+  tick.expires_after(std::chrono::milliseconds(kSyncIntervalMs));
+  tick.async_wait([this](beast::error_code ec) {
+    if (ec) return;
+    const int64_t now = UnixMs();
+    hub.Tick(now);
+    // Each connection is pinged every two seconds to know its round trip.
+    static_assert(2000 % kSyncIntervalMs == 0);
+    if (now / kSyncIntervalMs % (2000 / kSyncIntervalMs) == 0)
+      for (const auto& s : std::set<std::shared_ptr<Session>>(sessions)) s->Ping();
+    if (stopping && (hub.Drained() || SteadyMs() - stopStartedMs > 10 * 60 * 1000)) {
+      for (const auto& s : std::set<std::shared_ptr<Session>>(sessions)) s->Close("the server is stopping");
+      // A moment for the close frames to go out.
+      tick.expires_after(std::chrono::milliseconds(200));
+      tick.async_wait([this](beast::error_code) { io.stop(); });
+      return;
+    }
+    Tick();
+  });
+}
+
+void Server::State::BeginStop() {
+  if (stopping) return;
+  stopping = true;
+  stopStartedMs = SteadyMs();
+  std::fprintf(stderr, "keyrush-battle: stopping: rooms in play finish first\n");
+  beast::error_code ignored;
+  acceptor.close(ignored);
+  hub.BeginShutdown();
+}
+
+Server::Server(ServerOptions options) : state_(std::make_unique<State>(std::move(options))) {}
+Server::~Server() = default;
+
+bool Server::Listen() {
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(state_->options.bind, ec);
+  if (ec) {
+    std::fprintf(stderr, "keyrush-battle: --bind: not an address: %s\n", state_->options.bind.c_str());
+    return false;
+  }
+  tcp::endpoint endpoint(address, state_->options.port);
+  auto& a = state_->acceptor;
+  a.open(endpoint.protocol(), ec);
+  if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(endpoint, ec);
+  if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    std::fprintf(stderr, "keyrush-battle: cannot listen on %s:%u: %s\n", state_->options.bind.c_str(),
+                 state_->options.port, ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+uint16_t Server::port() const { return state_->acceptor.local_endpoint().port(); }
+
+void Server::Run() {
+  State& s = *state_;
+  s.signals.async_wait([&s](beast::error_code ec, int) {
+    if (!ec) s.BeginStop();
+  });
+  s.Accept();
+  s.Tick();
+  s.io.run();
+}
+
+void Server::RequestStop() {
+  asio::post(state_->io, [s = state_.get()] { s->BeginStop(); });
+}
+
+}  // namespace Vellora::KeyRush::Battle

@@ -1,0 +1,388 @@
+#include "gameplay/battle/BattleMatch.h"
+
+#include <cmath>
+
+#include "app/data/GameManager.h"
+#include "gameplay/play/OnManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Node.h"
+#include "platform/device/Device.h"
+#include "profile/profile/ProfileHelper.h"
+#include "profile/songs/SongManager.h"
+#include "ui/navigation/ProjectConstants.h"
+#include "ui/navigation/SceneManager.h"
+#include "ui/stack/SSSceneManager.h"
+
+namespace Vellora::KeyRush {
+
+namespace pb = Battle::pb;
+using Battle::GameStatus;
+using Battle::RequestType;
+using Battle::ResultCode;
+
+namespace {
+
+pb::GeneralRequest Request(RequestType type) {
+  pb::GeneralRequest r;
+  r.set_type(static_cast<int32_t>(type));
+  return r;
+}
+
+SongPtr FindCatalogueSong(const std::string& id) {
+  if (!GameManager::Instance().StoreData()) return nullptr;
+  const auto& all = GameManager::Instance().StoreData()->listAllSongs;
+  if (SongPtr s = Utils::SongManager::FindSong(id, all)) return s;
+  for (const SongPtr& s : all)
+    if (s && std::to_string(s->ID) == id) return s;
+  return nullptr;
+}
+
+template <class T>
+void FillPlayer(T& r) {
+  Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
+  r.set_wins(profile.Wins());
+  r.set_loses(profile.Loses());
+  r.set_battlerating(profile.BattleRating());
+  r.set_numberdiamond(profile.CurrentDiamond());
+  r.set_level(profile.Level());
+}
+
+}  // namespace
+
+BattleMatch::BattleMatch(BattleOptions options) : options_(std::move(options)) {}
+BattleMatch::~BattleMatch() = default;
+
+std::optional<int64_t> BattleMatch::nextDeadlineUnixMs() const {
+  if (stage_ == Stage::Countdown) return static_cast<int64_t>(std::floor(leadInStartUnixMs_));
+  return std::nullopt;
+}
+
+void BattleMatch::Update() {
+  FrameWallMs();  // every frame, so the smallest difference is known before the start
+  switch (stage_) {
+    case Stage::Home: {
+      using ProjectConstants::Scenes;
+      if (!SSSceneManager::HasInstance() || SSSceneManager::Instance().IsBusy()) return;
+      if (SceneManager::Instance().CurrentScene() != Scenes::Music_) return;
+      Connect();
+      return;
+    }
+    case Stage::Loading:
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_) {
+        loadedSent_ = true;
+        if (!lost_) client_->Send(Request(RequestType::ChangeRoomToGameplay));
+        if (lost_) stage_ = Stage::Playing;  // nobody will say when: the solo run starts now
+      }
+      if (lost_ && loadedSent_)
+        if (Uni::OnManager* run = Uni::OnManager::instance()) {
+          run->StartRunAt(0);
+          stage_ = Stage::Playing;
+        }
+      return;
+    default:
+      return;
+  }
+}
+
+void BattleMatch::LateUpdate() {
+  if (stage_ == Stage::Countdown || stage_ == Stage::Playing || stage_ == Stage::Ended) UpdateRun();
+}
+
+void BattleMatch::Connect() {
+  auto address = Battle::ParseServerUrl(options_.url);
+  if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT)");
+  if (options_.mode != BattleOptions::Mode::Join) {
+    SongPtr song = FindCatalogueSong(options_.song);
+    if (!options_.song.empty() && !song) return Fail("No song " + options_.song + " in the catalogue");
+    songId_ = song ? song->ID : 0;
+  }
+  userId_ = platform::Engine::Current().device().InstallId();
+  userName_ = "Player " + userId_.substr(0, 4);
+  Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
+  ratingBefore_ = profile.BattleRating();
+  winsBefore_ = profile.Wins();
+  losesBefore_ = profile.Loses();
+  platform::Engine& engine = platform::Engine::Current();
+  client_ = std::make_unique<Battle::BattleClient>(
+      [queue = &engine.mainThread()](std::function<void()> work) { queue->Post(std::move(work)); });
+  client_->onOpen = [this] { Login(); };
+  client_->onEmit = [this](const pb::GeneralEmitFromServer& e) { OnEmit(e); };
+  client_->onClosed = [this](const std::string& why) { OnClosed(why); };
+  stage_ = Stage::Connecting;
+  platform::Log::Info("Battle: connecting to " + options_.url);
+  client_->Connect(*address, {}, songId_);
+}
+
+void BattleMatch::Login() {
+  pb::GeneralRequest r = Request(RequestType::Login);
+  r.mutable_rq_login()->set_user_id(userId_);
+  r.mutable_rq_login()->set_user_name(userName_);
+  r.mutable_rq_login()->set_version_client(options_.versionClient);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0) return Fail("the server refused the login (" + std::to_string(rs.result_code()) + ")");
+    loggedIn_ = true;
+    EnterRoom();
+  });
+}
+
+void BattleMatch::EnterRoom() {
+  auto onRoom = [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0)
+      return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")");
+    const pb::DataRoomInfor* room = nullptr;
+    if (rs.has_rs_create_room_invite()) {
+      room = &rs.rs_create_room_invite().room();
+      code_ = rs.rs_create_room_invite().invited_code();
+      if (options_.onInvite) options_.onInvite(code_);
+    } else if (rs.has_rs_join_room_invite()) {
+      room = &rs.rs_join_room_invite().room();
+    } else if (rs.has_rs_player_join_room()) {
+      room = &rs.rs_player_join_room().room();
+    }
+    if (!room) return Fail("the server answered without a room");
+    stage_ = Stage::InRoom;
+    OnRoom(*room);
+  };
+  pb::GeneralRequest r;
+  switch (options_.mode) {
+    case BattleOptions::Mode::Create:
+      r = Request(RequestType::CreateRoomInvite);
+      FillPlayer(*r.mutable_rq_create_room_invite());
+      break;
+    case BattleOptions::Mode::Join:
+      r = Request(RequestType::JoinRoomInvite);
+      FillPlayer(*r.mutable_rq_join_room_invite());
+      r.mutable_rq_join_room_invite()->set_invited_code(options_.code);
+      code_ = options_.code;
+      break;
+    case BattleOptions::Mode::Match:
+      r = Request(RequestType::PlayerJoinRoom);
+      FillPlayer(*r.mutable_rq_player_join_room());
+      break;
+  }
+  client_->Send(r, onRoom);
+}
+
+void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
+  roomId_ = room.room_id();
+  if (room.song_id()) songId_ = room.song_id();
+  std::vector<BattleOpponent> others;
+  for (const pb::DataPlayerInfor& p : room.list_player_view()) {
+    if (p.user_id() == userId_) continue;
+    BattleOpponent o;
+    o.userId = p.user_id();
+    o.userName = p.user_name();
+    o.bot = p.auto_bot();
+    o.score = p.score();
+    o.gameStatus = p.game_status();
+    others.push_back(o);
+  }
+  opponents_ = std::move(others);
+  // The bot is ready as soon as it is in a room; a player marks ready on the room screen.
+  if (options_.autoplay && !readySent_ && stage_ == Stage::InRoom) {
+    readySent_ = true;
+    pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
+    r.mutable_rq_pla_rd_sync_to_play();
+    client_->Send(r);
+  }
+}
+
+void BattleMatch::OnEmit(const pb::GeneralEmitFromServer& e) {
+  if (e.has_an_room_join_status()) OnRoom(e.an_room_join_status().room());
+  if (e.has_an_room_move_to_gplay() && stage_ == Stage::InRoom) {
+    OnRoom(e.an_room_move_to_gplay().room());
+    StartSong();
+  }
+  if (e.has_an_room_ready_to_play() && (stage_ == Stage::Loading || stage_ == Stage::InRoom)) {
+    startServerMs_ = e.an_room_ready_to_play().time_server();
+    const double offset = client_->ServerOffsetMs().value_or(0);
+    if (!client_->ServerOffsetMs())
+      platform::Log::Warning("Battle: the clock is not measured yet; starting on our own clock");
+    const Uni::OnManager* run = Uni::OnManager::instance();
+    const double leadInMs = run ? run->waitDuration * 1000.0 : 0;
+    leadInStartUnixMs_ = static_cast<double>(startServerMs_) - offset - leadInMs;
+    stage_ = Stage::Countdown;
+  }
+  if (e.has_an_sync_behavior_room()) {
+    for (const pb::DataPlayerInfor& p : e.an_sync_behavior_room().new_sync_data()) {
+      if (p.user_id() == userId_) continue;
+      for (BattleOpponent& o : opponents_)
+        if (o.userId == p.user_id()) {
+          o.score = p.score();
+          o.perfect = p.perfect();
+          o.good = p.good();
+          o.bad = p.bad();
+          o.gameStatus = p.game_status();
+          if (stage_ == Stage::Playing || stage_ == Stage::Ended) ++liveUpdates_;
+        }
+    }
+  }
+  if (e.has_an_room_finish()) TakeVerdict(e.an_room_finish().room());
+  if (e.has_an_kickout()) Fail("the server closed the room: " + e.an_kickout().extra());
+}
+
+void BattleMatch::StartSong() {
+  SongPtr song = FindCatalogueSong(std::to_string(songId_));
+  if (!song) return Fail("the room's song " + std::to_string(songId_) + " is not in this game's catalogue");
+  SessionDataModel& session = GameManager::Instance().SessionData();
+  session.playMode = GAME_PLAY_MODE::ONLINE;
+  session.autoplay = options_.autoplay;
+  Utils::SongManager::Instance().TryToPlay(song, "Battle");
+  stage_ = Stage::Loading;
+}
+
+double BattleMatch::FrameWallMs() {
+  const double real = 1000 * platform::Engine::Current().time().realtimeSinceStartup();
+  const double sample = Battle::UnixMsPrecise() - real;
+  // A frame counted shorter than it really was (a stall past the frame cap) moves the difference up.
+  if (!wallMinusRealMs_ || sample < *wallMinusRealMs_ || sample > *wallMinusRealMs_ + 50) wallMinusRealMs_ = sample;
+  return real + *wallMinusRealMs_;
+}
+
+void BattleMatch::UpdateRun() {
+  Uni::OnManager* run = Uni::OnManager::instance();
+  const double frameWall = FrameWallMs();
+  const int64_t now = Battle::UnixMs();
+  if (stage_ == Stage::Countdown) {
+    if (!run) return;
+    // The run starts itself in its own Update, so that frame's clock is not moved twice.
+    run->startAtRealTime = (leadInStartUnixMs_ - *wallMinusRealMs_) / 1000;
+    if (!run->started) return;
+    platform::Log::Info("Battle: the run started " + std::to_string(frameWall - leadInStartUnixMs_) +
+                        " ms after its moment; clock offset " +
+                        std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
+                        std::to_string(client_->bestRoundTripMs()) + " ms");
+    stage_ = Stage::Playing;
+    nextLiveUnixMs_ = now;
+    return;
+  }
+  if (stage_ == Stage::Playing && run) {
+    if (!startedAtUnixMs_ && run->started && run->SongTimeMs() >= 0) {
+      // The frame's own moment, not the moment this line runs: the song time belongs to the frame.
+      startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs());
+    }
+    if (run->dead && !wasDead_) comboBase_ = run->nTiles;
+    wasDead_ = run->dead;
+    score_ = run->score;
+    perfect_ = run->hits.perfect;
+    good_ = run->hits.great;
+    bad_ = run->hits.cool;
+    combo_ = run->nTiles - comboBase_;
+    if (run->RunEnded()) {
+      died_ = run->dead;
+      stage_ = Stage::Ended;
+      SendLive(static_cast<int32_t>(died_ ? GameStatus::Died : GameStatus::Finished));
+      if (lost_) stage_ = Stage::Done;
+      return;
+    }
+    if (now >= nextLiveUnixMs_ && run->started) {
+      nextLiveUnixMs_ = now + Battle::kSyncIntervalMs;
+      SendLive(static_cast<int32_t>(GameStatus::Playing));
+    }
+  }
+}
+
+void BattleMatch::SendLive(int32_t status) {
+  if (lost_ || !client_) return;
+  pb::GeneralRequest r = Request(RequestType::BroadcastBehavior);
+  pb::DataSyncContent* s = r.mutable_rq_broadcast_behavior()->mutable_sync_data();
+  const Uni::OnManager* run = Uni::OnManager::instance();
+  s->set_time(run ? std::max(0, static_cast<int32_t>(run->SongTimeMs())) : 0);
+  s->set_game_status(status);
+  s->set_score(score_);
+  s->set_perfect(perfect_);
+  s->set_good(good_);
+  s->set_bad(bad_);
+  s->set_combo(combo_);
+  s->set_streak(combo_);
+  client_->Send(r, [](const pb::GeneralResponse& rs) {
+    if (rs.result_code() == static_cast<int32_t>(ResultCode::Refused))
+      platform::Log::Warning("Battle: the server refused our live state: " + rs.extra());
+  });
+}
+
+void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
+  if (verdict_) return;
+  verdict_ = true;
+  finalPlayers_.clear();
+  for (const pb::DataPlayerInfor& p : room.list_player_view()) {
+    finalPlayers_.push_back({{"user_name", p.user_name()}, {"score", p.score()}, {"auto_bot", p.auto_bot()}});
+    if (p.user_id() != userId_) continue;
+    if (p.wins() > winsBefore_) won_ = true;
+    else if (p.loses() > losesBefore_) won_ = false;
+    ratingAfter_ = p.battlerating();
+    Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
+    profile.SetWins(p.wins());
+    profile.SetLoses(p.loses());
+    profile.SetBattleRating(p.battlerating());
+    profile.MarkUserDataChanged();
+  }
+  for (const pb::DataPlayerInfor& p : room.list_player_view())
+    for (BattleOpponent& o : opponents_)
+      if (o.userId == p.user_id()) {
+        o.score = p.score();
+        o.gameStatus = p.game_status();
+      }
+  stage_ = Stage::Done;
+  client_->Close();
+}
+
+void BattleMatch::OnClosed(const std::string& why) {
+  if (done() || lost_) return;
+  lost_ = true;
+  platform::Log::Warning("Battle: connection lost (" + why + ")");
+  switch (stage_) {
+    case Stage::Connecting:
+    case Stage::InRoom:
+    case Stage::Home:
+      Fail("connection lost");
+      return;
+    case Stage::Countdown:
+      // The run starts on our own clock at the moment that was set.
+      return;
+    case Stage::Ended:
+      stage_ = Stage::Done;
+      return;
+    default:
+      return;
+  }
+}
+
+void BattleMatch::Fail(const std::string& why) {
+  platform::Log::Error("Battle: " + why);
+  stage_ = Stage::Failed;
+}
+
+nlohmann::ordered_json BattleMatch::Report() const {
+  nlohmann::ordered_json j;
+  j["room"] = roomId_;
+  if (!code_.empty()) j["invite"] = code_;
+  nlohmann::ordered_json players = nlohmann::ordered_json::array();
+  if (!finalPlayers_.empty()) {
+    for (const auto& p : finalPlayers_) players.push_back(p);
+  } else {
+    players.push_back({{"user_name", userName_}, {"score", score_}, {"auto_bot", false}});
+    for (const BattleOpponent& o : opponents_)
+      players.push_back({{"user_name", o.userName}, {"score", o.score}, {"auto_bot", o.bot}});
+  }
+  j["players"] = players;
+  j["won"] = won_ ? nlohmann::ordered_json(*won_) : nlohmann::ordered_json(nullptr);
+  j["startedAtUnixMs"] = startedAtUnixMs_ ? nlohmann::ordered_json(*startedAtUnixMs_) : nlohmann::ordered_json(nullptr);
+  j["liveUpdates"] = liveUpdates_;
+  j["ratingBefore"] = ratingBefore_;
+  j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
+  j["connectionLost"] = lost_;
+  if (client_ && client_->ServerOffsetMs())
+    j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
+                  {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
+  return j;
+}
+
+BattleMatch& StartBattleWhenHome(BattleOptions options) {
+  platform::Node& node = platform::Engine::Current().scene().CreateNode("[BattleMatch]");
+  node.SetDontDestroyOnLoad(true);
+  return node.AddComponent<BattleMatch>(std::move(options));
+}
+
+}  // namespace Vellora::KeyRush

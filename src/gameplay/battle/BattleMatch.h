@@ -1,0 +1,99 @@
+#pragma once
+// One battle from the game's side: connects to the battle server, logs in, makes or joins a room
+// (invitation code or matchmaking), marks the player ready, plays the room's song from the common
+// start, sends the run's live state ten times a second, hears the opponent's, and takes the
+// verdict into the profile. If the server goes away the run goes on as a solo run.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/battle/BattleClient.h"
+#include "platform/core/Component.h"
+
+namespace Vellora::KeyRush {
+
+struct BattleOptions {
+  enum class Mode { Create, Join, Match };
+  std::string url;
+  Mode mode = Mode::Match;
+  std::string code;  // Join
+  std::string song;  // Create / Match: storeID or catalogue ID of the room's song
+  bool autoplay = false;  // the bot plays, and the player is marked ready at once
+  int32_t versionClient = 1;
+  std::function<void(const std::string& code)> onInvite;  // Create: the room's code exists
+};
+
+// What the play screen and the report show of the other players.
+struct BattleOpponent {
+  std::string userId, userName;
+  int32_t score = 0, perfect = 0, good = 0, bad = 0;
+  int32_t gameStatus = 0;
+  bool bot = false;
+};
+
+class BattleMatch : public platform::Component {
+ public:
+  enum class Stage { Home, Connecting, InRoom, Loading, Countdown, Playing, Ended, Done, Failed };
+
+  explicit BattleMatch(BattleOptions options);
+  ~BattleMatch() override;
+
+  void Update() override;
+  // After the run's own Update: the song time read here belongs to this frame.
+  void LateUpdate() override;
+
+  Stage stage() const { return stage_; }
+  bool done() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }
+  bool connectionLost() const { return lost_; }
+  const std::vector<BattleOpponent>& opponents() const { return opponents_; }
+  // The next wall-clock moment (unix ms) the battle must act at, for a frame loop that sleeps.
+  std::optional<int64_t> nextDeadlineUnixMs() const;
+  // The "battle" section of a run's report.
+  nlohmann::ordered_json Report() const;
+
+ private:
+  void Connect();
+  void Login();
+  void EnterRoom();
+  void OnEmit(const Battle::pb::GeneralEmitFromServer& emit);
+  void OnRoom(const Battle::pb::DataRoomInfor& room);
+  void OnClosed(const std::string& why);
+  void StartSong();
+  void UpdateRun();
+  void SendLive(int32_t status);
+  void TakeVerdict(const Battle::pb::DataRoomInfor& room);
+  void Fail(const std::string& why);
+
+  BattleOptions options_;
+  std::unique_ptr<Battle::BattleClient> client_;
+  Stage stage_ = Stage::Home;
+  std::string userId_, userName_, roomId_, code_;
+  int32_t songId_ = 0;
+  bool readySent_ = false, loadedSent_ = false, lost_ = false, loggedIn_ = false;
+  int64_t startServerMs_ = 0;   // the common start on the server's clock
+  double leadInStartUnixMs_ = 0;  // when this client's run starts its lead-in
+  std::optional<int64_t> startedAtUnixMs_;
+  // This frame's moment on the wall clock: the engine's real time plus the smallest difference seen
+  // (the frame whose Update ran soonest after it began).
+  double FrameWallMs();
+  std::optional<double> wallMinusRealMs_;
+  int64_t nextLiveUnixMs_ = 0;
+  int liveUpdates_ = 0;
+  int32_t score_ = 0, perfect_ = 0, good_ = 0, bad_ = 0, combo_ = 0, comboBase_ = 0;
+  bool died_ = false, wasDead_ = false;
+  int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;
+  std::optional<bool> won_;
+  bool verdict_ = false;
+  std::vector<BattleOpponent> opponents_;
+  std::vector<nlohmann::ordered_json> finalPlayers_;
+};
+
+// Adds the battle on its own persistent node; it starts once the home screen shows.
+BattleMatch& StartBattleWhenHome(BattleOptions options);
+
+}  // namespace Vellora::KeyRush

@@ -1,0 +1,109 @@
+// The real server and two real headless games, on loopback, playing one song by invitation code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+nlohmann::json ReadJson(const fs::path& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+class BattleEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(KEYRUSH_BINARY_DIR) / "tests" / "battle-work" /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(work_);
+  }
+  // Starts the server on a free port and returns its ws:// address.
+  std::string StartServer(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{KEYRUSH_BATTLE_PROGRAM, "--port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    server_ = std::make_unique<ChildProcess>(args, (work_ / "server.err").string());
+    auto line = server_->ReadLine(10);
+    if (!line) return {};
+    const auto j = nlohmann::json::parse(*line, nullptr, false);
+    if (!j.contains("listening")) return {};
+    return "ws://127.0.0.1:" + std::to_string(j["listening"].get<int>());
+  }
+  std::unique_ptr<ChildProcess> Game(const std::string& name, std::vector<std::string> battleArgs) {
+    std::vector<std::string> args{KEYRUSH_PROGRAM, "--headless", "--autoplay", "--data-dir",
+                                  (work_ / name).string(), "--report", (work_ / (name + ".json")).string(),
+                                  "--log-file", (work_ / (name + ".log")).string()};
+    args.insert(args.end(), battleArgs.begin(), battleArgs.end());
+    return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
+  }
+
+  fs::path work_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
+  const std::string url = StartServer();
+  ASSERT_FALSE(url.empty()) << "the server did not start";
+  auto owner = Game("owner", {"--battle", url, "--battle-create", "--song", "kr_twinkle"});
+  auto line = owner->ReadLine(30);
+  ASSERT_TRUE(line) << "no invitation code on standard output";
+  const auto invite = nlohmann::json::parse(*line, nullptr, false);
+  ASSERT_TRUE(invite.contains("invite")) << *line;
+  const std::string code = invite["invite"];
+  EXPECT_EQ(code.size(), 6u);
+  EXPECT_EQ(code.find_first_of("01OIBS85Z2"), std::string::npos) << "a letter or digit easily misread: " << code;
+
+  auto guest = Game("guest", {"--battle", url, "--battle-join", code});
+  ASSERT_EQ(owner->Wait(180), 0);
+  ASSERT_EQ(guest->Wait(60), 0);
+
+  const auto a = ReadJson(work_ / "owner.json"), b = ReadJson(work_ / "guest.json");
+  ASSERT_TRUE(a.contains("battle") && b.contains("battle"));
+  const auto &ba = a["battle"], &bb = b["battle"];
+  EXPECT_EQ(ba["room"], bb["room"]);
+  EXPECT_EQ(a["storeID"], "kr_twinkle");
+  EXPECT_EQ(b["storeID"], "kr_twinkle") << "the guest plays the room's song";
+  // Each side's final view holds both players with the scores each of them reached.
+  ASSERT_EQ(ba["players"].size(), 2u);
+  ASSERT_EQ(bb["players"], ba["players"]);
+  std::vector<int> scores;
+  for (const auto& p : ba["players"]) scores.push_back(p["score"]);
+  EXPECT_TRUE((scores == std::vector<int>{a["score"], b["score"]}) || (scores == std::vector<int>{b["score"], a["score"]}));
+  EXPECT_GT(a["score"].get<int>(), 0);
+  // One common start: the two songs' time zero passed within 10 ms of each other.
+  ASSERT_TRUE(ba["startedAtUnixMs"].is_number() && bb["startedAtUnixMs"].is_number());
+  EXPECT_LE(std::abs(ba["startedAtUnixMs"].get<int64_t>() - bb["startedAtUnixMs"].get<int64_t>()), 10);
+  // Ten updates a second for most of a song's length.
+  EXPECT_GT(ba["liveUpdates"].get<int>(), 100);
+  EXPECT_GT(bb["liveUpdates"].get<int>(), 100);
+  EXPECT_FALSE(ba["connectionLost"].get<bool>());
+  // Both bots hit every tile: a draw, and the ratings meet at the start value.
+  EXPECT_TRUE(ba["won"].is_null() && bb["won"].is_null());
+  EXPECT_EQ(ba["ratingAfter"], 1000);
+
+  server_->Signal(SIGTERM);
+  EXPECT_EQ(server_->Wait(10), 0) << "the server did not stop on SIGTERM";
+}
+
+TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
+  const std::string url = StartServer();
+  ASSERT_FALSE(url.empty());
+  auto guest = Game("guest", {"--battle", url, "--battle-join", "QQQQQQ"});
+  EXPECT_EQ(guest->Wait(60), 1);
+  std::ifstream err(work_ / "guest.err");
+  const std::string text((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(text.find("Battle: the server refused the room (5)"), std::string::npos) << text;
+}
+
+}  // namespace

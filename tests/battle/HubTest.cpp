@@ -1,0 +1,229 @@
+// The server's rooms without sockets: peers that record what they are sent, and a clock the test sets.
+#include <gtest/gtest.h>
+
+#include "battle/Hub.h"
+
+namespace Vellora::KeyRush::Battle {
+namespace {
+
+struct FakePeer : Peer {
+  std::vector<Frame> received;
+  bool closed = false;
+  int rtt = 0;
+  void Send(std::shared_ptr<const std::string> frame) override {
+    if (auto d = DecodeFrame(*frame); d.frame) received.push_back(std::move(*d.frame));
+  }
+  void Close(const std::string&) override { closed = true; }
+  int RoundTripMs() const override { return rtt; }
+  const pb::GeneralResponse& LastResponse() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (it->kind == Kind::Response) return it->response;
+    static const pb::GeneralResponse none;
+    return none;
+  }
+  template <class Pred>
+  int Emits(Pred pred) const {
+    int n = 0;
+    for (const Frame& f : received) n += f.kind == Kind::Emit && pred(f.emit) ? 1 : 0;
+    return n;
+  }
+  const pb::GeneralEmitFromServer* LastEmit() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (it->kind == Kind::Emit) return &it->emit;
+    return nullptr;
+  }
+};
+
+pb::GeneralRequest Req(RequestType t) {
+  pb::GeneralRequest r;
+  r.set_type(static_cast<int32_t>(t));
+  return r;
+}
+
+class HubTest : public ::testing::Test {
+ protected:
+  HubTest() : hub_(Options(), TokenSigner("test key"), metrics_) {}
+  static HubOptions Options() {
+    HubOptions o;
+    o.seed = 7;
+    o.botAfterMs = 10000;
+    return o;
+  }
+  void Login(FakePeer& p, const std::string& user, const std::string& token = {}) {
+    hub_.Connected(p, {token, 1010}, now_);
+    pb::GeneralRequest r = Req(RequestType::Login);
+    r.mutable_rq_login()->set_user_id(user);
+    r.mutable_rq_login()->set_user_name(user);
+    r.mutable_rq_login()->set_version_client(1);
+    hub_.Request(p, r, now_);
+  }
+  void Send(FakePeer& p, const pb::GeneralRequest& r) { hub_.Request(p, r, now_); }
+  pb::GeneralRequest Live(int score, int perfect, int status = 2, int time = 1000) {
+    pb::GeneralRequest r = Req(RequestType::BroadcastBehavior);
+    auto* s = r.mutable_rq_broadcast_behavior()->mutable_sync_data();
+    s->set_score(score);
+    s->set_perfect(perfect);
+    s->set_game_status(status);
+    s->set_time(time);
+    return r;
+  }
+  // Two players in one invitation room, both ready and loaded: the room is in play.
+  std::string PlayingRoom() {
+    Login(a_, "alice");
+    Login(b_, "bob");
+    Send(a_, Req(RequestType::CreateRoomInvite));
+    const std::string code = a_.LastResponse().rs_create_room_invite().invited_code();
+    pb::GeneralRequest join = Req(RequestType::JoinRoomInvite);
+    join.mutable_rq_join_room_invite()->set_invited_code(code);
+    Send(b_, join);
+    for (FakePeer* p : {&a_, &b_}) Send(*p, Req(RequestType::PlayerReadySyncToPlay));
+    for (FakePeer* p : {&a_, &b_}) Send(*p, Req(RequestType::ChangeRoomToGameplay));
+    return b_.LastResponse().result_code() == 0 ? a_.LastEmit()->an_room_ready_to_play().room_id() : "";
+  }
+
+  Metrics metrics_;
+  Hub hub_;
+  int64_t now_ = 1'000'000;
+  FakePeer a_, b_;
+};
+
+TEST_F(HubTest, InvitationRoomGoesFromReadyToACommonStartAfterTheSlowestRoundTrip) {
+  a_.rtt = 40;
+  b_.rtt = 120;
+  const std::string room = PlayingRoom();
+  ASSERT_FALSE(room.empty());
+  EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_room_move_to_gplay(); }), 1);
+  for (FakePeer* p : {&a_, &b_}) {
+    const pb::GeneralEmitFromServer* last = p->LastEmit();
+    ASSERT_TRUE(last && last->has_an_room_ready_to_play());
+    EXPECT_EQ(last->an_room_ready_to_play().time_server(), now_ + 120 + kStartLeadMs);
+    EXPECT_EQ(last->an_room_ready_to_play().room().song_id(), 1010) << "the song the owner's connection named";
+  }
+  // Every change of the room was announced to the owner: bob's join and both ready marks.
+  EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_room_join_status(); }), 4);  // alice, bob joined; 2 ready
+}
+
+TEST_F(HubTest, LiveDataIsRelayedOncePerTickAndImpossibleDataRefused) {
+  ASSERT_FALSE(PlayingRoom().empty());
+  now_ += kStartLeadMs + 1000;
+  Send(a_, Live(10, 10));
+  Send(a_, Live(12, 12));  // two updates within one tick: the latest is relayed
+  b_.received.clear();
+  hub_.Tick(now_);
+  ASSERT_EQ(b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), 1);
+  const auto& relayed = b_.LastEmit()->an_sync_behavior_room().new_sync_data();
+  ASSERT_EQ(relayed.size(), 1);
+  EXPECT_EQ(relayed[0].user_id(), "alice");
+  EXPECT_EQ(relayed[0].score(), 12);
+  hub_.Tick(now_ + 100);
+  EXPECT_EQ(b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), 1) << "nothing new, nothing sent";
+
+  struct Case {
+    pb::GeneralRequest request;
+    const char* why;
+  } cases[] = {
+      {Live(11, 12), "a count went down"},
+      {Live(20, -1), "a negative count"},
+      {Live(20, 20, 2, 60000), "song time ahead of the clock"},
+  };
+  for (const Case& c : cases) {
+    Send(a_, c.request);
+    EXPECT_EQ(a_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::Refused)) << c.why;
+    EXPECT_EQ(a_.LastResponse().extra(), c.why);
+  }
+  EXPECT_EQ(metrics_.refused, 3u);
+}
+
+TEST_F(HubTest, FinishNamesTheWinnerAndMovesTheRatings) {
+  ASSERT_FALSE(PlayingRoom().empty());
+  now_ += kStartLeadMs + 30000;
+  Send(a_, Live(50, 50, static_cast<int>(GameStatus::Finished)));
+  EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_room_finish(); }), 0) << "bob still plays";
+  Send(b_, Live(40, 40, static_cast<int>(GameStatus::Died)));
+  ASSERT_EQ(b_.Emits([](auto& e) { return e.has_an_room_finish(); }), 1);
+  const auto& players = b_.LastEmit()->an_room_finish().room().list_player_view();
+  ASSERT_EQ(players.size(), 2);
+  EXPECT_EQ(players[0].user_id(), "alice");
+  EXPECT_EQ(players[0].wins(), 1);
+  EXPECT_EQ(players[0].battlerating(), 1016);
+  EXPECT_EQ(players[1].loses(), 1);
+  EXPECT_EQ(players[1].battlerating(), 984);
+}
+
+TEST_F(HubTest, ADroppedSeatComesBackOnlyWithItsToken) {
+  const std::string room = PlayingRoom();
+  ASSERT_FALSE(room.empty());
+  const pb::GeneralResponse* login = nullptr;
+  for (const Frame& f : b_.received)
+    if (f.kind == Kind::Response && f.response.has_rs_login()) login = &f.response;
+  ASSERT_TRUE(login);
+  const std::string token = login->extra();
+  hub_.Disconnected(b_, now_);
+
+  FakePeer thief, back;
+  Login(thief, "bob");
+  EXPECT_EQ(thief.LastResponse().result_code(), static_cast<int32_t>(ResultCode::BadToken));
+  now_ += kRejoinWindowMs - 1000;
+  Login(back, "bob", token);
+  EXPECT_EQ(back.LastResponse().result_code(), 0);
+  EXPECT_EQ(a_.Emits([](auto& e) {
+              return e.has_an_room_join_status() && e.an_room_join_status().type() == static_cast<int>(JoinStatus::Rejoined);
+            }),
+            1);
+  pb::GeneralRequest info = Req(RequestType::GetRoomInfo);
+  info.mutable_rq_get_room_info()->set_room_id(room);
+  Send(back, info);
+  EXPECT_EQ(back.LastResponse().rs_get_room_info().room().status(), static_cast<int>(RoomStatus::Playing));
+}
+
+TEST_F(HubTest, ASeatNotClaimedWithinTheWindowLosesTheBattle) {
+  ASSERT_FALSE(PlayingRoom().empty());
+  hub_.Disconnected(b_, now_);
+  now_ += kRejoinWindowMs;
+  hub_.Tick(now_);
+  Send(a_, Live(30, 30, static_cast<int>(GameStatus::Finished), 100));
+  ASSERT_EQ(a_.Emits([](auto& e) { return e.has_an_room_finish(); }), 1);
+  EXPECT_EQ(a_.LastEmit()->an_room_finish().room().list_player_view(0).wins(), 1);
+}
+
+TEST_F(HubTest, MatchmakingPairsNearRatingsAndOffersABotToWhoWaitsAlone) {
+  FakePeer c;
+  Login(a_, "alice");
+  Login(b_, "bob");
+  Login(c, "carol");
+  auto match = [](int rating) {
+    pb::GeneralRequest r = Req(RequestType::PlayerJoinRoom);
+    r.mutable_rq_player_join_room()->set_battlerating(rating);
+    return r;
+  };
+  Send(a_, match(1000));
+  Send(c, match(2000));  // too far from alice for now
+  Send(b_, match(1080));
+  EXPECT_EQ(hub_.RoomCount(), 2u) << "alice and bob share one room; carol waits in hers";
+  EXPECT_EQ(b_.LastEmit()->an_room_join_status().room().count(), 2);
+  now_ += 10000;
+  hub_.Tick(now_);
+  const pb::GeneralEmitFromServer* last = c.LastEmit();
+  ASSERT_TRUE(last && last->has_an_room_join_status());
+  ASSERT_EQ(last->an_room_join_status().room().list_player_view_size(), 2);
+  EXPECT_TRUE(last->an_room_join_status().room().list_player_view(1).auto_bot());
+  EXPECT_EQ(MatchRadius(0), 100);
+  EXPECT_EQ(MatchRadius(10000), 600);
+}
+
+TEST_F(HubTest, RequestsBeforeLoginOrOfTheWrongShapeAreRefused) {
+  FakePeer p;
+  hub_.Connected(p, {}, now_);
+  Send(p, Req(RequestType::CreateRoomInvite));
+  EXPECT_EQ(p.LastResponse().result_code(), static_cast<int32_t>(ResultCode::NotLoggedIn));
+  Send(p, Req(RequestType::Login));  // the type without its message
+  EXPECT_EQ(p.LastResponse().result_code(), static_cast<int32_t>(ResultCode::BadRequest));
+  pb::GeneralRequest old = Req(RequestType::Login);
+  old.mutable_rq_login()->set_user_id("x");
+  old.mutable_rq_login()->set_version_client(0);
+  Send(p, old);
+  EXPECT_EQ(p.LastResponse().result_code(), static_cast<int32_t>(ResultCode::VersionTooOld));
+}
+
+}  // namespace
+}  // namespace Vellora::KeyRush::Battle
