@@ -12,7 +12,7 @@
 namespace Uni {
 
 int OnManager::RecordRunStart(int audioOffsetMs) {
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   runFrame_ = 0;
   replayPath.clear();
   // The first lane is free whatever the last run ended on.
@@ -66,7 +66,7 @@ void OnManager::KeepReplay() {
                 .cool = hits.cool,
                 .hitOffsetMeanMs = hits.meanMs(),
                 .hitOffsetSpreadMs = hits.spreadMs()};
-  run.playedAt = platform::WallClock::FormatLocal(platform::Engine::Current().clock().Now());
+  run.playedAt = platform::WallClock::FormatLocal(engine_.clock().Now());
   replayPath = ReplayStore::Instance().Keep(run);
 }
 
