@@ -63,11 +63,11 @@ bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::
 
 }  // namespace
 
-Static& Static::Instance() { return engine_.Service<Static>(); }
+Static& Static::Instance() { return platform::Engine::Current().Service<Static>(); }
 
 OnManager* OnManager::instance() {
   if (!platform::Engine::HasCurrent()) return nullptr;
-  return engine_.scene().FindComponent<OnManager>(true);
+  return platform::Engine::Current().scene().FindComponent<OnManager>(true);
 }
 
 // ---- component ----
