@@ -90,7 +90,9 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
     platform::Engine& engine = engine_;
     const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
                       !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
-    tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, engine.time().realtimeSinceStartup());
+    // The press's own moment: a replayed press has only its song time.
+    tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, runClock.RealTimeAt(pressMs),
+                    engine.time().realtimeSinceStartup());
   }
 
   switch (JudgementOf(m)) {

@@ -47,6 +47,9 @@ struct ResultReport {
   double hitOffsetMeanMs = 0, hitOffsetSpreadMs = 0;
   double driftMaxMs = 0, driftMeanMs = 0;
   int32_t driftSamples = 0, driftSnaps = 0;
+  // The sound device's output latency at the end of the run, and whether the device reported it.
+  double outputLatencyMs = 0;
+  bool outputLatencyReported = false;
   // The file the run's replay was kept in (empty when none was), and whether the run was a
   // replay being watched: such a run pays nothing and saves nothing.
   std::string replay;
