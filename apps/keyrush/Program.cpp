@@ -249,7 +249,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
     if (!home()) return true;
     const Uni::RunSnapshot run = RunNow(engine);
-    return run.present && !run.allPlaced;
+    // Until its result: a held tile or the last seconds of a song bring no events.
+    return run.present && !run.ended;
   };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {

@@ -359,9 +359,10 @@ void OnManager::Update() {
   GenerateNextNotes();
   if (started) {
     const platform::Time& time = engine_.time();
-    // Alive, the countdowns read the music clock; while dying the clock stands and they keep
-    // running on frame time, so the song still ends on time behind the continue popup.
-    float dt = time.smoothDeltaTime();
+    // Alive, the countdowns read the music clock. Failed, the music is wound back to the failed
+    // tile and the clock stands, and so do they: the song's end never comes behind the continue
+    // offer, and a revived run plays its rest in full.
+    float dt = 0;
     float dtms = 0;
     if (dead) {
       runClock.Hold(time.realtimeSinceStartup());

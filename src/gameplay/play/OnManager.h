@@ -269,6 +269,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The same song again from its start tile.
   void RestartRun();
   bool IsRunPaused() const { return runPaused_; }
+  // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
+  bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
   // Paused by a focus loss, the popup still to come when the game is back.
   bool PausePopupPending() const { return popupOnReturn_; }
   // The result screen was asked for: the run is over.
