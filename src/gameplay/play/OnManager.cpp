@@ -406,7 +406,8 @@ void OnManager::Update() {
 float OnManager::AdvanceClock() {
   const platform::Time& time = engine_.time();
   return static_cast<float>(
-      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying()));
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying(),
+                       time.outputDelay()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
