@@ -341,6 +341,10 @@ TEST_F(ImportLibraryTest, BadFilesGetTheirMessageAndLeaveTheDataFolderAsItWas) {
   late.NoteOn(0, 72).NoteOff(480, 72).NoteOn(2'600'000, 72).NoteOff(2'600'480, 72);  // ~21.7 min at 120 bpm
   auto damaged = MultiTrack();
   damaged.resize(30);
+  MidiTrackWriter few;
+  for (uint32_t k = 0; k < 7; ++k) few.Note(k * 480, k * 480 + 400, static_cast<uint8_t>(60 + k));
+  auto oversized = MultiTrack();
+  oversized.resize(Import::kMaxFileBytes + 1);
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -351,6 +355,9 @@ TEST_F(ImportLibraryTest, BadFilesGetTheirMessageAndLeaveTheDataFolderAsItWas) {
       {"silent.mid", MidiFileBytes(480, {empty}), "the file has no notes"},
       {"drums.mid", MidiFileBytes(480, {Drums()}), "the file has only drums"},
       {"long.mid", MidiFileBytes(480, {late}), "the song is longer than 20 minutes"},
+      {"few.mid", MidiFileBytes(480, {few}), "too few notes to make a song"},
+      // Refused by its size before it is read: no 100 MB file is parsed into a gigabyte.
+      {"huge.mid", oversized, "the file is larger than 16 MiB"},
   };
   const auto before = DataFiles();
   for (const auto& c : cases) {
@@ -361,12 +368,39 @@ TEST_F(ImportLibraryTest, BadFilesGetTheirMessageAndLeaveTheDataFolderAsItWas) {
   }
 }
 
+TEST_F(ImportLibraryTest, NamesInAnOlderCodePageBecomeUtf8AndTheSongLoadsAgain) {
+  // "Für Élise – ñ" as a sequencer of the nineties stores it, in a file named "café.mid" in Latin-1.
+  MidiTrackWriter tune;
+  tune.Event(0, {0xFF, 0x03, 14, 'F', 0xFC, 'r', ' ', 0xC9, 'l', 'i', 's', 'e', ' ', 0x96, ' ', 0xF1, '!'});
+  for (uint32_t k = 0; k < 16; ++k) tune.Note(k * 480, k * 480 + 400, static_cast<uint8_t>(60 + k % 8));
+  auto line = Import::ImportFileNow(Write("caf\xE9.mid", MidiFileBytes(480, {tune})).string());
+  ASSERT_FALSE(line.contains("error")) << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  EXPECT_EQ(line["title"], "F\u00fcr \u00c9lise \u2013 \u00f1!");
+  auto& library = Import::ImportLibrary::Instance();
+  library.Load();
+  ASSERT_EQ(library.Songs().size(), 1u);
+  EXPECT_EQ(library.Songs()[0]->name, "F\u00fcr \u00c9lise \u2013 \u00f1!");
+  EXPECT_EQ(library.Songs()[0]->author, "caf\u00e9.mid");
+}
+
+TEST_F(ImportLibraryTest, ASongWhoseRecordWouldNotLoadAgainIsRefusedBeforeItsMusicIsMade) {
+  // Eighth-note chords of 120 keys for four minutes: every tap sounds its chord, 115200 sounds.
+  MidiTrackWriter dense;
+  for (uint32_t k = 0; k < 4 * 60 * 4; ++k)
+    for (uint8_t key = 4; key < 124; ++key) dense.Note(k * 240, k * 240 + 200, key);
+  const auto before = DataFiles();
+  auto line = Import::ImportFileNow(Write("dense.mid", MidiFileBytes(480, {dense})).string());
+  ASSERT_TRUE(line.contains("error")) << line.dump();
+  EXPECT_EQ(line["error"].get<std::string>().rfind("the song has too many notes to keep", 0), 0u) << line.dump();
+  EXPECT_EQ(DataFiles(), before);
+}
+
 TEST_F(ImportLibraryTest, WithoutASoundFontTheSongIsMadeWithoutMusicAfterOneWarning) {
   engine().preferences().SetString(platform::kSoundFontPreference, (dataDir() / "none.sf2").string());
   auto first = Import::ImportFileNow(Write("a.mid", MultiTrack()).string());
   ASSERT_FALSE(first.contains("error")) << first.dump();
   MidiTrackWriter other;
-  other.NoteOn(0, 72).NoteOff(480, 72);
+  for (uint32_t k = 0; k < 8; ++k) other.Note(k * 480, k * 480 + 400, 72);
   ASSERT_FALSE(Import::ImportFileNow(Write("b.mid", MidiFileBytes(480, {other})).string()).contains("error"));
   int warnings = 0;
   for (const auto& e : log().Entries()) warnings += e.message.find("No General MIDI sound font found") != std::string::npos;

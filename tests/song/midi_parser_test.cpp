@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MidiWriter.h"
+#include "song/midi/MidiText.h"
 #include "song/midi/MidiFile.h"
 
 namespace {
@@ -11,6 +12,7 @@ using Vellora::KeyRush::MidiData;
 using Vellora::KeyRush::MidiParser;
 using song_test::MidiFileBytes;
 using song_test::MidiTrackWriter;
+namespace Midi = Vellora::KeyRush::Midi;
 
 MidiData Parse(const std::vector<uint8_t>& bytes) {
   MidiData data;
@@ -133,6 +135,30 @@ TEST(MidiParser, RunningStatusMetaAndSysexBetweenNotes) {
   EXPECT_EQ(notes[0]->nodeID, 60);
   EXPECT_EQ(notes[1]->nodeID, 62);
   EXPECT_EQ(notes[1]->durationInTick, 30);
+}
+
+TEST(MidiParser, ARunningStatusGoesOnAfterAMetaEventAsSequencersWriteIt) {
+  MidiTrackWriter t;
+  t.Event(0, {0x90, 60, 100});
+  t.Event(10, {0xFF, 0x06, 0x01, 'A'});  // a marker between the notes
+  t.Event(10, {62, 100});                // still note-on: the status before the marker
+  t.Event(20, {60, 0}).Event(30, {62, 0});
+  const auto notes = Parse(MidiFileBytes(96, {t})).notesData.at(0);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1]->nodeID, 62);
+  EXPECT_EQ(notes[1]->durationInTick, 20);
+}
+
+TEST(MidiText, Utf8StaysAndOtherTextIsReadAsWindows1252) {
+  auto text = [](std::initializer_list<uint8_t> bytes) { return Midi::TextToUtf8(std::vector<uint8_t>(bytes)); };
+  EXPECT_EQ(text({'C', 'a', 'n', 'o', 'n'}), "Canon");
+  EXPECT_EQ(text({0x46, 0xC3, 0xBC, 0x72}), "F\u00fcr");                  // already UTF-8
+  EXPECT_EQ(text({0x46, 0xFC, 0x72}), "F\u00fcr");                        // Latin-1
+  EXPECT_EQ(text({0x80, ' ', 0x96, ' ', 0x9F}), "\u20ac \u2013 \u0178");  // the Windows-1252 range
+  EXPECT_EQ(text({0xC0, 0xAF}), "\u00c0\u00af");                         // an over-long form is no UTF-8
+  EXPECT_EQ(text({0xED, 0xA0, 0x80}), "\u00ed\u00a0\u20ac");            // nor is a surrogate
+  EXPECT_EQ(text({0xE2, 0x82}), "\u00e2\u201a");                         // nor a cut sequence
+  for (int b = 0; b < 256; ++b) EXPECT_TRUE(Midi::IsValidUtf8(text({static_cast<uint8_t>(b)}))) << b;
 }
 
 TEST(MidiParser, AbsoluteTicksBeyond32BitsKeepTheirLowBits) {

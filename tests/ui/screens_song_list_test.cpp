@@ -99,7 +99,7 @@ TEST_F(ScreensSongListTest, RowsShowWhetherASongIsFreeLevelLockedPricedBoughtOrP
       {SongListType::Normal, 2, "promo", false, false, true, false, false, true, false, true, true, "x 2"},
       {SongListType::Normal, 3, "promoTries", false, false, true, true, false, true, false, true, false, "x 1"},
       {SongListType::Premium, 0, "premium", false, false, true, false, true, false, false, true, false, "x 200"},
-      {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "x 150"},
+      {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "Owned"},
   };
   for (const Expect& e : table) {
     Panel().ShowTab(e.tab);
@@ -236,10 +236,11 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   EXPECT_TRUE(mine.Songs().empty());
   EXPECT_TRUE(Shown(mine.emptyMessage));
 
-  // A tiny tune in the game's own layout, imported without a sound font (no music to render).
-  const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 22,
-                                     0x00, 0x90, 72, 100, 0x83, 0x60, 0x80, 72, 0, 0x00, 0x90, 74, 100, 0x83, 0x60, 0x80, 74, 0,
-                                     0x00, 0xFF, 0x2F, 0x00};
+  // A short tune (eight notes, the fewest a song takes) in the game's own layout, imported without a
+  // sound font (no music to render).
+  std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 76};
+  for (uint8_t key = 72; key < 80; ++key) midi.insert(midi.end(), {0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0});
+  midi.insert(midi.end(), {0x00, 0xFF, 0x2F, 0x00});
   game().preferences().SetString(platform::kSoundFontPreference, "/no/such.sf2");
   const auto file = dataDir() / ".." / "tiny.mid";
   ASSERT_TRUE(game().storage().WriteAtomic(file, midi));

@@ -59,7 +59,6 @@ std::string Text(const char* key) { return Vellora::Utils::Localization::Instanc
 // path ("midi/song.mid"); a song like that ships its audio too.
 bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
 
-platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
 
 }  // namespace
 
@@ -80,7 +79,7 @@ void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
 
 void OnManager::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
-  tapSounds.Stop(platform::Engine::Current().notePlayer());
+  tapSounds.Stop(engine_.notePlayer());
   MusicDevice().PauseAll();
   PlayAudio::OnGameplayHidden();
 }
@@ -154,7 +153,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
 
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   const std::string fileName = songData->storeID + ".mp3";
   std::string path = engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string();
   if (IsDownloadAddress(songData->songURL)) {
@@ -189,7 +188,7 @@ bool OnManager::OpenImportedSong(std::string& musicPath) {
   song->duration = imported->seconds;
   song->notes.reserve(imported->notes.size());
   for (const auto& n : imported->notes) song->notes.push_back({n.timeMs, n.durationMs});
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   // Off, the taps are silent and the music carries the tune as well.
   const bool fromTaps = engine.preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
   tapSounds.SetSong(imported, fromTaps && engine.notePlayer().Ready());
@@ -267,7 +266,7 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
-  runClock.Start(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup(),
+  runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
               Vellora::KeyRush::SyncSettings::AudioOffsetMs());
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
@@ -367,15 +366,16 @@ void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
   if (importedSong) {
-    platform::Engine& engine = platform::Engine::Current();
+    platform::Engine& engine = engine_;
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
   }
   GenerateNextNotes();
   if (started) {
-    const platform::Time& time = platform::Engine::Current().time();
-    // Alive, the countdowns read the music clock; while dying the clock stands and they keep
-    // running on frame time, so the song still ends on time behind the continue popup.
-    float dt = time.smoothDeltaTime();
+    const platform::Time& time = engine_.time();
+    // Alive, the countdowns read the music clock. Failed, the music is wound back to the failed
+    // tile and the clock stands, and so do they: the song's end never comes behind the continue
+    // offer, and a revived run plays its rest in full.
+    float dt = 0;
     float dtms = 0;
     if (dead) {
       runClock.Hold(time.realtimeSinceStartup());
@@ -417,9 +417,10 @@ void OnManager::Update() {
 }
 
 float OnManager::AdvanceClock() {
-  const platform::Time& time = platform::Engine::Current().time();
+  const platform::Time& time = engine_.time();
   return static_cast<float>(
-      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying()));
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying(),
+                       time.outputDelay()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
@@ -464,11 +465,11 @@ void OnManager::UpdateNoStarted() {
   // A battle's run starts at the room's common moment, not on a tap.
   if (Vellora::KeyRush::GameManager::HasInstance() &&
       Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
-    const double now = platform::Engine::Current().time().realtimeSinceStartup();
+    const double now = engine_.time().realtimeSinceStartup();
     if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
   }
-  const platform::Input& input = platform::Engine::Current().input();
+  const platform::Input& input = engine_.input();
   if (input.touchCount() < 1) return;
   UpdateTouchNotStarted(input.GetTouch(0).position);
 }
@@ -485,7 +486,7 @@ void OnManager::StartRunAt(double lateMs) {
   started = true;
   // The lead-in counts from the tap that starts the run; a start that came late in its frame is
   // already that far in.
-  runClock.Reset(-1000.0 * waitDuration + lateMs, platform::Engine::Current().time().realtimeSinceStartup());
+  runClock.Reset(-1000.0 * waitDuration + lateMs, engine_.time().realtimeSinceStartup());
   waitTime -= static_cast<float>(lateMs / 1000);
   if (startNote) startNote->SetActive(false);
   OnStartGame();
@@ -499,7 +500,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = platform::Engine::Current().random();
+  platform::Random& random = engine_.random();
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];
@@ -647,14 +648,14 @@ void OnManager::DownloadMp3() {
       [current](const std::string& fail) {
         if (OnManager* m = current()) m->DownloadFail(fail);
       },
-      [current, fileName](const std::shared_ptr<platform::HttpRequest>& file) {
+      // The downloader answers from the engine's frame, so the engine outlives the answer.
+      [current, fileName, &storage = engine_.storage()](const std::shared_ptr<platform::HttpRequest>& file) {
         if (OnManager* m = current()) {
           m->DownloadFinish(file);
           return;
         }
         // The player moved on; the audio is kept for the next time.
-        platform::Engine::Current().storage().WriteAtomic(platform::Engine::Current().storage().Resolve(fileName),
-                                                          file->Bytes());
+        storage.WriteAtomic(storage.Resolve(fileName), file->Bytes());
       },
       kDownloadTimeout);
 }
@@ -665,7 +666,7 @@ void OnManager::ProgressMp3Download(float progress) {
 
 void OnManager::DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file) {
   downloading_ = false;
-  platform::Storage& storage = platform::Engine::Current().storage();
+  platform::Storage& storage = engine_.storage();
   const std::filesystem::path local = storage.Resolve(songData->storeID + ".mp3");
   // Written whole or not at all: a crash mid-write must not leave a cut file to play for ever.
   if (!storage.WriteAtomic(local, file->Bytes())) {

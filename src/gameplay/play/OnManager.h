@@ -20,6 +20,7 @@
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/play/TapSounds.h"
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
@@ -85,6 +86,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Continues offered per run: the popup opens while fewer than this many were opened.
   static constexpr int kContinueLimit = 2;
   static constexpr float kPlayingCameraDepth = 14;
+
+  // The engine whose music and note players, clock, input and storage the run uses.
+  explicit OnManager(platform::Engine& engine) : engine_(engine) {}
 
   // The live controller, or null.
   static OnManager* instance();
@@ -264,6 +268,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The same song again from its start tile.
   void RestartRun();
   bool IsRunPaused() const { return runPaused_; }
+  // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
+  bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
   // Paused by a focus loss, the popup still to come when the game is back.
   bool PausePopupPending() const { return popupOnReturn_; }
   // The result screen was asked for: the run is over.
@@ -299,6 +305,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   void OnApplicationPause(bool pausedNow) override;
 
  private:
+  platform::MusicPlayer& MusicDevice() const { return engine_.musicPlayer(); }
   void StartMusic(float lateSeconds);
   // The notes and music of a song imported from a MIDI file; false when it is not one.
   bool OpenImportedSong(std::string& musicPath);
@@ -327,6 +334,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   bool UpdatePause();
   void OpenPausePopup();
 
+  platform::Engine& engine_;
   bool runPaused_ = false;
   bool musicHeld_ = false;     // the music was sounding when the run was paused
   bool popupOnReturn_ = false;  // paused by a focus loss: the popup opens once the game is back

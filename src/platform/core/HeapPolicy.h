@@ -10,4 +10,8 @@ namespace platform {
 // returned. Called once by the engine; further calls do nothing.
 void KeepFreedMemory();
 
+// Hands the memory every thread's heap holds free back to the system: for the end of large work
+// on other threads (a song import's rendering), whose heaps would otherwise keep their peak.
+void ReturnFreedMemory();
+
 }  // namespace platform

@@ -98,6 +98,10 @@ constexpr double kPrerollSeconds = 4;
 // Short pieces keep the threads busy and let encoding start early; each is one stream of the
 // chained Ogg file and carries about 4 KiB of headers of its own.
 constexpr double kPieceSeconds = 8;
+// What the synthesizers of one rendering may hold between them, and what one holds per byte of the
+// file it plays (its events, as FluidSynth keeps them; measured with a million-note file).
+constexpr uint64_t kRenderMemoryBudget = 192u << 20;
+constexpr uint64_t kSynthBytesPerFileByte = 16;
 // Pieces overlap by this much and are cross-faded: a piece's notes come up to a millisecond off
 // the one before (the file player keeps time in whole milliseconds).
 constexpr int kOverlapFrames = 1024;
@@ -216,8 +220,12 @@ std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const Ren
     pieces[static_cast<size_t>(k)].start = length * k / count;
     pieces[static_cast<size_t>(k)].end = k + 1 < count ? length * (k + 1) / count : 0;
   }
+  // Each thread's synthesizer holds the whole file as its own events: a large file renders on
+  // fewer threads, so that a million notes do not need a gigabyte.
+  const uint64_t perThread = std::max<uint64_t>(1, midi.size() * kSynthBytesPerFileByte);
+  const int byMemory = static_cast<int>(std::clamp<uint64_t>(kRenderMemoryBudget / perThread, 1, 8));
   const int threads = std::clamp(options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency()),
-                                 1, std::min(8, count));
+                                 1, std::min({8, count, byMemory}));
   const int64_t expected = std::max<int64_t>(1, std::llround((length + kReleaseTailSeconds) * options.sampleRate));
   // A different serial number for each stream of the file, and for each file.
   static std::atomic<uint32_t> serials{0x4B520000};

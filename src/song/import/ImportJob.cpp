@@ -4,12 +4,15 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/core/HeapPolicy.h"
 #include "song/import/BackingRender.h"
 
 namespace Vellora::KeyRush::Import {
 
-ImportOutcome RunImport(std::span<const uint8_t> bytes, const std::string& fileName, const std::string& soundFont,
-                        const std::function<void(float)>& onProgress, const std::atomic<bool>* cancel) {
+namespace {
+
+ImportOutcome Import(std::span<const uint8_t> bytes, const std::string& fileName, const std::string& soundFont,
+                     const std::function<void(float)>& onProgress, const std::atomic<bool>* cancel) {
   auto report = [&](float p) {
     if (onProgress) onProgress(p);
   };
@@ -39,6 +42,23 @@ ImportOutcome RunImport(std::span<const uint8_t> bytes, const std::string& fileN
   }
   report(1);
   return ready;
+}
+
+}  // namespace
+
+ImportOutcome RunImport(std::span<const uint8_t> bytes, const std::string& fileName, const std::string& soundFont,
+                        const std::function<void(float)>& onProgress, const std::atomic<bool>* cancel) {
+  ImportOutcome outcome = ImportError{"import_failed", "the file could not be imported"};
+  // Whatever goes wrong inside is this file's error, never the end of the game or of a batch.
+  try {
+    outcome = Import(bytes, fileName, soundFont, onProgress, cancel);
+  } catch (const std::exception& e) {
+    outcome = ImportError{"import_failed", std::string("the file could not be imported (") + e.what() + ")"};
+  } catch (...) {
+  }
+  // The render threads' heaps hand back what they freed, so a long session of imports stays small.
+  platform::ReturnFreedMemory();
+  return outcome;
 }
 
 bool IsMidiFileName(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "song/import/ImportLibrary.h"
 
+#include "song/import/MidiImport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/Storage.h"
 #include "song/cache/FileSystem.h"
+#include "song/import/MidiImport.h"
 #include "song/loader/SongLoader.h"
 
 namespace Vellora::KeyRush::Import {
@@ -70,6 +73,15 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
   song.backingAudio = ready.backing.empty() ? "" : std::filesystem::path(BackingFileName(id)).filename().string();
   song.fullAudio = ready.full.empty() ? "" : std::filesystem::path(FullFileName(id)).filename().string();
 
+  // The record must load again at the next start, where a data file over the limit is damage.
+  const std::string record = nlohmann::json(song).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (record.size() > platform::Storage::kDataFileLimit) {
+    size_t sounds = 0;
+    for (const ImportedNote& n : song.notes) sounds += n.sounds.size() + n.duetSounds.size();
+    if (error) *error = {"import_too_many_notes", TooManyNotesMessage(sounds)};
+    return std::nullopt;
+  }
+
   // A re-import keeps a file it does not write again out of the way of the new record.
   auto undo = [&] {
     if (!Find(id)) {
@@ -91,7 +103,7 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
     cache.denominator = ready.prepared.level->denominator;
     ok = FileSystem::Save(cache, CacheName(id));
   }
-  if (ok) ok = Files().WriteText(Files().Resolve(SongFileName(id)), nlohmann::json(song).dump());
+  if (ok) ok = Files().WriteText(Files().Resolve(SongFileName(id)), record);
   if (!ok) {
     undo();
     if (error) *error = {"import_write_failed", "the song could not be saved in the data folder"};

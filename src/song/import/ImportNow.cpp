@@ -9,6 +9,7 @@
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Storage.h"
 #include "song/import/ImportLibrary.h"
+#include "song/import/MidiImport.h"
 
 namespace Vellora::KeyRush::Import {
 namespace {
@@ -39,9 +40,10 @@ std::string SoundFontFromSettings() {
 nlohmann::ordered_json ImportFileNow(const std::string& path) {
   nlohmann::ordered_json line;
   line["file"] = path;
-  auto bytes = platform::ReadWholeFile(path);
+  bool tooLarge = false;
+  auto bytes = platform::ReadWholeFile(path, kMaxFileBytes, &tooLarge);
   if (!bytes) {
-    line["error"] = "cannot read the file";
+    line["error"] = tooLarge ? TooLargeMessage() : "cannot read the file";
     return line;
   }
   ImportOutcome outcome = RunImport(*bytes, std::filesystem::path(path).filename().string(), SoundFontFromSettings());
@@ -52,7 +54,12 @@ nlohmann::ordered_json ImportFileNow(const std::string& path) {
   ImportLibrary& library = ImportLibrary::Instance();
   if (!library.Loaded()) library.Load();
   ImportError error;
-  auto song = library.Commit(std::move(std::get<ReadySong>(outcome)), &error);
+  std::optional<ImportedSong> song;
+  try {
+    song = library.Commit(std::move(std::get<ReadySong>(outcome)), &error);
+  } catch (const std::exception& e) {
+    error.message = std::string("the song could not be saved (") + e.what() + ")";
+  }
   if (!song) {
     line["error"] = error.message;
     return line;

@@ -10,6 +10,7 @@
 #include "platform/core/Node.h"
 #include "platform/storage/Storage.h"
 #include "song/import/ImportLibrary.h"
+#include "song/import/MidiImport.h"
 #include "song/import/ImportNow.h"
 
 namespace Vellora::KeyRush::Import {
@@ -63,7 +64,7 @@ int ImportQueue::EnqueueFolder(const std::string& folder) {
   int queued = 0;
   for (const std::string& f : files) {
     // A file already made into a song is not made again at every start.
-    auto bytes = platform::ReadWholeFile(f);
+    auto bytes = platform::ReadWholeFile(f, kMaxFileBytes);
     if (bytes && library.Find(SongIdFor(*bytes))) continue;
     Enqueue(f);
     ++queued;
@@ -91,7 +92,10 @@ void ImportQueue::Work() {
     }
     progress_ = 0;
     ImportOutcome outcome = ImportError{"import_unreadable", "cannot read the file"};
-    if (auto bytes = platform::ReadWholeFile(job.path))
+    bool tooLarge = false;
+    auto bytes = platform::ReadWholeFile(job.path, kMaxFileBytes, &tooLarge);
+    if (tooLarge) outcome = ImportError{"import_too_large", TooLargeMessage()};
+    if (bytes)
       outcome = RunImport(*bytes, std::filesystem::path(job.path).filename().string(), job.soundFont,
                           [this](float p) { progress_ = p; }, &stop_);
     std::lock_guard lock(mutex_);
@@ -111,7 +115,11 @@ void ImportQueue::Poll() {
     if (auto* error = std::get_if<ImportError>(&d.outcome)) {
       result.error = *error;
     } else {
-      result.song = ImportLibrary::Instance().Commit(std::move(std::get<ReadySong>(d.outcome)), &result.error);
+      try {
+        result.song = ImportLibrary::Instance().Commit(std::move(std::get<ReadySong>(d.outcome)), &result.error);
+      } catch (const std::exception& e) {
+        result.error = {"import_write_failed", std::string("the song could not be saved (") + e.what() + ")"};
+      }
     }
     if (result.song)
       platform::Log::Info("Imported " + d.path + " as " + result.song->song.storeID);

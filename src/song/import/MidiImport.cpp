@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/storage/Storage.h"
 #include "song/import/SmfWriter.h"
+#include "song/midi/MidiText.h"
 #include "song/import/TempoMap.h"
 #include "song/loader/SongLoader.h"
 #include "song/tiles/TileBuilder.h"
@@ -46,7 +48,7 @@ std::string Title(const Midi::File& file, const std::string& fileName) {
   if (!file.tracks.empty())
     for (const Midi::Event& e : file.tracks.front().events)
       if (e.kind == Midi::EventKind::Meta && e.metaType == 0x03 && !e.data.empty()) {
-        std::string name(e.data.begin(), e.data.end());
+        std::string name = Midi::TextToUtf8(e.data);
         // Printable text only: the title goes on labels and into JSON.
         name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
                    name.end());
@@ -54,8 +56,8 @@ std::string Title(const Midi::File& file, const std::string& fileName) {
         while (!name.empty() && name.front() == ' ') name.erase(name.begin());
         if (!name.empty()) return name;
       }
-  std::string stem = std::filesystem::path(fileName).stem().string();
-  return stem.empty() ? "My song" : stem;
+  const std::string stem = std::filesystem::path(fileName).stem().string();
+  return stem.empty() ? "My song" : Midi::TextToUtf8(std::span(reinterpret_cast<const uint8_t*>(stem.data()), stem.size()));
 }
 
 uint64_t LastTick(const Midi::File& file) {
@@ -99,7 +101,19 @@ float TilesPerSecond(size_t tiles, double firstSeconds, double lastSeconds) {
 
 ImportError Error(const char* key, std::string message) { return {key, std::move(message)}; }
 
+// About what a tile and one of its tap sounds take in the stored record (JSON, measured).
+constexpr size_t kRecordBytesPerNote = 64;
+constexpr size_t kRecordBytesPerSound = 80;
+
 }  // namespace
+
+std::string TooManyNotesMessage(size_t notes) {
+  return "the song has too many notes to keep (" + std::to_string(notes) + "; about 100000 fit)";
+}
+
+std::string TooLargeMessage() {
+  return "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than any song needs";
+}
 
 std::string SongIdFor(std::span<const uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -117,6 +131,7 @@ std::string SongIdFor(std::span<const uint8_t> bytes) {
 std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> bytes, const std::string& fileName) {
   if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, "MThd"))
     return Error("import_not_midi", "not a MIDI file");
+  if (bytes.size() > kMaxFileBytes) return Error("import_too_large", TooLargeMessage());
   std::string readError;
   std::optional<Midi::File> file = Midi::ReadFile(bytes, &readError);
   if (!file) return Error("import_damaged", "the MIDI file is damaged (" + readError + ")");
@@ -167,7 +182,9 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
     number = (number * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10)) % 900000000;
   song.ID = static_cast<int32_t>(number + 100000000);
   song.name = title;
-  song.author = std::filesystem::path(fileName).filename().string();
+  // A file's name is bytes too: one from an older system may not be UTF-8.
+  const std::string name = std::filesystem::path(fileName).filename().string();
+  song.author = Midi::TextToUtf8(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
   song.storeID = id;
   song.version = 1;
   song.ticksPerTile = ticksPerTile;
@@ -178,6 +195,7 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
   if (!out.level) return Error("import_damaged", "the tune could not be read back (" + pipelineError + ")");
   out.tiles = BuildTilesNow(out.level);
   if (out.tiles.empty()) return Error("import_empty_tune", "the file has no tune to play");
+  if (out.tiles.size() < kMinTiles) return Error("import_too_few_notes", "too few notes to make a song");
 
   ImportedSong& s = out.song;
   s.sourceFile = song.author;
@@ -185,6 +203,11 @@ std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> byt
   song.maxBPM = s.bpm;
   s.ticksPerTile = ticksPerTile;
   s.notes = NotesOfTiles(out.tiles, out.level->dicDuetNote.get());
+  // Refused before its music is rendered: a record that would not load again is no song.
+  size_t sounds = 0;
+  for (const ImportedNote& n : s.notes) sounds += n.sounds.size() + n.duetSounds.size();
+  if (s.notes.size() * kRecordBytesPerNote + sounds * kRecordBytesPerSound > platform::Storage::kDataFileLimit)
+    return Error("import_too_many_notes", TooManyNotesMessage(sounds));
   double end = 0;
   for (const TileData& tile : out.tiles) end = std::max(end, static_cast<double>(tile.startTime + tile.duration));
   s.seconds = static_cast<float>(std::max(end, tempos.Seconds(LastTick(*file))));

@@ -25,6 +25,10 @@ struct ImportError {
 // The tiles are at most about this many a second.
 constexpr float kMaxTilesPerSecond = 6;
 constexpr double kMaxSongSeconds = 20 * 60;
+// A larger file is refused before it is read: real songs, even long orchestral ones, stay far below.
+constexpr uint64_t kMaxFileBytes = 16u << 20;
+// A tune of fewer tiles is no song to play.
+constexpr size_t kMinTiles = 8;
 
 struct PreparedSong {
   ImportedSong song;
@@ -41,6 +45,9 @@ TempoMap ReadTempos(const Midi::File& file);
 
 // The id of a file's song: the same bytes always give the same id.
 std::string SongIdFor(std::span<const uint8_t> bytes);
+// The error texts of a file over kMaxFileBytes and of a song whose record would be too large.
+std::string TooLargeMessage();
+std::string TooManyNotesMessage(size_t notes);
 
 // `fileName` gives the title when the file names no track.
 std::variant<PreparedSong, ImportError> PrepareSong(std::span<const uint8_t> bytes, const std::string& fileName);

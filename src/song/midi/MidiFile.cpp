@@ -99,7 +99,8 @@ bool TrackReader::Next(EventView& out) {
       return true;
     }
     if (status == 0xFF) {
-      running_ = 0;
+      // The format ends a running status at a meta event, but sequencers write notes that run
+      // on after one, and common readers keep it: so does this one.
       uint32_t length;
       if (pos_ >= size) return Fail("truncated meta event");
       const uint8_t type = bytes_[pos_++];
