@@ -66,6 +66,8 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
+  j["outputLatencyMs"] = ms(r.outputLatencyMs);
+  j["outputLatencyReported"] = r.outputLatencyReported;
   return j;
 }
 

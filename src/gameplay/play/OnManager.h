@@ -18,6 +18,7 @@
 
 #include "gameplay/play/RunClock.h"
 #include "gameplay/play/OnSSong.h"
+#include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -31,7 +32,6 @@
 namespace platform {
 class Animation;
 class Camera;
-class HttpRequest;
 class Label;
 class Node;
 class ParticleEffect;
@@ -224,13 +224,14 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- audio download ----
   void DownloadMp3();
   void ProgressMp3Download(float progress);
-  void DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file);
+  // The audio was saved whole at `localPath`.
+  void DownloadFinish(const std::string& localPath);
   void DownloadFail(const std::string& fail);
   void RetryDownload();
   void BackHome();
   void ShowbtnWhenError();
   void ShowbtnHomeOny();
-  bool IsDownloading() const { return downloading_; }
+  bool IsDownloading() const { return songAudio_.fetching(); }
 
   // ---- touch ----
   void UpdateTouch();
@@ -344,8 +345,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   float musicStartIn_ = -1;
   bool musicStarted_ = false;
   bool resultShown_ = false;
-  bool downloading_ = false;
-  int runId_ = 0;  // a download reports to the run that asked for it
+  SongAudio songAudio_;  // where the song's audio comes from; its fetch answers this run only
   bool poolsMade_ = false;
   uint64_t placed_ = 0;
   std::vector<platform::RoutineHandle> errorTimers_;

@@ -68,7 +68,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       platform::Engine& engine = engine_;
       const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
                         !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
-      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, engine.time().realtimeSinceStartup());
+      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, at, engine.time().realtimeSinceStartup());
     }
 
     switch (JudgementOf(m)) {
