@@ -4,6 +4,7 @@
 #include "app/config/GameConfigModel.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/result/RunStats.h"
 #include "platform/core/Node.h"
@@ -126,21 +127,21 @@ void BuildScoreCard(Node& root, Result& result) {
   Live(UiKit::Text(card, "Caption", {0, 82, -1}, texts.Get("result_score"), 34, UiPalette::kTextDim, true),
        "result_score", 560);
   result.lbScore = &UiKit::Text(card, "lbScore", {0, 14, -1}, "0", 110, UiPalette::kText, true);
-  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {-60, -72, -1}, "", 34, UiPalette::kTextDim);
-  result.lbHighScore->SetMaxWidth(560);
+  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {-40, -72, -1}, "", 34, UiPalette::kTextDim);
+  result.lbHighScore->SetMaxWidth(380);
   BuildNewBest(card, result);
-  if (result.newBest) result.newBest->SetLocalPosition({-60, -72, -1.5f});
+  if (result.newBest) result.newBest->SetLocalPosition({-40, -72, -1.5f});
 
-  // The diamonds the run earned, in the card's lower right corner.
-  UiKit::DiamondIcon(card, {250, -72, -1}, 54);
-  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {290, -74, -1}, "+0", 48, UiPalette::kAccent, true,
+  // The diamonds the run earned, in the card's lower left corner.
+  UiKit::DiamondIcon(card, {-400, -72, -1}, 54);
+  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {-365, -74, -1}, "+0", 48, UiPalette::kAccent, true,
                                         platform::TextAlign::Left);
 
   // The favourite switch in the card's corner: a dim heart, lit when the song is a favourite.
   Node& fav = card.AddChild("btnFavorite");
-  fav.SetLocalPosition({380, 50, -1});
-  fav.AddComponent<platform::BoxCollider2D>().SetSize({110, 110});
-  UiKit::Box(fav, "Disc", {0, 0, 0.3f}, {100, 100}, Color::Rgb(0x0f0d26, 0.9f), 50);
+  fav.SetLocalPosition({390, 62, -1});
+  fav.AddComponent<platform::BoxCollider2D>().SetSize({90, 90});
+  UiKit::Box(fav, "Disc", {0, 0, 0.3f}, {86, 86}, Color::Rgb(0x0f0d26, 0.9f), 43);
   Node& off = UiKit::HeartIcon(fav, {0, 0, 0.2f}, 58);
   UiKit::SetSpritesColor(off, kHeartOff);
   Node& on = UiKit::HeartIcon(fav, {0, 0, 0.1f}, 58);
@@ -151,7 +152,17 @@ void BuildScoreCard(Node& root, Result& result) {
   button.SetPressedScale(0.9f);
   button.onClick.Add([r = &result] { r->FavoriteClicked(); });
   BuildShareButton(card, result);
-  if (Node* share = card.Find("btnShare")) share->SetLocalPosition({-380, 50, -1});
+  if (Node* share = card.Find("btnShare")) share->SetLocalPosition({-390, 50, -1});
+
+  // The run again, watched from its replay; and the song again as practice.
+  UiButton watch = UiKit::MakeLocalButton(card, "btnWatch", {330, -86, -1}, {170, 50}, kReplayFace, "watch_replay", 26);
+  watch.button->onClick.Add([r = &result] { r->WatchClicked(); });
+  result.btnWatch = watch.node;
+  UiButton practise = UiKit::MakeButton(card, "btnPractice", {330, -28, -1}, {170, 56}, UiPalette::kOrange,
+                                        Result::PracticeMark(Uni::PracticeSettings::kMaxSpeed), 24);
+  practise.button->onClick.Add([r = &result] { r->PracticeClicked(); });
+  result.btnPractice = practise.node;
+  result.lbPractice = practise.label;
 }
 
 // How the run was timed: the hit offsets from early to late beside the judgements, the mean and
