@@ -65,7 +65,9 @@ Node& HeaderPlate(Node& panel, float bottom) {
 void TitledHeader(Node& panel, const char* titleKey, Node& (*icon)(Node&, Vec3, float, Color)) {
   HeaderPlate(panel, 600);
   icon(panel, {-250, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
-  UiKit::LocalText(panel, "Title", {30, 680, UiDepth::kCoverPart}, titleKey, 72, UiPalette::kText, true);
+  // Clear of the icon in every language.
+  UiKit::LocalText(panel, "Title", {30, 680, UiDepth::kCoverPart}, titleKey, 72, UiPalette::kText, true)
+      .node().GetComponent<LocalizedLabel>()->FitWithin(440, 44);
 }
 
 void BuildSongListPanel(Node& panel) {
@@ -169,7 +171,9 @@ void BuildBattlePanel(Node& panel) {
                                              false, platform::TextAlign::Left);
   UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -112, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
   UiKit::PlayIcon(*play.node, {-150, 0, -0.5f}, 48, UiPalette::kText);
-  UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true);
+  // One line in every language: the caption shrinks rather than break a word.
+  UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true)
+      .node().GetComponent<LocalizedLabel>()->FitWithin(300, 30);
   play.button->onClick.Add([owner] { owner->PlaySong(); });
   controller.btnPlayFree = play.node;
   UiButton ads = UiKit::MakeButton(last, "btnPlayAds", {-60, -112, -1}, {520, 116}, UiPalette::kOrange, "", 40);
@@ -220,6 +224,12 @@ Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& 
   return row;
 }
 
+// The ON or OFF beside a switch, as the other switches of the panel show it.
+LocalizedLabel& SwitchState(Node& row) {
+  platform::Label& label = UiKit::LocalText(row, "lbON_OFF", {180, 0, -1}, "set_on", 38, UiPalette::kTextDim, true);
+  return *label.node().GetComponent<LocalizedLabel>();
+}
+
 // Shows "log in" or "log out" as the social login stands.
 class SocialLoginRow : public platform::Component {
  public:
@@ -256,7 +266,8 @@ class AudioOffsetRow : public platform::Component {
     const int ms = SyncSettings::AudioOffsetMs();
     if (shown_ && *shown_ == ms) return;
     shown_ = ms;
-    if (value) value->SetText((ms > 0 ? "+" : "") + std::to_string(ms) + " ms");
+    if (value)
+      value->SetText((ms > 0 ? "+" : "") + std::to_string(ms) + " " + Utils::Localization::Instance().Get("unit_ms"));
   }
 
  private:
@@ -333,9 +344,11 @@ void BuildSettingsPanel(Node& panel) {
   // The early/late marks under the field while playing.
   Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon, 470);
   UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
-  auto showMarks = [on = marksSwitch.on, off = marksSwitch.off] {
+  LocalizedLabel& marksState = SwitchState(marks);
+  auto showMarks = [on = marksSwitch.on, off = marksSwitch.off, &marksState] {
     on->SetActive(SyncSettings::ShowHitMarks());
     off->SetActive(!SyncSettings::ShowHitMarks());
+    marksState.SetKey(SyncSettings::ShowHitMarks() ? "set_on" : "set_off");
   };
   showMarks();
   marksSwitch.button->onClick.Add([showMarks] {
@@ -346,10 +359,12 @@ void BuildSettingsPanel(Node& panel) {
   // Imported songs: the tune from the player's taps, or played whole by the music.
   Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon, 470);
   UiSwitch tuneSwitch = UiKit::MakeSwitch(tune, "Switch", {350, 0, -1});
-  auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off] {
+  LocalizedLabel& tuneState = SwitchState(tune);
+  auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off, &tuneState] {
     const bool fromTaps = platform::Engine::Current().preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
     on->SetActive(fromTaps);
     off->SetActive(!fromTaps);
+    tuneState.SetKey(fromTaps ? "set_on" : "set_off");
   };
   showTune();
   tuneSwitch.button->onClick.Add([showTune] {
