@@ -15,20 +15,19 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/Screen.h"
-#include "platform/device/Device.h"
-#include "platform/net/Http.h"
 #include "platform/render/Label.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
-#include "platform/storage/Resources.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/TweenAlpha.h"
@@ -36,7 +35,6 @@
 #include "platform/storage/Preferences.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "song/import/ImportLibrary.h"
-#include "song/downloader/AssetDownloader.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/screens/UiKit.h"
@@ -55,9 +53,6 @@ constexpr float kSongNameSize = 66;
 
 std::string Text(const char* key) { return Vellora::Utils::Localization::Instance().Get(key); }
 
-// A song address the downloader can fetch. The catalogue also names packaged note files by a bare
-// path ("midi/song.mid"); a song like that ships its audio too.
-bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
 
 
 }  // namespace
@@ -118,11 +113,10 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   popupOnReturn_ = false;
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
   errorTimers_.clear();
-  ++runId_;
+  songAudio_.Abandon();
   isInit = false;
   started = false;
   loadedData = false;
-  downloading_ = false;
   resultShown_ = false;
   ResetLoadingScreen();
 
@@ -133,6 +127,11 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
   songData = std::move(_songData);
+  // A replay queued for this song plays instead of the player; a restart keeps the one playing.
+  if (std::shared_ptr<const Replay> queued = ReplayStore::Instance().TakeQueued(songData->storeID))
+    tape.StartPlayback(std::move(queued), ReplayStore::Instance().queuedFrom());
+  else if (tape.playback() && tape.playback()->storeID != songData->storeID)
+    tape.StopPlayback();
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
 
@@ -153,28 +152,22 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
 
-  platform::Engine& engine = engine_;
-  const std::string fileName = songData->storeID + ".mp3";
-  std::string path = engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string();
-  if (IsDownloadAddress(songData->songURL)) {
-    const std::filesystem::path local = engine.storage().Resolve(fileName);
-    if (!engine.storage().Exists(local)) {
-      iconLoading->SetActive(true);
-      txtMessLoading->node().SetActive(true);
-      txtProgress->node().SetActive(true);
-      txtProgress->SetText("0%");
-      if (engine.device().InternetReachability() != platform::NetworkReachability::NotReachable) {
-        txtMessLoading->SetText(Text("maingame_downloading"));
-        DownloadMp3();
-      } else {
-        txtMessLoading->SetText(Text("er_download_song_failed"));
-        ScheduleErrorButtons(kDownloadButtonDelay, false);
-      }
-      return;
+  const SongAudio::Found audio = SongAudio::Locate(engine_, *songData);
+  if (audio.where != SongAudio::Where::Ready) {
+    iconLoading->SetActive(true);
+    txtMessLoading->node().SetActive(true);
+    txtProgress->node().SetActive(true);
+    txtProgress->SetText("0%");
+    if (audio.where == SongAudio::Where::ToDownload) {
+      txtMessLoading->SetText(Text("maingame_downloading"));
+      DownloadMp3();
+    } else {
+      txtMessLoading->SetText(Text("er_download_song_failed"));
+      ScheduleErrorButtons(kDownloadButtonDelay, false);
     }
-    path = local.string();
+    return;
   }
-  LoadMusic(path);
+  LoadMusic(audio.path);
   Init();
 }
 
@@ -267,7 +260,7 @@ void OnManager::Init() {
   musicStartIn_ = -1;
   resultShown_ = false;
   runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
-              Vellora::KeyRush::SyncSettings::AudioOffsetMs());
+                 RecordRunStart(Vellora::KeyRush::SyncSettings::AudioOffsetMs()));
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
   // A run left for the song list ends without Finish: its continues must not count for this one.
@@ -365,6 +358,11 @@ void OnManager::UpdateProgressBar() {
 void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
+  ++runFrame_;
+  if (Watching()) {
+    PlayOutsideEvents();
+    if (resultShown_) return;
+  }
   if (importedSong) {
     platform::Engine& engine = engine_;
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
@@ -462,6 +460,10 @@ platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) c
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
+  if (Watching()) {
+    if (const auto e = tape.TakeJudged(runFrame_); e && e->kind == ReplayEvent::Kind::Start) StartRunAt(e->ms);
+    return;
+  }
   // A battle's run starts at the room's common moment, not on a tap.
   if (Vellora::KeyRush::GameManager::HasInstance() &&
       Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
@@ -469,9 +471,12 @@ void OnManager::UpdateNoStarted() {
     if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
   }
-  const platform::Input& input = engine_.input();
-  if (input.touchCount() < 1) return;
-  UpdateTouchNotStarted(input.GetTouch(0).position);
+  // Any finger that lands may be the one on the start tile, whatever others are held.
+  for (const platform::Touch& t : engine_.input().touches()) {
+    if (t.phase != platform::TouchPhase::Began) continue;
+    UpdateTouchNotStarted(t.position);
+    if (started) return;
+  }
 }
 
 void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
@@ -483,6 +488,7 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
 
 void OnManager::StartRunAt(double lateMs) {
   if (started || !loadedData) return;
+  tape.Record({.kind = ReplayEvent::Kind::Start, .ms = lateMs, .hasMs = true}, runFrame_);
   started = true;
   // The lead-in counts from the tap that starts the run; a start that came late in its frame is
   // already that far in.
@@ -500,7 +506,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = engine_.random();
+  platform::Random& random = laneRandom_;
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];
@@ -632,57 +638,27 @@ platform::Vec2 OnManager::FieldToWorld(platform::Vec2 field) const {
 // ---- audio download ----
 
 void OnManager::DownloadMp3() {
-  downloading_ = true;
-  platform::WeakRef<OnManager> self(this);
-  const int run = runId_;
-  const std::string fileName = songData->storeID + ".mp3";
-  auto current = [self, run]() -> OnManager* {
-    OnManager* m = self.get();
-    return m && m->runId_ == run ? m : nullptr;
-  };
-  Vellora::Utils::AssetDownloader::Instance().DownloadAsset(
-      songData->songURL,
-      [current](float progress) {
-        if (OnManager* m = current()) m->ProgressMp3Download(progress);
-      },
-      [current](const std::string& fail) {
-        if (OnManager* m = current()) m->DownloadFail(fail);
-      },
-      // The downloader answers from the engine's frame, so the engine outlives the answer.
-      [current, fileName, &storage = engine_.storage()](const std::shared_ptr<platform::HttpRequest>& file) {
-        if (OnManager* m = current()) {
-          m->DownloadFinish(file);
-          return;
-        }
-        // The player moved on; the audio is kept for the next time.
-        storage.WriteAtomic(storage.Resolve(fileName), file->Bytes());
-      },
-      kDownloadTimeout);
+  // The answers come only while this run's fetch is live: the fetch is this controller's member.
+  songAudio_.Fetch(engine_, *songData, kDownloadTimeout,
+                   {[this](float progress) { ProgressMp3Download(progress); },
+                    [this](const std::string& path) { DownloadFinish(path); },
+                    [this](const std::string& why) { DownloadFail(why); }});
 }
 
 void OnManager::ProgressMp3Download(float progress) {
   if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(progress * 100)) + "%");
 }
 
-void OnManager::DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file) {
-  downloading_ = false;
-  platform::Storage& storage = engine_.storage();
-  const std::filesystem::path local = storage.Resolve(songData->storeID + ".mp3");
-  // Written whole or not at all: a crash mid-write must not leave a cut file to play for ever.
-  if (!storage.WriteAtomic(local, file->Bytes())) {
-    DownloadFail("Could not save " + local.string());
-    return;
-  }
+void OnManager::DownloadFinish(const std::string& localPath) {
   if (txtProgress) txtProgress->SetText("100%");
   for (platform::RoutineHandle h : errorTimers_) StopRoutine(h);
   errorTimers_.clear();
   if (btnWhenError) btnWhenError->SetActive(false);
-  LoadMusic(local.string());
+  LoadMusic(localPath);
   Init();
 }
 
 void OnManager::DownloadFail(const std::string& fail) {
-  downloading_ = false;
   platform::Log::Warning("OnManager: the audio of " + songData->storeID + " did not download: " + fail);
   ShowLoadingMessage("er_download_storedata_failed", true);
   ScheduleErrorButtons(kDownloadButtonDelay, false);
@@ -690,7 +666,7 @@ void OnManager::DownloadFail(const std::string& fail) {
 
 void OnManager::RetryDownload() {
   // One download at a time: two would set the run up twice.
-  if (downloading_ || isInit || !songData) return;
+  if (songAudio_.fetching() || isInit || !songData) return;
   if (btnWhenError) btnWhenError->SetActive(false);
   ShowLoadingMessage("maingame_downloading", true);
   if (txtProgress) {
