@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include "battle/Rating.h"
@@ -115,6 +116,7 @@ void Hub::Request(Peer& peer, const pb::GeneralRequest& request, int64_t nowMs) 
   if (!Allow(*c, nowMs)) {
     // Far over the limit: the connection goes; a little over: the request is refused.
     if (c->tokens < -options_.requestsPerSecond) {
+      Log("closed the connection of " + (c->userId.empty() ? c->sid : c->userId) + ": far over the request rate");
       peer.Close("rate limit");
       return;
     }
@@ -403,6 +405,8 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
     p->status = status;
     Relay(room, nowMs);
     MaybeFinish(room, nowMs);
+  } else {
+    RelaySoon(room, nowMs);
   }
   return {};
 }
@@ -527,13 +531,43 @@ void Hub::Relay(Room& room, int64_t nowMs) {
     metrics_.ObserveRelay(static_cast<double>(nowMs - p.syncReceivedAtMs));
   }
   if (an->new_sync_data().empty()) return;
+  room.lastRelayAtMs = nowMs;
   an->set_time_server(nowMs);
   an->set_room_id(room.id);
   Announce(room, emit);
   metrics_.messagesRelayed += static_cast<uint64_t>(an->new_sync_data_size());
 }
 
+void Hub::RelaySoon(Room& room, int64_t nowMs) {
+  if (room.relayDueAtMs) return;  // already waiting for its slot
+  if (std::none_of(room.players.begin(), room.players.end(), [](const Player& p) { return p.syncDirty; })) return;
+  if (nowMs - room.lastRelayAtMs >= kSyncIntervalMs) return Relay(room, nowMs);
+  room.relayDueAtMs = room.lastRelayAtMs + kSyncIntervalMs;
+  relayDue_.emplace(room.relayDueAtMs, room.id);
+}
+
+void Hub::RelayDue(int64_t nowMs) {
+  while (!relayDue_.empty() && relayDue_.begin()->first <= nowMs) {
+    const auto [slot, id] = *relayDue_.begin();
+    relayDue_.erase(relayDue_.begin());
+    auto it = rooms_.find(id);
+    if (it == rooms_.end() || it->second.relayDueAtMs != slot) continue;
+    Room& room = it->second;
+    room.relayDueAtMs = 0;
+    if (room.status != RoomStatus::Playing) continue;
+    Relay(room, nowMs);
+    // The next slot counts from this one, not from a late wake-up, so the rhythm does not drift;
+    // a wake-up late by a whole interval starts the rhythm afresh.
+    if (room.lastRelayAtMs == nowMs && nowMs - slot < kSyncIntervalMs) room.lastRelayAtMs = slot;
+  }
+}
+
+int64_t Hub::NextRelayAtMs() const {
+  return relayDue_.empty() ? std::numeric_limits<int64_t>::max() : relayDue_.begin()->first;
+}
+
 void Hub::Tick(int64_t nowMs) {
+  RelayDue(nowMs);
   TryMatch(nowMs);
   for (const Waiter& w : std::vector<Waiter>(queue_)) {
     if (nowMs - w.sinceMs < options_.botAfterMs) continue;
@@ -549,7 +583,7 @@ void Hub::Tick(int64_t nowMs) {
       MaybeStart(room, nowMs, true);
     if (room.status == RoomStatus::Playing) {
       MoveBots(room, nowMs);
-      Relay(room, nowMs);
+      RelaySoon(room, nowMs);
     }
     for (Player& p : room.players)
       if (p.droppedAtMs && !Counted(p.status) && nowMs - p.droppedAtMs >= kRejoinWindowMs) {

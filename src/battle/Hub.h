@@ -64,6 +64,8 @@ struct Room {
   int64_t startAtMs = 0;   // the common start, server clock
   int64_t lastLiveAtMs = 0;
   int64_t finishedAtMs = 0;
+  int64_t lastRelayAtMs = 0;  // the slot of the last live relay
+  int64_t relayDueAtMs = 0;   // 0: no relay waiting for its slot
   static constexpr size_t kMax = 2;
   Player* Find(const std::string& userId);
 };
@@ -80,8 +82,12 @@ class Hub {
   void Disconnected(Peer& peer, int64_t nowMs);
   // One decoded request; its response is sent before this returns.
   void Request(Peer& peer, const pb::GeneralRequest& request, int64_t nowMs);
-  // Relays live data, starts rooms whose loading timed out, expires seats and bots' moves.
+  // Starts rooms whose loading timed out, expires seats, moves bots and relays what is due.
   void Tick(int64_t nowMs);
+  // Live data goes out as it arrives, but at most once per sync interval a room: an update that
+  // comes sooner waits for the room's next slot. These send what is due and tell when the next is.
+  void RelayDue(int64_t nowMs);
+  int64_t NextRelayAtMs() const;  // INT64_MAX: none waiting
   // Graceful stop: waiting rooms are told and closed, rooms in play finish. True once none is left.
   void BeginShutdown();
   bool Drained() const;
@@ -127,6 +133,7 @@ class Hub {
   void MaybeFinish(Room& room, int64_t nowMs);
   void Finish(Room& room, int64_t nowMs);
   void Relay(Room& room, int64_t nowMs);
+  void RelaySoon(Room& room, int64_t nowMs);
   void MoveBots(Room& room, int64_t nowMs);
   void RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs);
 
@@ -147,6 +154,7 @@ class Hub {
   std::map<std::string, Room> rooms_;
   std::map<std::string, std::string> codes_;  // invitation code -> room id
   std::vector<Waiter> queue_;
+  std::multimap<int64_t, std::string> relayDue_;  // slot -> room id
   uint64_t rng_;
   uint64_t nextSid_ = 1;
   bool shuttingDown_ = false;

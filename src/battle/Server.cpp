@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <set>
 
 namespace Vellora::KeyRush::Battle {
@@ -50,6 +51,8 @@ struct Server::State {
   tcp::acceptor acceptor{io};
   asio::signal_set signals{io, SIGTERM, SIGINT};
   asio::steady_timer tick{io};
+  asio::steady_timer relay{io};  // wakes for the hub's next waiting relay
+  int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
   Metrics metrics;
   Hub hub;
   std::set<std::shared_ptr<Session>> sessions;
@@ -60,6 +63,7 @@ struct Server::State {
       : options(std::move(o)), hub(options.hub, TokenSigner(options.tokenKey), metrics) {}
   void Accept();
   void Tick();
+  void ArmRelay();
   void BeginStop();
 };
 
@@ -127,6 +131,7 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
         return self->Close("bad message");
       }
       self->s_.hub.Request(*self, d.frame->request, UnixMs());
+      self->s_.ArmRelay();
       if (self->open_) self->Read();
     });
   }
@@ -223,12 +228,28 @@ void Server::State::Accept() {
   });
 }
 
+void Server::State::ArmRelay() {
+  const int64_t due = hub.NextRelayAtMs();
+  if (due >= relayArmedForMs) return;
+  relayArmedForMs = due;
+  relay.expires_after(std::chrono::milliseconds(std::max<int64_t>(0, due - UnixMs())));
+  relay.async_wait([this](beast::error_code ec) {
+    if (ec) return;  // re-armed for an earlier relay
+    relayArmedForMs = std::numeric_limits<int64_t>::max();
+    hub.RelayDue(UnixMs());
+    ArmRelay();
+  });
+}
+
 void Server::State::Tick() {
-  tick.expires_after(std::chrono::milliseconds(kSyncIntervalMs));
+  // A fixed rhythm: the next tick counts from this one's deadline, not from when its work ended.
+  const auto next = tick.expiry() + std::chrono::milliseconds(kSyncIntervalMs);
+  tick.expires_at(std::max(next, asio::steady_timer::clock_type::now()));
   tick.async_wait([this](beast::error_code ec) {
     if (ec) return;
     const int64_t now = UnixMs();
     hub.Tick(now);
+    ArmRelay();
     // Each connection is pinged every two seconds to know its round trip.
     static_assert(2000 % kSyncIntervalMs == 0);
     if (now / kSyncIntervalMs % (2000 / kSyncIntervalMs) == 0)

@@ -103,20 +103,37 @@ TEST_F(HubTest, InvitationRoomGoesFromReadyToACommonStartAfterTheSlowestRoundTri
   EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_room_join_status(); }), 4);  // alice, bob joined; 2 ready
 }
 
-TEST_F(HubTest, LiveDataIsRelayedOncePerTickAndImpossibleDataRefused) {
+TEST_F(HubTest, LiveDataIsRelayedAtOnceButAtMostOncePerIntervalAndImpossibleDataRefused) {
   ASSERT_FALSE(PlayingRoom().empty());
   now_ += kStartLeadMs + 1000;
-  Send(a_, Live(10, 10));
-  Send(a_, Live(12, 12));  // two updates within one tick: the latest is relayed
+  auto relays = [&] { return b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }); };
   b_.received.clear();
-  hub_.Tick(now_);
-  ASSERT_EQ(b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), 1);
+  Send(a_, Live(10, 10));
+  ASSERT_EQ(relays(), 1) << "the first update goes out as it arrives, not on the next tick";
+  EXPECT_EQ(b_.LastEmit()->an_sync_behavior_room().time_server(), now_);
+  const int64_t firstRelayAt = now_;
+
+  now_ += 30;
+  Send(a_, Live(11, 11));
+  Send(a_, Live(12, 12));  // two updates within one interval: only the latest is relayed
+  EXPECT_EQ(hub_.NextRelayAtMs(), firstRelayAt + kSyncIntervalMs);
+  hub_.RelayDue(firstRelayAt + kSyncIntervalMs - 1);
+  EXPECT_EQ(relays(), 1) << "held until its slot";
+  hub_.RelayDue(firstRelayAt + kSyncIntervalMs + 7);  // a late wake-up
+  ASSERT_EQ(relays(), 2);
   const auto& relayed = b_.LastEmit()->an_sync_behavior_room().new_sync_data();
   ASSERT_EQ(relayed.size(), 1);
   EXPECT_EQ(relayed[0].user_id(), "alice");
   EXPECT_EQ(relayed[0].score(), 12);
-  hub_.Tick(now_ + 100);
-  EXPECT_EQ(b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), 1) << "nothing new, nothing sent";
+
+  // Right after that relay a new update waits for the slot one interval after the previous slot.
+  now_ = firstRelayAt + kSyncIntervalMs + 20;
+  Send(a_, Live(13, 13));
+  EXPECT_EQ(hub_.NextRelayAtMs(), firstRelayAt + 2 * kSyncIntervalMs) << "the rhythm does not drift";
+  hub_.Tick(firstRelayAt + 2 * kSyncIntervalMs);
+  EXPECT_EQ(relays(), 3);
+  hub_.Tick(firstRelayAt + 3 * kSyncIntervalMs);
+  EXPECT_EQ(relays(), 3) << "nothing new, nothing sent";
 
   struct Case {
     pb::GeneralRequest request;
