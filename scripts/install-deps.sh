@@ -10,7 +10,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   libboost1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
-  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev
+  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
   fonts-dejavu-core
   iproute2 util-linux
   xvfb openbox x11-utils xdotool

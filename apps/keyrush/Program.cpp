@@ -66,6 +66,8 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
+  j["outputLatencyMs"] = ms(r.outputLatencyMs);
+  j["outputLatencyReported"] = r.outputLatencyReported;
   return j;
 }
 
@@ -249,7 +251,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   wo.keepFrameRate = [&engine, home = WhenHomeReached()] {
     if (!home()) return true;
     const Uni::RunSnapshot run = RunNow(engine);
-    return run.present && !run.allPlaced;
+    // Until its result: a held tile or the last seconds of a song bring no events.
+    return run.present && !run.ended;
   };
   platform::SdlFrontend frontend(engine, wo);
   if (!frontend.Open()) {

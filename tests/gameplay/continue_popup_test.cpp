@@ -1,6 +1,9 @@
 // The continue popup: its price, paying, the shop when short, the countdown, the back key and the
 // rewarded video through the ad front.
 #include "app/ads/AdHelper.h"
+#include "platform/ui/FocusNavigator.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UIEventSystem.h"
 #include "app/analytics/LocalAnalytics.h"
 #include "app/bus/MessageBus.h"
 #include "platform/services/ads/LocalAdNetwork.h"
@@ -201,6 +204,81 @@ TEST_F(ContinuePopupTest, WithoutAnAdFrontTheVideoButtonOnlyPausesTheCountdown) 
   Seconds(6);
   EXPECT_EQ(Frontmost(), "Continue");
   EXPECT_EQ(m.deadStatus, DeadStatus::IDLE);
+}
+
+TEST_F(ContinuePopupTest, KeysPressedWhileTheRunFailsNeitherLeaveItNorSpend) {
+  StartGame(100);
+  platform::FocusNavigator& nav = platform::FocusNavigator::Instance();
+  nav.SetScopeProvider([this] { return stack().FrontmostRoots(); });
+  OnManager& m = Play(AddSong("mash", 120, Taps(30, 500)));
+  HitNext(m);
+  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  // Escape and Space mashed in the miss animation, and one more as the popup comes.
+  for (platform::Key key : {platform::Key::Escape, platform::Key::Space, platform::Key::Space, platform::Key::Escape}) {
+    PressKey(key);
+    ReleaseKey(key);
+  }
+  EXPECT_EQ(stack().CurrentScreen(), "OnManager");
+  EXPECT_TRUE(Until([this] { return Frontmost() == "Continue"; }));
+  PressKey(platform::Key::Space);
+  ReleaseKey(platform::Key::Space);
+  ASSERT_TRUE(Until([this] { return Frontmost() == "Continue" && !stack().IsBusy(); }));
+  Frames(1);
+  // Shown at last: the focus is on the one choice that costs nothing, and nothing was pressed.
+  ASSERT_NE(nav.focused(), nullptr);
+  EXPECT_EQ(nav.focused()->node().name(), "FinishGame");
+  EXPECT_EQ(Diamonds(), 100);
+  EXPECT_TRUE(opens["Finish"].empty());
+  EXPECT_TRUE(opens["Music_"].empty());
+  // The paid buttons are still in reach by the arrows.
+  PressKey(platform::Key::Up);
+  ReleaseKey(platform::Key::Up);
+  EXPECT_EQ(nav.focused()->node().name(), "WatchRewardVideo");
+}
+
+TEST_F(ContinuePopupTest, TheSongsEndNeverComesBehindTheOffer) {
+  StartGame(100);
+  // Four notes: all on the field at once, so the song's finish countdown runs from the start.
+  OnManager& m = Play(AddSong("end", 120, Taps(4, 300)));
+  ASSERT_TRUE(m.finished);
+  HitNext(m);
+  FailAgain(m);
+  // Longer than the finish countdown had left: the offer still stands, and paying is honoured.
+  Seconds(4.5);
+  EXPECT_TRUE(opens["Finish"].empty());
+  TapPopup("Motion/Card/ContinueGame");
+  ASSERT_TRUE(Until([this] { return BackInRun(); }));
+  EXPECT_EQ(Diamonds(), 95);
+  EXPECT_TRUE(opens["Finish"].empty());
+  while (m.noteToTouch) HitNext(m);
+  ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 600));
+  EXPECT_EQ(opens["Finish"].size(), 1u);
+}
+
+TEST_F(ContinuePopupTest, EveryPointOfEachButtonTakesItsOwnPresses) {
+  FailAndWait();
+  platform::Node* root = stack().GetScene("Continue");
+  ASSERT_NE(root, nullptr);
+  platform::Camera* camera = root->GetComponentInChildren<platform::Camera>(true);
+  std::vector<platform::Selectable*> buttons;
+  root->GetComponentsInChildren(buttons);
+  ASSERT_GE(buttons.size(), 3u);
+  for (platform::Selectable* b : buttons) {
+    SCOPED_TRACE(b->node().name());
+    auto* box = b->node().GetComponent<platform::BoxCollider2D>();
+    ASSERT_NE(box, nullptr);
+    const platform::Rect r = box->bounds();
+    // The corners, a hair inside, and the middle.
+    for (platform::Vec2 at : {platform::Vec2{r.x + 1, r.y + 1}, platform::Vec2{r.x + r.width - 1, r.y + 1},
+                              platform::Vec2{r.x + 1, r.y + r.height - 1},
+                              platform::Vec2{r.x + r.width - 1, r.y + r.height - 1},
+                              platform::Vec2{r.x + r.width / 2, r.y + r.height / 2}}) {
+      const platform::Vec2 screen = camera->WorldToScreenPoint({at.x, at.y, 0}).xy();
+      const platform::UIEventSystem::Hit hit = platform::UIEventSystem::Instance().Raycast(screen);
+      ASSERT_NE(hit.collider, nullptr);
+      EXPECT_EQ(platform::FindPressTarget(&hit.collider->node()), b) << at.x << "," << at.y;
+    }
+  }
 }
 
 }  // namespace

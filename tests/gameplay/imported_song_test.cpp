@@ -47,22 +47,35 @@ TEST_F(ImportedSongPlayTest, TheBotPlaysItToThreeStarsAndEveryHitSoundsItsNotesA
   EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack) << "the backing plays as the music";
   Notes().Clear();
   std::vector<double> hitAt;
+  std::vector<std::pair<double, double>> viewAt;  // (real time, song time) of every frame
   ASSERT_TRUE(Until(
       [&] {
         while (static_cast<int>(hitAt.size()) < m.nTiles) hitAt.push_back(game().time().realtimeSinceStartup());
+        viewAt.emplace_back(game().time().realtimeSinceStartup(), m.SongTimeMs());
         return !opens["Finish"].empty() || m.dead;
       },
       60 * 30));
   ASSERT_FALSE(m.dead);
   EXPECT_EQ(m.nStars, 3);
   ASSERT_EQ(hitAt.size(), record.notes.size());
+  // The bot presses when the view shows the tile on the line; the press is handled a frame or two
+  // later, and its notes are due at the press itself.
+  const auto pressedAt = [&](double songMs) {
+    for (size_t i = 1; i < viewAt.size(); ++i)
+      if (viewAt[i].second >= songMs && viewAt[i].second > viewAt[i - 1].second)
+        return viewAt[i - 1].first + (viewAt[i].first - viewAt[i - 1].first) * (songMs - viewAt[i - 1].second) /
+                                         (viewAt[i].second - viewAt[i - 1].second);
+    return -1.0;
+  };
   const auto& events = Notes().Events();
   for (size_t k = 0; k < hitAt.size(); ++k) {
     const auto& first = record.notes[k].sounds.front();
+    const double press = pressedAt(record.notes[k].timeMs);
     const bool heard = std::any_of(events.begin(), events.end(), [&](const platform::NoteEvent& e) {
-      return e.kind == platform::NoteEvent::Kind::On && e.key == first.key && std::abs(e.time - hitAt[k]) < 1e-9;
+      return e.kind == platform::NoteEvent::Kind::On && e.key == first.key && std::abs(e.time - press) < 1e-3;
     });
-    EXPECT_TRUE(heard) << "tile " << k << " (key " << first.key << ") at its hit";
+    EXPECT_TRUE(heard) << "tile " << k << " (key " << first.key << ") at its press, " << hitAt[k] - press
+                       << " s before the frame that counted it";
   }
   EXPECT_EQ(Notes().SoundingCount(), 0) << "nothing hangs on after the run";
 }

@@ -101,7 +101,7 @@ class ResultFixture : public testing_support::EngineFixture {
   Uni::OnManager& MakeRun(int score, int stars, int tilesHit, int notes) {
     platform::Node& node = engine().scene().CreateNode("Run");
     node.SetDontDestroyOnLoad(true);
-    auto& run = node.AddComponent<Uni::OnManager>();
+    auto& run = node.AddComponent<Uni::OnManager>(platform::Engine::Current());
     node.SetActive(false);
     Uni::OnSSong file;
     file.bpm = 120;

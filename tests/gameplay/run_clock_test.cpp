@@ -43,6 +43,21 @@ TEST(RunClockTest, FollowsTheMusicLessTheOffsetAndMeasuresDriftAgainstTheHeardPo
   EXPECT_DOUBLE_EQ(clock.Ms(), 0);
 }
 
+TEST(RunClockTest, AFrameShownLaterShowsTheMusicHeardThenAndIsRememberedAtThatMoment) {
+  SplitPlayer player;
+  RunClock clock;
+  clock.Start(0, 0, 0);
+  double now = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    now += kFrame;
+    player.clockMs = player.heardMs = now * 1000;
+    clock.Advance(now, kFrame, player, 1, true, 0.012);
+  }
+  EXPECT_NEAR(clock.Ms(), now * 1000 + 12, 0.5);
+  EXPECT_NEAR(clock.MsAt(now - 0.1), (now - 0.1) * 1000, 0.5) << "a press reads what was on the screen then";
+  EXPECT_NEAR(clock.Drift().meanMs(), 0, 0.5) << "the lead is not an error";
+}
+
 TEST(RunClockTest, WithoutMusicRunsOnFrameTimeAtItsSpeed) {
   SplitPlayer player;
   for (double speed : {1.0, 0.5, 1.25}) {

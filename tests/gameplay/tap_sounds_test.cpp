@@ -21,7 +21,7 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   Uni::TapSounds taps;
   taps.SetSong(&song, true);
 
-  taps.OnHit(player, 0, false, now);
+  taps.OnHit(player, 0, false, now, now);
   ASSERT_EQ(player.Events().size(), 1u) << "the first note at the touch, the second 100 ms later";
   now = 10.1;
   taps.Update(player, now);
@@ -30,7 +30,7 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   EXPECT_EQ(player.SoundingCount(), 0);
 
   // The hold tile's note outlasts its own 900 ms while the finger stays.
-  taps.OnHit(player, 1, true, now);
+  taps.OnHit(player, 1, true, now, now);
   now = 12;
   taps.Update(player, now);
   EXPECT_EQ(player.SoundingCount(), 1);
@@ -43,6 +43,32 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   now = 20;
   taps.Update(player, now);
   EXPECT_EQ(player.Events().size(), before);
+}
+
+TEST(TapSoundsTest, NotesAreDueOnThePresssOwnTimelineWhateverFrameSendsThem) {
+  Import::ImportedSong song;
+  song.notes = {{0, 250, {{72, 100, 0, 200}, {76, 90, 100, 50}}}};
+  double now = 10;
+  platform::RecordingNotePlayer player([&] { return now; });
+  Uni::TapSounds taps;
+  taps.SetSong(&song, true);
+  // Pressed 12 ms before the frame that handles it; the frames after come every 16.7 ms.
+  taps.OnHit(player, 0, false, now - 0.012, now);
+  for (int frame = 1; frame <= 30; ++frame) {
+    now = 10 + frame / 60.0;
+    taps.Update(player, now);
+  }
+  using Kind = platform::NoteEvent::Kind;
+  const std::vector<platform::NoteEvent> expect{{Kind::On, 0, 72, 100, 9.988},
+                                                {Kind::On, 0, 76, 90, 10.088},
+                                                {Kind::Off, 0, 76, 0, 10.138},
+                                                {Kind::Off, 0, 72, 0, 10.188}};
+  ASSERT_EQ(player.Events().size(), expect.size());
+  for (size_t k = 0; k < expect.size(); ++k) {
+    EXPECT_EQ(player.Events()[k].kind, expect[k].kind) << k;
+    EXPECT_EQ(player.Events()[k].key, expect[k].key) << k;
+    EXPECT_NEAR(player.Events()[k].time, expect[k].time, 1e-9) << k;
+  }
 }
 
 TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfterAPause) {
@@ -64,7 +90,7 @@ TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfter
     now = at;
     taps.Update(player, now);
     const size_t before = player.Events().size();
-    taps.OnHit(player, tile, hold, now);
+    taps.OnHit(player, tile, hold, now, now);
     std::vector<int> keys;
     for (size_t k = before; k < player.Events().size(); ++k)
       if (player.Events()[k].kind == platform::NoteEvent::Kind::On) keys.push_back(player.Events()[k].key);

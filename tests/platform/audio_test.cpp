@@ -140,6 +140,27 @@ TEST_F(SimulatedMusicPlayerTest, ClockRunsOnlyWhilePlaying) {
   EXPECT_EQ(player.PositionMs(id), 750);
 }
 
+TEST_F(SimulatedMusicPlayerTest, AsASoundDeviceItsClockEstimatesTheHeardPositionFromLateHandovers) {
+  player.SetDevice({512, 44100, 3.0, 30.0, 7});
+  EXPECT_TRUE(player.OutputLatencyReported());
+  EXPECT_DOUBLE_EQ(player.OutputLatencyMs(), 30);
+  const int id = Load("vbr_22k_id3_2s.mp3");
+  ASSERT_TRUE(player.Play(id));
+  int off = 0;
+  for (int frame = 0; frame < 90; ++frame) {
+    player.Advance(1.0 / 60);
+    const double heard = player.HeardMs(id);
+    EXPECT_NEAR(heard, player.PositionMs(id) - 30, 0.5) << frame;
+    // The estimate runs from the last hand-over, which came up to 3 ms late: it is never ahead.
+    EXPECT_LE(player.ClockMs(id), heard + 1e-6) << frame;
+    EXPECT_GE(player.ClockMs(id), heard - 3 - 1e-6) << frame;
+    if (heard - player.ClockMs(id) > 0.3) ++off;
+  }
+  EXPECT_GT(off, 10) << "late hand-overs show in the estimate";
+  ASSERT_TRUE(player.Pause(id));
+  EXPECT_DOUBLE_EQ(player.ClockMs(id), player.HeardMs(id)) << "a paused track is where it stopped";
+}
+
 TEST_F(SimulatedMusicPlayerTest, SeekSetsWhereTheNextPlayStartsAndIsClamped) {
   const int id = Load("cbr_44k_1s.mp3");
   player.SeekTo(id, 400);

@@ -7,6 +7,7 @@
 #include "app/audio/GameSounds.h"
 #include "app/audio/SyncSettings.h"
 #include "panels_fixture.h"
+#include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/render/Label.h"
 #include "ui/popups/calibration/CalibrationMath.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
@@ -94,11 +95,14 @@ TEST_F(CalibrationPopupTest, TheOffsetRowStepsByFiveAndCalibrationKeysTapsOnTheC
   EXPECT_EQ(SyncSettings::AudioOffsetMs(), 10);
   EXPECT_EQ(OffsetShown(), "+10 ms");
 
+  // A sound device that reports 25 ms: the result shows it beside the suggestion.
+  dynamic_cast<platform::SimulatedMusicPlayer&>(game().musicPlayer()).SetDevice({512, 44100, 0, 25, 1});
   OpenCalibration();
   TapOnClicks(40);
   ASSERT_FALSE(Popup().collecting()) << Popup().deviations().size() << " taps, calls " << Audio().Calls().size();
   EXPECT_EQ(Popup().deviations().size(), 20u);
   EXPECT_EQ(Popup().result().suggestedMs, 40);
+  EXPECT_EQ(Popup().lbResult->text(), "Suggested offset: +40 ms (spread 0 ms)\nSound device latency: 25 ms");
   EXPECT_TRUE(Popup().btnUse->activeSelf());
   Tap(CalibrationPopUp::kSceneName, *Popup().btnUse);
   Frames(30);

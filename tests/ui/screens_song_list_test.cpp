@@ -99,7 +99,7 @@ TEST_F(ScreensSongListTest, RowsShowWhetherASongIsFreeLevelLockedPricedBoughtOrP
       {SongListType::Normal, 2, "promo", false, false, true, false, false, true, false, true, true, "x 2"},
       {SongListType::Normal, 3, "promoTries", false, false, true, true, false, true, false, true, false, "x 1"},
       {SongListType::Premium, 0, "premium", false, false, true, false, true, false, false, true, false, "x 200"},
-      {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "x 150"},
+      {SongListType::Premium, 1, "bought", false, false, true, true, false, true, false, true, false, "Owned"},
   };
   for (const Expect& e : table) {
     Panel().ShowTab(e.tab);

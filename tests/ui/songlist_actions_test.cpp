@@ -116,7 +116,7 @@ class SongListActionsTest : public HomeFixture {
   std::vector<SongPtr> played;
 };
 
-TEST_F(SongListActionsTest, APriceTagBuysWithEnoughDiamondsAndOpensTheShopWithout) {
+TEST_F(SongListActionsTest, APriceTagAsksBeforeItBuysAndOpensTheShopWithoutEnoughDiamonds) {
   ShowTab(SongListType::Premium);
   Profile().SetCurrentDiamond(100);
   TapRow("kr_fur_elise", &SongItemView::priceTag);  // 150 diamonds
@@ -126,8 +126,34 @@ TEST_F(SongListActionsTest, APriceTagBuysWithEnoughDiamondsAndOpensTheShopWithou
   EXPECT_FALSE(Shown(Row("kr_fur_elise").playButton));
   CloseAllPopups();
 
+  // Enough diamonds: the question first, with the price and what the player has. Cancel and the
+  // back key spend nothing.
   Profile().SetCurrentDiamond(250);
+  for (const bool backKey : {false, true}) {
+    SCOPED_TRACE(backKey ? "back key" : "cancel");
+    TapRow("kr_fur_elise", &SongItemView::priceTag);
+    ASSERT_TRUE(Until([this] { return FrontPopup() == "BuySong" && !stack().IsBusy(); }));
+    platform::Node* popup = stack().GetScene("BuySong");
+    EXPECT_EQ(popup->Find("Motion/Card/lbMessage")->GetComponent<platform::Label>()->text(),
+              "Unlock " + Find("kr_fur_elise")->name + " for 150 diamonds?");
+    EXPECT_EQ(popup->Find("Motion/Card/lbHave")->GetComponent<platform::Label>()->text(), "You have 250 diamonds.");
+    if (backKey) {
+      game().input().PushKey(platform::Key::Escape, true);
+      Frames(1);
+      game().input().PushKey(platform::Key::Escape, false);
+      Frames(1);
+    } else {
+      Tap("BuySong", *popup->Find("Motion/Card/btnCancel"));
+    }
+    ASSERT_TRUE(Until([this] { return FrontPopup().empty() && !stack().IsBusy(); }));
+    EXPECT_EQ(Profile().CurrentDiamond(), 250);
+    EXPECT_FALSE(SongManager::Instance().IsBought(Find("kr_fur_elise")));
+    Frames(30);
+  }
+
   TapRow("kr_fur_elise", &SongItemView::priceTag);
+  ASSERT_TRUE(Until([this] { return FrontPopup() == "BuySong" && !stack().IsBusy(); }));
+  Tap("BuySong", *stack().GetScene("BuySong")->Find("Motion/Card/btnBuy"));
   Frames(30);
   EXPECT_EQ(FrontPopup(), "");
   EXPECT_EQ(Profile().CurrentDiamond(), 100);
@@ -137,14 +163,17 @@ TEST_F(SongListActionsTest, APriceTagBuysWithEnoughDiamondsAndOpensTheShopWithou
   EXPECT_TRUE(Shown(row.records));
   EXPECT_TRUE(Shown(row.favoriteButton));
   EXPECT_FALSE(Shown(row.lockBackground));
-  EXPECT_EQ(row.lbPrice->text(), "x 150");
+  // Owned now: no price any more.
+  EXPECT_EQ(row.lbPrice->text(), "Owned");
+  EXPECT_FALSE(Shown(row.priceIcon));
   EXPECT_EQ(Menu().lbDiamond->text(), "100");
   EXPECT_EQ(Places("Premium song purchase"), std::vector<std::string>{"SongList Premium"});
 
-  // The tag of a bought song is only a mark.
+  // The tag of a bought song is only a mark: no question, nothing spent.
   TapRow("kr_fur_elise", &SongItemView::priceTag);
+  Frames(30);
+  EXPECT_EQ(FrontPopup(), "");
   EXPECT_EQ(Profile().CurrentDiamond(), 100);
-  EXPECT_EQ(Places("Buy Premium Song Clicked").size(), 2u);
 }
 
 TEST_F(SongListActionsTest, AVideoGivesASongItsPlaysAndStartsItAtOnce) {

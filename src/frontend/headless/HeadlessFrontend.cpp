@@ -36,6 +36,7 @@ bool HeadlessFrontend::Open() {
     return false;
   }
   engine_.screen().SetSize(w, h);
+  if (auto* music = dynamic_cast<SimulatedMusicPlayer*>(&engine_.musicPlayer())) music->SetDevice(options_.musicDevice);
   canvas_ = std::make_unique<SdlCanvas>(renderer_, engine_.options().assetsDir);
   if (options_.renderEveryFrame) engine_.SetRenderer([this] { Draw(); });
   engine_.device().SetScreenCapture(CaptureHook());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/SimulatedMusicPlayer.h"
 #include "platform/render/SceneRenderer.h"
 
 struct SDL_Renderer;
@@ -24,6 +25,9 @@ struct HeadlessOptions {
   // Software drawing costs a few milliseconds a frame, so by default only a picture that is
   // asked for is drawn: SavePng draws the scene as the last frame left it. On: every frame.
   bool renderEveryFrame = false;
+  // The music plays as on a sound device (a simulated one): whole buffers of 512 frames, each
+  // handed over up to 3 ms late, heard 30 ms after, so the view is held to what would be heard.
+  SimulatedMusicPlayer::Device musicDevice{512, 44100, 3.0, 30.0, 1};
 };
 
 class HeadlessFrontend {

@@ -216,9 +216,16 @@ bool SdlFrontend::Frame(double dt) {
   if (frameFitUntil_) FitFramedWindow();
   if (script_ && script_->FeedUntil(engine_, engine_.time().realtimeSinceStartup() + dt))
     lastActivity_ = engine_.time().realtimeSinceStartup();
+  const Uint64 stepped = SDL_GetPerformanceCounter();
   engine_.Step(dt);
   HandleWindowKeys();
+  // The view is drawn for the moment it will be seen: when the picture is handed to the display,
+  // after the frame's work (a present that then waits for the screen's refresh shows it at once).
+  const double shown = static_cast<double>(SDL_GetPerformanceCounter() - stepped) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
   SDL_RenderPresent(renderer_);
+  const double before = engine_.time().outputDelay();
+  engine_.time().SetOutputDelay(before > 0 ? before + 0.05 * (std::min(shown, 0.1) - before) : std::min(shown, 0.1));
   return true;
 }
 

@@ -22,10 +22,11 @@ void OnControl::OnSet(const Vellora::KeyRush::SceneData& data) {
 
 void OnControl::OnKeyBack() {
   if (!gameplay) return;
-  // A run is never thrown away by one key: it pauses, and the popup offers the way out.
+  // A run is never thrown away by one key: it pauses, and the popup offers the way out. A failed
+  // run waits for its continue offer, whose own back gives up.
   if (gameplay->CanPause())
     gameplay->PauseRun();
-  else if (!gameplay->IsRunPaused())
+  else if (!gameplay->IsRunPaused() && !gameplay->AwaitsContinue())
     gameplay->BackHome();
 }
 

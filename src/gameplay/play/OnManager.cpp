@@ -15,20 +15,18 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/core/Screen.h"
-#include "platform/device/Device.h"
-#include "platform/net/Http.h"
 #include "platform/render/Label.h"
 #include "platform/render/ParticleEffect.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/Physics2D.h"
-#include "platform/storage/Resources.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/TweenAlpha.h"
@@ -36,7 +34,6 @@
 #include "platform/storage/Preferences.h"
 #include "profile/highscore/HighScoreManager.h"
 #include "song/import/ImportLibrary.h"
-#include "song/downloader/AssetDownloader.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/screens/UiKit.h"
@@ -55,11 +52,7 @@ constexpr float kSongNameSize = 66;
 
 std::string Text(const char* key) { return Vellora::Utils::Localization::Instance().Get(key); }
 
-// A song address the downloader can fetch. The catalogue also names packaged note files by a bare
-// path ("midi/song.mid"); a song like that ships its audio too.
-bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
 
-platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
 
 }  // namespace
 
@@ -80,7 +73,7 @@ void OnManager::OnEnable() { PlayAudio::OnGameplayShown(); }
 
 void OnManager::OnDisable() {
   if (!platform::Engine::HasCurrent()) return;
-  tapSounds.Stop(platform::Engine::Current().notePlayer());
+  tapSounds.Stop(engine_.notePlayer());
   MusicDevice().PauseAll();
   PlayAudio::OnGameplayHidden();
 }
@@ -119,11 +112,10 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   popupOnReturn_ = false;
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
   errorTimers_.clear();
-  ++runId_;
+  songAudio_.Abandon();
   isInit = false;
   started = false;
   loadedData = false;
-  downloading_ = false;
   resultShown_ = false;
   ResetLoadingScreen();
 
@@ -154,28 +146,22 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
 
-  platform::Engine& engine = platform::Engine::Current();
-  const std::string fileName = songData->storeID + ".mp3";
-  std::string path = engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string();
-  if (IsDownloadAddress(songData->songURL)) {
-    const std::filesystem::path local = engine.storage().Resolve(fileName);
-    if (!engine.storage().Exists(local)) {
-      iconLoading->SetActive(true);
-      txtMessLoading->node().SetActive(true);
-      txtProgress->node().SetActive(true);
-      txtProgress->SetText("0%");
-      if (engine.device().InternetReachability() != platform::NetworkReachability::NotReachable) {
-        txtMessLoading->SetText(Text("maingame_downloading"));
-        DownloadMp3();
-      } else {
-        txtMessLoading->SetText(Text("er_download_song_failed"));
-        ScheduleErrorButtons(kDownloadButtonDelay, false);
-      }
-      return;
+  const SongAudio::Found audio = SongAudio::Locate(engine_, *songData);
+  if (audio.where != SongAudio::Where::Ready) {
+    iconLoading->SetActive(true);
+    txtMessLoading->node().SetActive(true);
+    txtProgress->node().SetActive(true);
+    txtProgress->SetText("0%");
+    if (audio.where == SongAudio::Where::ToDownload) {
+      txtMessLoading->SetText(Text("maingame_downloading"));
+      DownloadMp3();
+    } else {
+      txtMessLoading->SetText(Text("er_download_song_failed"));
+      ScheduleErrorButtons(kDownloadButtonDelay, false);
     }
-    path = local.string();
+    return;
   }
-  LoadMusic(path);
+  LoadMusic(audio.path);
   Init();
 }
 
@@ -189,7 +175,7 @@ bool OnManager::OpenImportedSong(std::string& musicPath) {
   song->duration = imported->seconds;
   song->notes.reserve(imported->notes.size());
   for (const auto& n : imported->notes) song->notes.push_back({n.timeMs, n.durationMs});
-  platform::Engine& engine = platform::Engine::Current();
+  platform::Engine& engine = engine_;
   // Off, the taps are silent and the music carries the tune as well.
   const bool fromTaps = engine.preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
   tapSounds.SetSong(imported, fromTaps && engine.notePlayer().Ready());
@@ -267,7 +253,7 @@ void OnManager::Init() {
   musicStarted_ = false;
   musicStartIn_ = -1;
   resultShown_ = false;
-  runClock.Start(-1000.0 * waitDuration, platform::Engine::Current().time().realtimeSinceStartup(),
+  runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
               Vellora::KeyRush::SyncSettings::AudioOffsetMs());
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
@@ -367,15 +353,16 @@ void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
   if (importedSong) {
-    platform::Engine& engine = platform::Engine::Current();
+    platform::Engine& engine = engine_;
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
   }
   GenerateNextNotes();
   if (started) {
-    const platform::Time& time = platform::Engine::Current().time();
-    // Alive, the countdowns read the music clock; while dying the clock stands and they keep
-    // running on frame time, so the song still ends on time behind the continue popup.
-    float dt = time.smoothDeltaTime();
+    const platform::Time& time = engine_.time();
+    // Alive, the countdowns read the music clock. Failed, the music is wound back to the failed
+    // tile and the clock stands, and so do they: the song's end never comes behind the continue
+    // offer, and a revived run plays its rest in full.
+    float dt = 0;
     float dtms = 0;
     if (dead) {
       runClock.Hold(time.realtimeSinceStartup());
@@ -417,9 +404,10 @@ void OnManager::Update() {
 }
 
 float OnManager::AdvanceClock() {
-  const platform::Time& time = platform::Engine::Current().time();
+  const platform::Time& time = engine_.time();
   return static_cast<float>(
-      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying()));
+      runClock.Advance(time.realtimeSinceStartup(), time.unscaledDeltaTime(), MusicDevice(), musicID, MusicPlaying(),
+                       time.outputDelay()));
 }
 
 void OnManager::StartMusic(float lateSeconds) {
@@ -464,11 +452,11 @@ void OnManager::UpdateNoStarted() {
   // A battle's run starts at the room's common moment, not on a tap.
   if (Vellora::KeyRush::GameManager::HasInstance() &&
       Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
-    const double now = platform::Engine::Current().time().realtimeSinceStartup();
+    const double now = engine_.time().realtimeSinceStartup();
     if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
   }
-  const platform::Input& input = platform::Engine::Current().input();
+  const platform::Input& input = engine_.input();
   if (input.touchCount() < 1) return;
   UpdateTouchNotStarted(input.GetTouch(0).position);
 }
@@ -485,7 +473,7 @@ void OnManager::StartRunAt(double lateMs) {
   started = true;
   // The lead-in counts from the tap that starts the run; a start that came late in its frame is
   // already that far in.
-  runClock.Reset(-1000.0 * waitDuration + lateMs, platform::Engine::Current().time().realtimeSinceStartup());
+  runClock.Reset(-1000.0 * waitDuration + lateMs, engine_.time().realtimeSinceStartup());
   waitTime -= static_cast<float>(lateMs / 1000);
   if (startNote) startNote->SetActive(false);
   OnStartGame();
@@ -499,7 +487,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = platform::Engine::Current().random();
+  platform::Random& random = engine_.random();
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];
@@ -635,57 +623,27 @@ platform::Vec2 OnManager::FieldToWorld(platform::Vec2 field) const {
 // ---- audio download ----
 
 void OnManager::DownloadMp3() {
-  downloading_ = true;
-  platform::WeakRef<OnManager> self(this);
-  const int run = runId_;
-  const std::string fileName = songData->storeID + ".mp3";
-  auto current = [self, run]() -> OnManager* {
-    OnManager* m = self.get();
-    return m && m->runId_ == run ? m : nullptr;
-  };
-  Vellora::Utils::AssetDownloader::Instance().DownloadAsset(
-      songData->songURL,
-      [current](float progress) {
-        if (OnManager* m = current()) m->ProgressMp3Download(progress);
-      },
-      [current](const std::string& fail) {
-        if (OnManager* m = current()) m->DownloadFail(fail);
-      },
-      [current, fileName](const std::shared_ptr<platform::HttpRequest>& file) {
-        if (OnManager* m = current()) {
-          m->DownloadFinish(file);
-          return;
-        }
-        // The player moved on; the audio is kept for the next time.
-        platform::Engine::Current().storage().WriteAtomic(platform::Engine::Current().storage().Resolve(fileName),
-                                                          file->Bytes());
-      },
-      kDownloadTimeout);
+  // The answers come only while this run's fetch is live: the fetch is this controller's member.
+  songAudio_.Fetch(engine_, *songData, kDownloadTimeout,
+                   {[this](float progress) { ProgressMp3Download(progress); },
+                    [this](const std::string& path) { DownloadFinish(path); },
+                    [this](const std::string& why) { DownloadFail(why); }});
 }
 
 void OnManager::ProgressMp3Download(float progress) {
   if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(progress * 100)) + "%");
 }
 
-void OnManager::DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file) {
-  downloading_ = false;
-  platform::Storage& storage = platform::Engine::Current().storage();
-  const std::filesystem::path local = storage.Resolve(songData->storeID + ".mp3");
-  // Written whole or not at all: a crash mid-write must not leave a cut file to play for ever.
-  if (!storage.WriteAtomic(local, file->Bytes())) {
-    DownloadFail("Could not save " + local.string());
-    return;
-  }
+void OnManager::DownloadFinish(const std::string& localPath) {
   if (txtProgress) txtProgress->SetText("100%");
   for (platform::RoutineHandle h : errorTimers_) StopRoutine(h);
   errorTimers_.clear();
   if (btnWhenError) btnWhenError->SetActive(false);
-  LoadMusic(local.string());
+  LoadMusic(localPath);
   Init();
 }
 
 void OnManager::DownloadFail(const std::string& fail) {
-  downloading_ = false;
   platform::Log::Warning("OnManager: the audio of " + songData->storeID + " did not download: " + fail);
   ShowLoadingMessage("er_download_storedata_failed", true);
   ScheduleErrorButtons(kDownloadButtonDelay, false);
@@ -693,7 +651,7 @@ void OnManager::DownloadFail(const std::string& fail) {
 
 void OnManager::RetryDownload() {
   // One download at a time: two would set the run up twice.
-  if (downloading_ || isInit || !songData) return;
+  if (songAudio_.fetching() || isInit || !songData) return;
   if (btnWhenError) btnWhenError->SetActive(false);
   ShowLoadingMessage("maingame_downloading", true);
   if (txtProgress) {

@@ -18,8 +18,10 @@
 
 #include "gameplay/play/RunClock.h"
 #include "gameplay/play/OnSSong.h"
+#include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
 #include "platform/core/Routine.h"
@@ -30,7 +32,6 @@
 namespace platform {
 class Animation;
 class Camera;
-class HttpRequest;
 class Label;
 class Node;
 class ParticleEffect;
@@ -85,6 +86,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Continues offered per run: the popup opens while fewer than this many were opened.
   static constexpr int kContinueLimit = 2;
   static constexpr float kPlayingCameraDepth = 14;
+
+  // The engine whose music and note players, clock, input and storage the run uses.
+  explicit OnManager(platform::Engine& engine) : engine_(engine) {}
 
   // The live controller, or null.
   static OnManager* instance();
@@ -220,13 +224,14 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- audio download ----
   void DownloadMp3();
   void ProgressMp3Download(float progress);
-  void DownloadFinish(const std::shared_ptr<platform::HttpRequest>& file);
+  // The audio was saved whole at `localPath`.
+  void DownloadFinish(const std::string& localPath);
   void DownloadFail(const std::string& fail);
   void RetryDownload();
   void BackHome();
   void ShowbtnWhenError();
   void ShowbtnHomeOny();
-  bool IsDownloading() const { return downloading_; }
+  bool IsDownloading() const { return songAudio_.fetching(); }
 
   // ---- touch ----
   void UpdateTouch();
@@ -264,6 +269,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The same song again from its start tile.
   void RestartRun();
   bool IsRunPaused() const { return runPaused_; }
+  // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
+  bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
   // Paused by a focus loss, the popup still to come when the game is back.
   bool PausePopupPending() const { return popupOnReturn_; }
   // The result screen was asked for: the run is over.
@@ -299,6 +306,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   void OnApplicationPause(bool pausedNow) override;
 
  private:
+  platform::MusicPlayer& MusicDevice() const { return engine_.musicPlayer(); }
   void StartMusic(float lateSeconds);
   // The notes and music of a song imported from a MIDI file; false when it is not one.
   bool OpenImportedSong(std::string& musicPath);
@@ -327,6 +335,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   bool UpdatePause();
   void OpenPausePopup();
 
+  platform::Engine& engine_;
   bool runPaused_ = false;
   bool musicHeld_ = false;     // the music was sounding when the run was paused
   bool popupOnReturn_ = false;  // paused by a focus loss: the popup opens once the game is back
@@ -336,8 +345,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   float musicStartIn_ = -1;
   bool musicStarted_ = false;
   bool resultShown_ = false;
-  bool downloading_ = false;
-  int runId_ = 0;  // a download reports to the run that asked for it
+  SongAudio songAudio_;  // where the song's audio comes from; its fetch answers this run only
   bool poolsMade_ = false;
   uint64_t placed_ = 0;
   std::vector<platform::RoutineHandle> errorTimers_;

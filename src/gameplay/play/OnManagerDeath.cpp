@@ -31,7 +31,7 @@ constexpr float kCelebrationSeconds = 4;
 void OnManager::GoDead() {
   paused = true;
   dead = true;
-  tapSounds.Stop(platform::Engine::Current().notePlayer());
+  tapSounds.Stop(engine_.notePlayer());
   deadStatus = DeadStatus::MOVING;
   if (!noteToTouch) {
     // Nothing to go back to: the run ends.
@@ -40,7 +40,7 @@ void OnManager::GoDead() {
     StartRoutine(FinishAfter(1));
     return;
   }
-  platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+  platform::MusicPlayer& player = engine_.musicPlayer();
   player.Pause(musicID);
   player.SeekTo(musicID, static_cast<int>(noteToTouch->time));
   blink = true;
@@ -73,7 +73,7 @@ void OnManager::GoDead() {
 }
 
 void OnManager::UpdateDead() {
-  const platform::Time& time = platform::Engine::Current().time();
+  const platform::Time& time = engine_.time();
   switch (deadStatus) {
     case DeadStatus::MOVING:
       if (!noteToTouch) return;
@@ -83,7 +83,7 @@ void OnManager::UpdateDead() {
       if (deadTime < 0) {
         SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
         // The view now shows the failed tile's moment, where the music was wound back to.
-        runClock.Reset(noteToTouch->time, platform::Engine::Current().time().realtimeSinceStartup());
+        runClock.Reset(noteToTouch->time, engine_.time().realtimeSinceStartup());
         deadTime = kBlinkSeconds;
         deadStatus = DeadStatus::BLINKING;
       }
@@ -107,7 +107,7 @@ void OnManager::UpdateDead() {
 }
 
 void OnManager::UpdateBlink() {
-  blinkTime -= platform::Engine::Current().time().deltaTime();
+  blinkTime -= engine_.time().deltaTime();
   if (blinkTime >= 0) return;
   blinkTime = kBlinkInterval;
   blink = !blink;
@@ -134,8 +134,8 @@ void OnManager::Continue() {
 }
 
 void OnManager::Finish() {
-  platform::Engine::Current().musicPlayer().PauseAll();
-  tapSounds.Stop(platform::Engine::Current().notePlayer());
+  engine_.musicPlayer().PauseAll();
+  tapSounds.Stop(engine_.notePlayer());
   Static::Instance().countContinuePopup = 0;
   ShowResult();
 }

@@ -13,12 +13,6 @@
 #include "ui/stack/SSSceneManager.h"
 
 namespace Uni {
-namespace {
-
-platform::MusicPlayer& MusicDevice() { return platform::Engine::Current().musicPlayer(); }
-
-}  // namespace
-
 bool OnManager::CanPause() const {
   if (!song || !isInit || resultShown_) return false;
   return !dead || deadStatus == DeadStatus::REVIVED;
@@ -71,14 +65,14 @@ bool OnManager::UpdatePause() {
   if (!runPaused_) return false;
   // The music clock stands with the run, up to this moment: the time away is not scrolled, and a
   // press after the 3-2-1 is placed on the song time the run stopped at.
-  runClock.Hold(platform::Engine::Current().time().realtimeSinceStartup());
+  runClock.Hold(engine_.time().realtimeSinceStartup());
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
-  for (const platform::Touch& t : platform::Engine::Current().input().touches())
+  for (const platform::Touch& t : engine_.input().touches())
     if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
       UpdateTouch(t.fingerId, t.position, t.phase);
   if (resumeIn_ <= 0) return true;
   // Real time: the count is the player's, whatever scales the game clock.
-  resumeIn_ -= platform::Engine::Current().time().unscaledDeltaTime();
+  resumeIn_ -= engine_.time().unscaledDeltaTime();
   if (resumeIn_ > 0) {
     if (lbResumeCountdown) lbResumeCountdown->SetText(std::to_string(static_cast<int>(std::ceil(resumeIn_))));
     return true;

@@ -21,7 +21,7 @@ namespace Uni {
 
 void OnManager::UpdateTouch() {
   if (!canTouch) return;
-  const std::vector<platform::Touch> touches = platform::Engine::Current().input().touches();
+  const std::vector<platform::Touch> touches = engine_.input().touches();
   for (const platform::Touch& t : touches) {
     const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
     UpdateTouch(t.fingerId, t.position, t.phase, t.time);
@@ -36,7 +36,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
   if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) return;
 
   if (phase == TouchPhase::Began) {
-    const double at = time < 0 ? platform::Engine::Current().time().realtimeSinceStartup() : time;
+    const double at = time < 0 ? engine_.time().realtimeSinceStartup() : time;
     const platform::Vec3 world = noteCamera->ScreenToWorldPoint({position.x, position.y, 0});
     // The press counts where the tiles stood when the finger landed, not where this frame has
     // scrolled them to.
@@ -65,10 +65,10 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
     }
     noteToTouch = NoteAfter(*tile);
     if (importedSong) {
-      platform::Engine& engine = platform::Engine::Current();
+      platform::Engine& engine = engine_;
       const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
                         !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
-      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, engine.time().realtimeSinceStartup());
+      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, at, engine.time().realtimeSinceStartup());
     }
 
     switch (JudgementOf(m)) {
@@ -91,7 +91,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
       musicStarted_ = true;
       musicStartIn_ = -1;
       if (musicID != platform::MusicPlayer::kNoTrack) {
-        platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+        platform::MusicPlayer& player = engine_.musicPlayer();
         // Back from the background the view went on without the music: the music catches up
         // with the view rather than the view jumping back to the music.
         const double viewMs = runClock.MusicMsFor(SongTimeMs());
@@ -126,7 +126,7 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
   }
   holdNotes.erase(entry);
   if (importedSong) {
-    platform::Engine& engine = platform::Engine::Current();
+    platform::Engine& engine = engine_;
     tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex, engine.time().realtimeSinceStartup());
   }
   score += tile->score();

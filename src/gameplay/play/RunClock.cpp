@@ -20,21 +20,23 @@ void RunClock::Reset(double songMs, double realTime) {
 }
 
 void RunClock::Hold(double realTime) {
-  clock_.Hold(realTime);
+  // On the same timeline as the frames before: the moments they are seen.
+  clock_.Hold(realTime + shownAfter_);
   previousFrameMs_ = clock_.Ms();
 }
 
 double RunClock::Advance(double realTime, double frameSeconds, const platform::MusicPlayer& player, int track,
-                         bool playing) {
+                         bool playing, double shownAfter) {
   std::optional<double> heard;
   if (playing) {
     if (!musicWasPlaying_) musicPlayingSince_ = realTime;
-    heard = ViewMsFor(player.ClockMs(track));
+    heard = ViewMsFor(player.ClockMs(track)) + shownAfter * 1000.0 * speed_;
   }
   musicWasPlaying_ = playing;
   previousFrameMs_ = clock_.Ms();
-  const double moved = clock_.Advance(realTime, frameSeconds * speed_, heard);
+  const double moved = clock_.Advance(realTime + shownAfter, frameSeconds * speed_, heard);
   drift_.snaps = clock_.snaps();
+  shownAfter_ = shownAfter;
   if (playing) SampleDrift(realTime, player, track);
   return moved;
 }
@@ -43,7 +45,7 @@ void RunClock::SampleDrift(double realTime, const platform::MusicPlayer& player,
   constexpr double kSettleSeconds = 0.5;
   constexpr int kFramesAfterSnap = 2;
   if (realTime - musicPlayingSince_ < kSettleSeconds || clock_.framesSinceSnap() <= kFramesAfterSnap) return;
-  const double off = std::abs(clock_.Ms() - ViewMsFor(player.HeardMs(track)));
+  const double off = std::abs(clock_.Ms() - ViewMsFor(player.HeardMs(track)) - shownAfter_ * 1000.0 * speed_);
   drift_.maxMs = std::max(drift_.maxMs, off);
   drift_.sumMs += off;
   ++drift_.samples;

@@ -33,8 +33,12 @@ class RunClock {
   // The clock stood still up to `realTime` (paused, dying).
   void Hold(double realTime);
   // One frame of `frameSeconds` real time ending at `realTime`. While `playing`, the clock follows
-  // track `track` of `player`. Returns how far it moved (ms, never negative).
-  double Advance(double realTime, double frameSeconds, const platform::MusicPlayer& player, int track, bool playing);
+  // track `track` of `player`. `shownAfter`: seconds until this frame's picture is on the screen;
+  // the clock reads the song time heard then, and remembers the frame at that moment, so that a
+  // press is placed on what was seen and heard when it landed. Returns how far it moved (ms, never
+  // negative).
+  double Advance(double realTime, double frameSeconds, const platform::MusicPlayer& player, int track, bool playing,
+                 double shownAfter = 0);
 
   // Song time per real time, for music played slower or faster than written; 1 unless set
   // (positive only). The lead-in and the frames between the player's updates run at it.
@@ -63,6 +67,7 @@ class RunClock {
   int audioOffsetMs_ = 0;
   double speed_ = 1;
   double previousFrameMs_ = 0;
+  double shownAfter_ = 0;
   bool musicWasPlaying_ = false;
   double musicPlayingSince_ = 0;
   DriftStats drift_;

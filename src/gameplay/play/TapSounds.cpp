@@ -45,10 +45,10 @@ const std::vector<Vellora::KeyRush::Import::TapSound>& TapSounds::SetFor(const T
   return passage.GetSuiableSoundPlay(now) == passage.note2 ? tile.second : tile.first;
 }
 
-void TapSounds::OnHit(platform::NotePlayer& player, int note, bool hold, double now) {
+void TapSounds::OnHit(platform::NotePlayer& player, int note, bool hold, double pressTime, double now) {
   if (!enabled_ || note < 0 || note >= static_cast<int>(tiles_.size())) return;
-  for (const auto& s : SetFor(tiles_[static_cast<size_t>(note)], now)) {
-    const double on = now + std::max(0.f, s.offsetMs) / 1000.0;
+  for (const auto& s : SetFor(tiles_[static_cast<size_t>(note)], pressTime)) {
+    const double on = pressTime + std::max(0.f, s.offsetMs) / 1000.0;
     const bool held = hold && s.offsetMs < kHeldOffsetMs;
     pending_.push_back({on, true, s.key, s.velocity, note, held});
     if (!held) pending_.push_back({on + std::max(0.f, s.durationMs) / 1000.0, false, s.key, 0, note, false});
@@ -62,7 +62,7 @@ void TapSounds::OnRelease(platform::NotePlayer& player, int note, double now) {
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.note == note && p.on; }),
                  pending_.end());
   for (const Pending& p : std::vector<Pending>(sounding_))
-    if (p.note == note && p.held) Send(player, {now, false, p.key, 0, note, true});
+    if (p.note == note && p.held) Send(player, {now, false, p.key, 0, note, true}, now);
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                 [&](const Pending& p) {
                                   return p.note == note && !p.on &&
@@ -88,12 +88,13 @@ void TapSounds::Update(platform::NotePlayer& player, double now) {
   std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
     return a.at != b.at ? a.at < b.at : (!a.on && b.on);
   });
-  for (const Pending& p : due) Send(player, p);
+  for (const Pending& p : due) Send(player, p, now);
 }
 
-void TapSounds::Send(platform::NotePlayer& player, const Pending& p) {
+void TapSounds::Send(platform::NotePlayer& player, const Pending& p, double now) {
+  const double ago = std::max(0.0, now - p.at);
   if (p.on) {
-    player.NoteOn(kChannel, p.key, p.velocity);
+    player.NoteOn(kChannel, p.key, p.velocity, ago);
     sounding_.push_back(p);
     return;
   }
@@ -101,12 +102,13 @@ void TapSounds::Send(platform::NotePlayer& player, const Pending& p) {
                          [&](const Pending& s) { return s.note == p.note && s.key == p.key; });
   if (it == sounding_.end()) return;
   sounding_.erase(it);
-  player.NoteOff(kChannel, p.key);
+  player.NoteOff(kChannel, p.key, ago);
 }
 
 void TapSounds::Stop(platform::NotePlayer& player) {
   pending_.clear();
-  for (const Pending& p : std::vector<Pending>(sounding_)) Send(player, {p.at, false, p.key, 0, p.note, p.held});
+  // At once: whatever was still to come is cut off now.
+  for (const Pending& p : std::vector<Pending>(sounding_)) Send(player, {p.at, false, p.key, 0, p.note, p.held}, p.at);
   sounding_.clear();
 }
 

@@ -22,11 +22,13 @@ class TapSounds {
   void SetSong(const Vellora::KeyRush::Import::ImportedSong* song, bool enabled);
   bool Enabled() const { return enabled_; }
 
-  // Tile `note` was hit at `now` (seconds of real time); `hold`: it is a hold tile.
-  void OnHit(platform::NotePlayer& player, int note, bool hold, double now);
+  // Tile `note` was hit at `pressTime`, handled at `now` (seconds of real time); `hold`: it is a
+  // hold tile. Each note is due at the press plus its offset, and reaches the player with how long
+  // ago that was, so it sounds on the press's own timeline rather than the frame's.
+  void OnHit(platform::NotePlayer& player, int note, bool hold, double pressTime, double now);
   // The finger left hold tile `note`: its held notes end, notes still to come do not start.
   void OnRelease(platform::NotePlayer& player, int note, double now);
-  // Sends what is due by `now`.
+  // Sends what is due by `now`, each with how long it has been due.
   void Update(platform::NotePlayer& player, double now);
   // Everything stops (a death, the end of the run).
   void Stop(platform::NotePlayer& player);
@@ -44,7 +46,7 @@ class TapSounds {
     std::vector<Vellora::KeyRush::Import::TapSound> first, second;
     int passage = -1;  // index into passages_, or -1: not a duet tile
   };
-  void Send(platform::NotePlayer& player, const Pending& p);
+  void Send(platform::NotePlayer& player, const Pending& p, double now);
   const std::vector<Vellora::KeyRush::Import::TapSound>& SetFor(const TileSounds& tile, double now);
 
   std::vector<TileSounds> tiles_;

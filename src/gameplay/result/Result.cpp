@@ -12,6 +12,8 @@
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/OnManager.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/storage/Preferences.h"
@@ -95,6 +97,9 @@ void Result::OnSet(const SceneData& data) {
   timing_.driftMeanMs = played.runClock.Drift().meanMs();
   timing_.driftSamples = played.runClock.Drift().samples;
   timing_.driftSnaps = played.runClock.Drift().snaps;
+  const platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+  timing_.outputLatencyMs = player.OutputLatencyMs();
+  timing_.outputLatencyReported = player.OutputLatencyReported();
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }

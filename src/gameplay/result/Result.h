@@ -47,6 +47,9 @@ struct ResultReport {
   double hitOffsetMeanMs = 0, hitOffsetSpreadMs = 0;
   double driftMaxMs = 0, driftMeanMs = 0;
   int32_t driftSamples = 0, driftSnaps = 0;
+  // The sound device's output latency at the end of the run, and whether the device reported it.
+  double outputLatencyMs = 0;
+  bool outputLatencyReported = false;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.

@@ -171,6 +171,7 @@ void BuildButtons(Node& root, Result& result) {
   UiKit::Pill(*x2.node, "Badge", {-262, 2, -0.1f}, {120, 84}, UiPalette::kGold, "x2", 48, Color::Rgb(0x3a1d00));
   x2.node->SetActive(false);
   x2.button->onClick.Add([r = &result] { r->DoubleDiamondReward(); });
+  x2.button->SetPaid(true);
   result.btnX2Diamond = x2.button;
 
   UiButton menu = UiKit::MakeButton(group, "btnMenu", {-235, -620, 0}, {420, 150}, kMenuFace,
@@ -193,6 +194,7 @@ void BuildButtons(Node& root, Result& result) {
   Live(*playAds.label, "result_replay", 380);
   playAds.node->SetActive(false);
   playAds.button->onClick.Add([r = &result] { r->PlayAgaintAds(); });
+  playAds.button->SetPaid(true);
   result.btnPlayAds = playAds.node;
 
   std::string freeText = texts.Get("pu_shop_free_diamonds");
@@ -205,6 +207,7 @@ void BuildButtons(Node& root, Result& result) {
   Live(*free.label, "pu_shop_free_diamonds", 620, [reward](const std::string& text) { return FormatText(text, reward); });
   UiKit::DiamondIcon(*free.node, {-330, 0, -0.1f}, 60);
   free.button->onClick.Add([r = &result] { r->ShowVideoAds(); });
+  free.button->SetPaid(true);
 
   auto& moves = root.AddComponent<platform::Animation>();
   AnimationClip reset(Result::kResetAnimation);

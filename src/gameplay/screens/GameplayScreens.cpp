@@ -343,7 +343,7 @@ void BuildLoading(Node& ui, OnManager& m) {
 void BuildOnManagerScreen(Node& root) {
   OnControl& control = root.AddComponent<OnControl>();
   Node& play = root.AddChild("Play");
-  OnManager& m = play.AddComponent<OnManager>();
+  OnManager& m = play.AddComponent<OnManager>(platform::Engine::Current());
   control.gameplay = &m;
   m.clip_Click_Replay = Vellora::Utils::GameSounds::kButtonClick;
   BuildField(play, m);
@@ -420,15 +420,19 @@ void BuildContinuePopup(Node& root) {
   UiKit::DiamondIcon(*pay.node, {145, 0, -0.5f}, 62);
   popup.lbPriceToContinue = &UiKit::Text(*pay.node, "lbPriceToContinue", {230, 2, -0.5f}, "x 5", 50, UiPalette::kText, true);
   pay.button->onClick.Add([c] { c->ContinueGame(); });
+  pay.button->SetPaid(true);
 
   auto video = UiKit::MakeButton(card, "WatchRewardVideo", {0, -430, -1}, {640, 140}, Color::Rgb(0x2bb3e6),
                                  Text("pu_continue_btn_video"), 52);
   UiKit::PlayIcon(*video.node, {-250, 0, -0.5f}, 52, UiPalette::kText);
   video.button->onClick.Add([c] { c->WatchRewardVideo(); });
+  video.button->SetPaid(true);
 
+  // Its touch area ends short of the video button's: a press near that button's edge is never a
+  // give-up.
   Node& giveUp = card.AddChild("FinishGame");
-  giveUp.SetLocalPosition({0, -532, -1});
-  giveUp.AddComponent<platform::BoxCollider2D>().SetSize({420, 90});
+  giveUp.SetLocalPosition({0, -540, -1});
+  giveUp.AddComponent<platform::BoxCollider2D>().SetSize({420, 70});
   UiKit::Text(giveUp, "Caption", {0, 0, 0}, Text("pu_continue_btn_giveup"), 44, UiPalette::kTextDim, true);
   giveUp.AddComponent<platform::Button>().onClick.Add([c] { c->FinishGame(); });
 }

@@ -32,6 +32,10 @@ class MusicPlayer {
   // The position heard now as measured apart from ClockMs where the player can (a sound device
   // counts the samples it handed out); the yardstick of the view's sync report.
   virtual double HeardMs(int id) const { return ClockMs(id); }
+  // How long mixed sound takes to reach the speaker (ms), and whether the device said so (false:
+  // the figure is assumed).
+  virtual double OutputLatencyMs() const { return 0; }
+  virtual bool OutputLatencyReported() const { return false; }
   virtual void PauseAll() = 0;
   // Frees the track; its id is unknown afterwards. The calls above return false (or -1) for
   // unknown ids and change nothing.

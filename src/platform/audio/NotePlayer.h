@@ -11,9 +11,12 @@ class NotePlayer {
 
   // False when it cannot sound anything (no sound font): the game then plays no tap sounds.
   virtual bool Ready() const = 0;
-  // Channel 0..15, key and velocity 0..127; out-of-range values are clamped.
-  virtual void NoteOn(int channel, int key, int velocity) = 0;
-  virtual void NoteOff(int channel, int key) = 0;
+  // Channel 0..15, key and velocity 0..127; out-of-range values are clamped. `dueSecondsAgo`: how
+  // long before this call the note was due (a press handled in the frame after it landed); a
+  // player on a sound device places it on its timeline at that moment plus one fixed scheduling
+  // delay, so every note waits the same.
+  virtual void NoteOn(int channel, int key, int velocity, double dueSecondsAgo = 0) = 0;
+  virtual void NoteOff(int channel, int key, double dueSecondsAgo = 0) = 0;
   // Every sounding note stops.
   virtual void AllNotesOff() = 0;
 };

@@ -16,17 +16,17 @@ double RecordingNotePlayer::Now() const {
   return Engine::HasCurrent() ? Engine::Current().time().realtimeSinceStartup() : 0.0;
 }
 
-void RecordingNotePlayer::NoteOn(int channel, int key, int velocity) {
+void RecordingNotePlayer::NoteOn(int channel, int key, int velocity, double dueSecondsAgo) {
   channel = MidiChannel(channel);
   key = MidiByte(key);
-  events_.push_back({NoteEvent::Kind::On, channel, key, MidiByte(velocity), Now()});
+  events_.push_back({NoteEvent::Kind::On, channel, key, MidiByte(velocity), Now() - dueSecondsAgo});
   sounding_.emplace_back(channel, key);
 }
 
-void RecordingNotePlayer::NoteOff(int channel, int key) {
+void RecordingNotePlayer::NoteOff(int channel, int key, double dueSecondsAgo) {
   channel = MidiChannel(channel);
   key = MidiByte(key);
-  events_.push_back({NoteEvent::Kind::Off, channel, key, 0, Now()});
+  events_.push_back({NoteEvent::Kind::Off, channel, key, 0, Now() - dueSecondsAgo});
   auto it = std::find(sounding_.begin(), sounding_.end(), std::make_pair(channel, key));
   if (it != sounding_.end()) sounding_.erase(it);
 }

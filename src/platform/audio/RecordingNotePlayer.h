@@ -1,6 +1,6 @@
 #pragma once
 // Note player for headless runs and tests: keeps every note-on and note-off with the real time
-// of the engine at the call, instead of sounding.
+// of the engine at which it was due, instead of sounding.
 #include <functional>
 #include <vector>
 
@@ -25,8 +25,8 @@ class RecordingNotePlayer : public NotePlayer {
   explicit RecordingNotePlayer(std::function<double()> clock = {});
 
   bool Ready() const override { return true; }
-  void NoteOn(int channel, int key, int velocity) override;
-  void NoteOff(int channel, int key) override;
+  void NoteOn(int channel, int key, int velocity, double dueSecondsAgo = 0) override;
+  void NoteOff(int channel, int key, double dueSecondsAgo = 0) override;
   void AllNotesOff() override;
 
   const std::vector<NoteEvent>& Events() const { return events_; }

@@ -43,8 +43,21 @@ bool SimulatedMusicPlayer::Play(int id) {
   for (auto& [otherId, other] : tracks_)
     if (otherId != id) other.playing = false;
   if (track->positionMs >= track->durationMs) track->positionMs = 0;
+  if (!track->playing) Anchor(*track);
   track->playing = track->durationMs > 0;
   return true;
+}
+
+void SimulatedMusicPlayer::Anchor(Track& track) const {
+  track.handedMs = track.positionMs;
+  track.handedAt = deviceSeconds_;
+}
+
+void SimulatedMusicPlayer::SetDevice(const Device& device) {
+  device_ = device;
+  random_.seed(device.seed);
+  nextHandover_ = deviceSeconds_;
+  nextJitter_ = 0;
 }
 
 bool SimulatedMusicPlayer::Pause(int id) {
@@ -58,6 +71,7 @@ bool SimulatedMusicPlayer::SeekTo(int id, int positionMs) {
   Track* track = Find(id);
   if (!track) return false;
   track->positionMs = std::clamp(static_cast<double>(positionMs), 0.0, track->durationMs);
+  Anchor(*track);
   return true;
 }
 
@@ -73,7 +87,17 @@ int SimulatedMusicPlayer::PositionMs(int id) const {
 
 double SimulatedMusicPlayer::ClockMs(int id) const {
   const Track* track = Find(id);
-  return track ? track->positionMs : -1;
+  if (!track) return -1;
+  if (device_.bufferFrames <= 0 || !track->playing) return track->positionMs;
+  // The device knows its own rate, not the crystal's error: it carries on at real time.
+  return track->handedMs + (deviceSeconds_ - track->handedAt) * 1000.0 - device_.latencyMs;
+}
+
+double SimulatedMusicPlayer::HeardMs(int id) const {
+  const Track* track = Find(id);
+  if (!track) return -1;
+  if (device_.bufferFrames <= 0 || !track->playing) return track->positionMs;
+  return track->positionMs - device_.latencyMs;
 }
 
 int SimulatedMusicPlayer::DurationMs(int id) const {
@@ -89,6 +113,7 @@ bool SimulatedMusicPlayer::Release(int id) { return tracks_.erase(id) > 0; }
 
 void SimulatedMusicPlayer::Advance(double realDeltaSeconds) {
   if (realDeltaSeconds <= 0) return;
+  deviceSeconds_ += realDeltaSeconds;
   for (auto& [id, track] : tracks_) {
     if (!track.playing) continue;
     track.positionMs += realDeltaSeconds * 1000.0 * clockRate_;
@@ -96,6 +121,19 @@ void SimulatedMusicPlayer::Advance(double realDeltaSeconds) {
       track.positionMs = track.durationMs;
       track.playing = false;
     }
+  }
+  if (device_.bufferFrames <= 0) return;
+  const double period = static_cast<double>(device_.bufferFrames) / std::max(1, device_.frequency);
+  std::uniform_real_distribution<double> late(0.0, std::max(0.0, device_.jitterMs) / 1000.0);
+  while (nextHandover_ + nextJitter_ <= deviceSeconds_) {
+    for (auto& [id, track] : tracks_) {
+      // A track put at its position after this hand-over keeps that anchor.
+      if (!track.playing || track.handedAt > nextHandover_ + nextJitter_) continue;
+      track.handedMs = track.positionMs - (deviceSeconds_ - nextHandover_) * 1000.0 * clockRate_;
+      track.handedAt = nextHandover_ + nextJitter_;
+    }
+    nextHandover_ += period;
+    nextJitter_ = late(random_);
   }
 }
 

@@ -21,13 +21,18 @@ class Time {
   float timeScale() const { return timeScale_; }
   void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
 
+  // Seconds from a frame's update to its picture reaching the screen, as the front end measures it
+  // (0 where nothing is shown).
+  double outputDelay() const { return outputDelay_; }
+  void SetOutputDelay(double seconds) { outputDelay_ = seconds < 0 ? 0 : seconds; }
+
   // Called by the engine at the start of each frame with the real frame duration.
   void Advance(double realDelta);
 
  private:
   static constexpr int kSmoothFrames = 11;
   float deltaTime_ = 0, unscaledDelta_ = 0, smoothDelta_ = 0;
-  double time_ = 0, realtime_ = 0;
+  double time_ = 0, realtime_ = 0, outputDelay_ = 0;
   uint64_t frameCount_ = 0;
   float timeScale_ = 1;
   std::array<float, kSmoothFrames> recent_{};

@@ -46,6 +46,13 @@ bool InsideList(const Node& node, Vec3 world) {
   return true;
 }
 
+// Where the focus goes by itself: the first element that costs the player nothing.
+Selectable* FirstFree(const std::vector<Selectable*>& all) {
+  for (Selectable* s : all)
+    if (!s->paid()) return s;
+  return nullptr;
+}
+
 }  // namespace
 
 Node* FocusNavigator::ring() const {
@@ -249,7 +256,7 @@ void FocusNavigator::Update() {
     pendingMove_ = false;
     if (f) Move(pendingDirection_);
   }
-  if (!f && keyboard_ && !all.empty()) Focus(all.front());
+  if (!f && keyboard_) Focus(FirstFree(all));
 
   if (in.wheelThisFrame() != 0) ScrollFocusedList(-in.wheelThisFrame() * kWheelShare, false, false);
   if (in.GetKey(Key::Alt)) return;  // Alt+Enter belongs to the window
@@ -286,7 +293,7 @@ void FocusNavigator::Update() {
     // The first press only shows where the keys are.
     if (!keyboard_ || !focused_.get()) {
       keyboard_ = true;
-      if (!focused_.get() && !all.empty()) Focus(all.front());
+      if (!focused_.get()) Focus(FirstFree(all));
       ShowRing(focused_.get() != nullptr);
       return;
     }

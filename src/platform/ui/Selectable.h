@@ -29,6 +29,11 @@ class Selectable : public PointerTarget {
   float pressedScale() const { return pressedScale_; }
   void SetPressedScale(float s) { pressedScale_ = s; }
 
+  // Pressing it spends the player's diamonds or starts an ad: the keyboard's focus never lands on
+  // it unasked (only an arrow or Tab moves it there).
+  bool paid() const { return paid_; }
+  void SetPaid(bool on) { paid_ = on; }
+
   // A click from the keyboard: the same as a finger's, while interactable and shown.
   void Press() {
     if (interactable_ && isActiveAndEnabled()) OnClicked();
@@ -56,6 +61,7 @@ class Selectable : public PointerTarget {
 
   Node* tintTarget_ = nullptr;
   bool interactable_ = true;
+  bool paid_ = false;
   bool tint_ = true;
   Color normal_{1, 1, 1, 1};
   Color pressed_{0.78f, 0.78f, 0.78f, 1};

@@ -2,6 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "ui/navigation/ProjectConstants.h"
+#include "ui/popups/buy/BuySongPopUp.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
 #include "ui/popups/exit/ExitGamePopUp.h"
 #include "ui/popups/notice/NoticePopUp.h"
@@ -24,6 +25,7 @@ void RegisterGameScreens(platform::Scene& scene) {
   scene.RegisterScreen(GetName(Scenes::Notice), &BuildNoticePopup);
   scene.RegisterScreen(GetName(Scenes::ExitGame), &BuildExitGamePopup);
   scene.RegisterScreen(CalibrationPopUp::kSceneName, &BuildCalibrationPopup);
+  scene.RegisterScreen(BuySongPopUp::kSceneName, &BuildBuySongPopup);
 }
 
 }  // namespace Vellora::KeyRush

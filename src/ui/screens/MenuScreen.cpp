@@ -116,6 +116,7 @@ void BuildTopBar(Node& root, MainMenuController& menu) {
   UiKit::PlayIcon(*video.node, {3, 0, -0.1f}, 40, UiPalette::kText);
   MainMenuController* owner = &menu;
   video.button->onClick.Add([owner] { owner->ShowRewardVideo(); });
+  video.button->SetPaid(true);
   menu.btnVideo = video.node;
 
   Node& stars = CounterPill(bar, "Stars", 300, 200);

@@ -21,6 +21,7 @@
 #include "profile/highscore/HighScoreManager.h"
 #include "profile/profile/ProfileHelper.h"
 #include "song/import/ImportLibrary.h"
+#include "ui/popups/buy/BuySongPopUp.h"
 #include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
@@ -184,6 +185,7 @@ SongItemView& SongItemView::Build(Node& row) {
   UiButton video = UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
   UiKit::PlayIcon(*video.node, {4, 0, 0}, 48, UiPalette::kText);
   video.button->onClick.Add([&view] { view.OnSongBuyItemClicked(); });
+  video.button->SetPaid(true);
   view.watchVideoButton = video.node;
 
   Node& price = content.AddChild("priceTag");
@@ -297,10 +299,15 @@ void SongItemView::RefreshLockStatus() {
   const bool buttonShown = playButton->activeSelf() || watchVideoButton->activeSelf();
   priceTag->SetLocalPosition({buttonShown ? kPriceBesidePlayX : kRightX, 0, 1});
   // Diamonds for a premium song; for a video song, the plays one video grants.
-  SetActive(priceIcon, p > 0);
+  // A song bought with diamonds shows it is the player's own in place of its price.
+  const bool owned = p > 0 && state_.bought;
+  SetActive(priceIcon, p > 0 && !owned);
   SetActive(priceVideoIcon, p < 0);
-  lbPrice->node().SetLocalPosition({p > 0 ? 22.f : 14.f, 1, -0.5f});
-  if (p != 0) lbPrice->SetText("x " + std::to_string(p > 0 ? p : -p));
+  lbPrice->node().SetLocalPosition({owned ? 0.f : p > 0 ? 22.f : 14.f, 1, -0.5f});
+  if (owned)
+    lbPrice->SetText(Utils::Localization::Instance().Get("songlist_owned"));
+  else if (p != 0)
+    lbPrice->SetText("x " + std::to_string(p > 0 ? p : -p));
   if (needsUnlock && !inFreePeriod && !hasTries) {
     if (p == 0) {
       std::string text = Utils::Localization::Instance().Get("270");
@@ -376,7 +383,7 @@ void SongItemView::BuySong() {
   if (!song_) return;
   const SongPtr song = song_;
   platform::WeakRef<SongItemView> self(this);
-  SongManager::Instance().TryToBuy(song, kBuyPlace, [self, song] {
+  AskToBuySong(song, kBuyPlace, [self, song] {
     if (SongItemView* row = self.get(); row && row->Song() == song) {
       row->RefreshLockStatus();
       row->RefreshRecords();

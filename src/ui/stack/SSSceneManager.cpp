@@ -752,7 +752,7 @@ platform::Node* SSSceneManager::AdOnScreen() {
 
 std::vector<platform::Node*> SSSceneManager::FrontmostRoots() const {
   if (platform::Node* ad = AdOnScreen()) return {ad};
-  if (IsLoadingShown()) return {};
+  if (IsLoadingShown() || m_IsBusy) return {};
   if (!m_StackPopUp.empty()) return {GetScene(m_StackPopUp.back())};
   std::vector<platform::Node*> roots;
   if (platform::Node* screen = GetScene(CurrentScreen())) roots.push_back(screen);

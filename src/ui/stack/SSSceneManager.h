@@ -108,7 +108,8 @@ class SSSceneManager : public platform::SingletonMono<SSSceneManager>, public pl
   bool IsShieldFading() const { return m_ShieldFading; }
   bool IsLoadingShown() const;
   // What takes the keys now: an ad on screen, the frontmost popup, else the current screen with the menu overlay;
-  // nothing while the loading veil covers everything.
+  // nothing while the loading veil covers everything or a screen or popup is still coming or going
+  // (a key pressed before a popup has shown never acts on it).
   std::vector<platform::Node*> FrontmostRoots() const;
   // The full-screen ad shown over everything, if any: it takes the keys while it shows.
   static platform::Node* AdOnScreen();

@@ -1,10 +1,13 @@
 #include "frontend/sdl/audio/FluidNotePlayer.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio/RecordingNotePlayer.h"
@@ -13,50 +16,84 @@
 namespace platform {
 
 struct FluidNotePlayer::Synth {
+  struct Note {
+    double frame = 0;  // on the device's hand-over timeline
+    bool on = true;
+    int channel = 0, key = 0, velocity = 0;
+  };
+
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   Uint16 format = AUDIO_S16SYS;
   int channels = 2;
   std::vector<float> left, right;
+  std::mutex queueMutex;
+  std::vector<Note> queue;  // in the order they were sent
+  std::vector<Note> due;    // the sound thread's scratch
 
   ~Synth() {
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
   }
-};
 
-namespace {
+  void Render(int from, int count) {
+    if (count > 0)
+      fluid_synth_write_float(synth, count, left.data() + from, 0, 1, right.data() + from, 0, 1);
+  }
 
-// Adds the synthesizer's next `len` bytes of sound onto the mixed stream.
-void MixSynth(int /*channel*/, void* stream, int len, void* udata) {
-  auto& s = *static_cast<FluidNotePlayer::Synth*>(udata);
-  const int sampleBytes = s.format == AUDIO_F32SYS ? 4 : 2;
-  const int frames = len / (sampleBytes * s.channels);
-  if (frames <= 0) return;
-  s.left.assign(static_cast<size_t>(frames), 0.f);
-  s.right.assign(static_cast<size_t>(frames), 0.f);
-  fluid_synth_write_float(s.synth, frames, s.left.data(), 0, 1, s.right.data(), 0, 1);
-  for (int f = 0; f < frames; ++f) {
-    for (int c = 0; c < s.channels; ++c) {
-      const float v = c % 2 == 0 ? s.left[static_cast<size_t>(f)] : s.right[static_cast<size_t>(f)];
-      const size_t at = static_cast<size_t>(f * s.channels + c);
-      if (s.format == AUDIO_F32SYS) {
-        float* out = static_cast<float*>(stream);
-        out[at] = std::clamp(out[at] + v, -1.f, 1.f);
-      } else {
-        int16_t* out = static_cast<int16_t*>(stream);
-        out[at] = static_cast<int16_t>(std::clamp(static_cast<float>(out[at]) + v * 32767.f, -32768.f, 32767.f));
+  void Apply(const Note& n) {
+    if (n.on)
+      fluid_synth_noteon(synth, n.channel, n.key, n.velocity);
+    else
+      fluid_synth_noteoff(synth, n.channel, n.key);
+  }
+
+  // Adds the next buffer of the synthesizer onto the mixed stream, each note from its own frame
+  // (a note already late starts with the buffer).
+  void Mix(void* stream, int len, uint64_t firstFrame) {
+    const int sampleBytes = format == AUDIO_F32SYS ? 4 : 2;
+    const int frames = len / (sampleBytes * channels);
+    if (frames <= 0) return;
+    const double end = static_cast<double>(firstFrame) + frames;
+    due.clear();
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      auto later = std::stable_partition(queue.begin(), queue.end(), [&](const Note& n) { return n.frame < end; });
+      due.assign(queue.begin(), later);
+      queue.erase(queue.begin(), later);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Note& a, const Note& b) { return a.frame < b.frame; });
+    left.assign(static_cast<size_t>(frames), 0.f);
+    right.assign(static_cast<size_t>(frames), 0.f);
+    int at = 0;
+    for (const Note& n : due) {
+      const int offset =
+          std::clamp(static_cast<int>(std::floor(n.frame - static_cast<double>(firstFrame))), at, frames);
+      Render(at, offset - at);
+      at = offset;
+      Apply(n);
+    }
+    Render(at, frames - at);
+    for (int f = 0; f < frames; ++f) {
+      for (int c = 0; c < channels; ++c) {
+        const float v = c % 2 == 0 ? left[static_cast<size_t>(f)] : right[static_cast<size_t>(f)];
+        const size_t i = static_cast<size_t>(f * channels + c);
+        if (format == AUDIO_F32SYS) {
+          float* out = static_cast<float*>(stream);
+          out[i] = std::clamp(out[i] + v, -1.f, 1.f);
+        } else {
+          int16_t* out = static_cast<int16_t*>(stream);
+          out[i] = static_cast<int16_t>(std::clamp(static_cast<float>(out[i]) + v * 32767.f, -32768.f, 32767.f));
+        }
       }
     }
   }
-}
-
-}  // namespace
+};
 
 FluidNotePlayer::FluidNotePlayer(std::shared_ptr<SdlAudioDevice> device, const std::string& soundFontPath)
     : device_(std::move(device)) {
   // The sound font lookup has said once that there is none.
-  if (soundFontPath.empty()) return;
+  if (soundFontPath.empty() || !device_) return;
   int frequency = 0, channels = 0;
   Uint16 format = 0;
   if (!Mix_QuerySpec(&frequency, &format, &channels) || (format != AUDIO_S16SYS && format != AUDIO_F32SYS)) {
@@ -74,29 +111,41 @@ FluidNotePlayer::FluidNotePlayer(std::shared_ptr<SdlAudioDevice> device, const s
     Log::Warning("Cannot load the sound font " + soundFontPath + "; imported songs play without tap sounds");
     return;
   }
-  if (!Mix_RegisterEffect(MIX_CHANNEL_POST, MixSynth, nullptr, s.get())) {
-    Log::Warning(std::string("Cannot add the note player to the mix: ") + Mix_GetError());
-    return;
-  }
+  Synth* synth = s.get();
+  device_->SetTimedMixer([synth](void* stream, int bytes, uint64_t firstFrame) { synth->Mix(stream, bytes, firstFrame); });
   synth_ = std::move(s);
 }
 
 FluidNotePlayer::~FluidNotePlayer() {
+  // Takes the sound thread's lock, so no mixing buffer is using the synth once it returns.
+  if (synth_) device_->SetTimedMixer({});
+}
+
+void FluidNotePlayer::Queue(bool on, int channel, int key, int velocity, double dueSecondsAgo) {
   if (!synth_) return;
-  // Takes the audio thread's lock, so no mixing buffer is using the synth once it returns.
-  Mix_UnregisterEffect(MIX_CHANNEL_POST, MixSynth);
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double ago = std::max(0.0, dueSecondsAgo);
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const uint64_t dueAt = now - std::min(now, static_cast<uint64_t>(std::llround(ago * frequency)));
+  const double frame = device_->FrameAt(dueAt) + kScheduleDelaySeconds * device_->Frequency();
+  std::lock_guard<std::mutex> lock(synth_->queueMutex);
+  synth_->queue.push_back({frame, on, MidiChannel(channel), MidiByte(key), MidiByte(velocity)});
 }
 
-void FluidNotePlayer::NoteOn(int channel, int key, int velocity) {
-  if (synth_) fluid_synth_noteon(synth_->synth, MidiChannel(channel), MidiByte(key), MidiByte(velocity));
+void FluidNotePlayer::NoteOn(int channel, int key, int velocity, double dueSecondsAgo) {
+  Queue(true, channel, key, velocity, dueSecondsAgo);
 }
 
-void FluidNotePlayer::NoteOff(int channel, int key) {
-  if (synth_) fluid_synth_noteoff(synth_->synth, MidiChannel(channel), MidiByte(key));
+void FluidNotePlayer::NoteOff(int channel, int key, double dueSecondsAgo) {
+  Queue(false, channel, key, 0, dueSecondsAgo);
 }
 
 void FluidNotePlayer::AllNotesOff() {
   if (!synth_) return;
+  {
+    std::lock_guard<std::mutex> lock(synth_->queueMutex);
+    synth_->queue.clear();
+  }
   for (int channel = 0; channel < 16; ++channel) fluid_synth_all_notes_off(synth_->synth, channel);
 }
 

@@ -4,11 +4,17 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "frontend/sdl/audio/PulseLatency.h"
 #include "platform/core/Log.h"
 
 namespace platform {
+
+namespace {
+constexpr std::size_t kLatencyAnswers = 9;
+}
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& settings) {
   const std::string fallback = "; the game runs without sound";
@@ -38,37 +44,94 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& set
   Mix_QuerySpec(&device->frequency_, &format, &channels);
   device->bytesPerFrame_ = std::max(1, (SDL_AUDIO_BITSIZE(format) / 8) * channels);
   device->chunkFrames_ = settings.chunkSize;
+  device->latencySeconds_.store(2.0 * settings.chunkSize / std::max(1, device->frequency_));
   // Runs after everything is mixed, on the sound thread, beside any other effect on the output.
   if (!Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlAudioDevice::CountMixed, nullptr, device.get()))
-    Log::Warning(std::string("Sound output is not counted; the sync report reads the decoder: ") + Mix_GetError());
+    Log::Warning(std::string("Sound output is not counted; the music clock reads the decoder: ") + Mix_GetError());
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver && (std::string(driver) == "pulseaudio" || std::string(driver) == "pipewire")) {
+    SdlAudioDevice* self = device.get();
+    device->pulse_ = PulseLatency::Connect(
+        [self](const PulseLatency::Reading& r) { self->OnLatency(r.queuedSeconds, r.counter, r.askedAt); });
+  }
+  if (device->pulse_)
+    Log::Info("Sound output latency: asked of the sound server (" + std::string(driver) + ")");
+  else
+    Log::Warning(std::string("Sound output through SDL (") + (driver ? driver : "no driver") +
+                 ") does not report its latency; two mixing buffers are assumed");
   return device;
 }
 
-void SdlAudioDevice::CountMixed(int, void*, int bytes, void* self) {
+void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
   auto* device = static_cast<SdlAudioDevice*>(self);
-  const int frames = bytes / device->bytesPerFrame_;
+  const uint64_t frames = static_cast<uint64_t>(bytes / device->bytesPerFrame_);
   // Called with the sound device locked: the music stream's state is the one just mixed.
   const uint64_t now = SDL_GetPerformanceCounter();
+  Handover h = device->LastHandover();
+  if (device->timedMixer_) device->timedMixer_(stream, bytes, h.frames);
+  h.frames += frames;
   if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
-    device->musicFrames_.fetch_add(static_cast<uint64_t>(frames), std::memory_order_acq_rel);
+    h.musicFrames += frames;
     device->lastMusicMixCounter_.store(now, std::memory_order_release);
   }
-  device->lastMixFrames_.store(frames, std::memory_order_release);
-  device->lastMixCounter_.store(now, std::memory_order_release);
+  h.counter = now;
+  device->Publish(h);
 }
 
-double SdlAudioDevice::BufferSeconds() const {
-  if (frequency_ <= 0) return 0;
-  const int frames = lastMixFrames_.load(std::memory_order_acquire);
-  return static_cast<double>(frames > 0 ? frames : chunkFrames_) / frequency_;
+void SdlAudioDevice::SetTimedMixer(TimedMixer mixer) {
+  SDL_LockAudio();
+  timedMixer_ = std::move(mixer);
+  SDL_UnlockAudio();
 }
 
-double SdlAudioDevice::SecondsSinceLastMix() const { return SecondsSince(lastMixCounter_.load(std::memory_order_acquire)); }
+void SdlAudioDevice::Publish(const Handover& h) {
+  sequence_.fetch_add(1, std::memory_order_acq_rel);
+  frames_.store(h.frames, std::memory_order_relaxed);
+  musicFrames_.store(h.musicFrames, std::memory_order_relaxed);
+  counter_.store(h.counter, std::memory_order_relaxed);
+  sequence_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+SdlAudioDevice::Handover SdlAudioDevice::LastHandover() const {
+  for (;;) {
+    const uint64_t before = sequence_.load(std::memory_order_acquire);
+    Handover h{frames_.load(std::memory_order_relaxed), musicFrames_.load(std::memory_order_relaxed),
+               counter_.load(std::memory_order_relaxed)};
+    if (before % 2 == 0 && sequence_.load(std::memory_order_acquire) == before) return h;
+  }
+}
+
+double SdlAudioDevice::FrameAt(uint64_t counter) const {
+  const Handover h = LastHandover();
+  if (h.counter == 0) return 0;
+  const double since = (static_cast<double>(counter) - static_cast<double>(h.counter)) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+  return static_cast<double>(h.frames) + since * frequency_;
+}
+
+void SdlAudioDevice::OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt) {
+  const Handover h = LastHandover();
+  // A hand-over while the question was out: the answer may or may not count it.
+  if (h.counter == 0 || h.counter > askedAt) return;
+  const double latency =
+      queuedSeconds + static_cast<double>(counter - h.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
+  std::lock_guard<std::mutex> lock(latencyMutex_);
+  recentLatencies_.push_back(latency);
+  if (recentLatencies_.size() > kLatencyAnswers) recentLatencies_.erase(recentLatencies_.begin());
+  std::vector<double> sorted = recentLatencies_;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  latencySeconds_.store(sorted[sorted.size() / 2], std::memory_order_release);
+  reported_.store(true, std::memory_order_release);
+}
+
+double SdlAudioDevice::OutputLatencySeconds() const { return latencySeconds_.load(std::memory_order_acquire); }
+
+double SdlAudioDevice::SecondsSinceLastMix() const { return SecondsSince(LastHandover().counter); }
 
 double SdlAudioDevice::MusicInFlightSeconds() const {
   const uint64_t last = lastMusicMixCounter_.load(std::memory_order_acquire);
   if (last == 0) return 0;
-  return std::max(0.0, BufferSeconds() + OutputLatencySeconds() - SecondsSince(last));
+  return std::max(0.0, OutputLatencySeconds() - SecondsSince(last));
 }
 
 double SdlAudioDevice::SecondsSince(uint64_t last) const {
@@ -77,9 +140,8 @@ double SdlAudioDevice::SecondsSince(uint64_t last) const {
   return now > last ? static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency()) : 0;
 }
 
-double SdlAudioDevice::QueuedSeconds() const { return std::max(0.0, BufferSeconds() - SecondsSinceLastMix()); }
-
 SdlAudioDevice::~SdlAudioDevice() {
+  pulse_.reset();
   Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlAudioDevice::CountMixed);
   Mix_HaltChannel(-1);
   Mix_HaltMusic();

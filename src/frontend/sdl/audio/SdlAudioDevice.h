@@ -1,16 +1,29 @@
 #pragma once
-// The SDL_mixer sound device, open for as long as this object lives. The music player and the
-// audio output share it and keep it alive.
+// The SDL_mixer sound device, open for as long as this object lives. The music player, the audio
+// output and the note player share it and keep it alive.
+//
+// It keeps the one timeline of device frames that everything heard is placed on: the mixing
+// callback publishes the total frames it has handed out with the high-resolution clock's reading
+// at that moment, and the sound server is asked how long handed-out sound takes to reach the
+// speaker. Where no server answers, SDL's output is the fallback and two mixing buffers are
+// assumed (the log says so).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
+
+class PulseLatency;
 
 struct SdlAudioSettings {
   int frequency = 44100;
   int channels = 2;
-  int chunkSize = 1024;  // sample frames per mixing buffer: latency against underruns
+  // Sample frames per mixing buffer: a tapped note waits for at most one, and the smaller the
+  // buffer the more often the sound thread must be on time.
+  int chunkSize = 512;
 };
 
 class SdlAudioDevice {
@@ -29,34 +42,57 @@ class SdlAudioDevice {
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   int Frequency() const { return frequency_; }
+  int ChunkFrames() const { return chunkFrames_; }
 
-  // What the mixing callback has handed to the device, counted on the sound thread. Only frames
-  // mixed while the song's music stream was playing count as music.
-  uint64_t MusicFramesHanded() const { return musicFrames_.load(std::memory_order_acquire); }
-  // Seconds of sound the last hand-over held: what may still be queued ahead of the speaker.
-  double BufferSeconds() const;
+  // The last hand-over: every frame handed out so far, the music's share of them (frames mixed
+  // while the song's music stream played), and when (SDL's performance counter).
+  struct Handover {
+    uint64_t frames = 0;
+    uint64_t musicFrames = 0;
+    uint64_t counter = 0;
+  };
+  Handover LastHandover() const;
+  // The frame of the hand-over timeline at `counter`: what had been handed out by then, carried on
+  // at the device's rate from the last hand-over.
+  double FrameAt(uint64_t counter) const;
+  uint64_t MusicFramesHanded() const { return LastHandover().musicFrames; }
+
+  // Seconds from a hand-over to the moment its first frame is heard: as the sound server reports
+  // it, or two mixing buffers where it does not.
+  double OutputLatencySeconds() const;
+  bool LatencyReported() const { return reported_.load(std::memory_order_acquire); }
+  // Seconds of music handed out but not yet heard: the output latency less the time since the
+  // last buffer with music; 0 once the music has been paused that long.
+  double MusicInFlightSeconds() const;
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
-  // The output latency after the hand-over: SDL asks the sound server for one buffer of it.
-  double OutputLatencySeconds() const { return BufferSeconds(); }
-  // Seconds of the last hand-over still waiting to be played.
-  double QueuedSeconds() const;
-  // Seconds of music handed out but not yet heard: the last buffer with music and the output
-  // latency behind it, less the time since; 0 once the music has been paused that long.
-  double MusicInFlightSeconds() const;
+
+  // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
+  // the buffer's first frame on the hand-over timeline. Runs on the sound thread; one at a time,
+  // an empty function removes it.
+  using TimedMixer = std::function<void(void* stream, int bytes, uint64_t firstFrame)>;
+  void SetTimedMixer(TimedMixer mixer);
 
  private:
   SdlAudioDevice() = default;
   static void CountMixed(int channel, void* stream, int bytes, void* self);
+  void Publish(const Handover& h);
+  void OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt);
   double SecondsSince(uint64_t counter) const;
 
   int frequency_ = 0;
   int bytesPerFrame_ = 4;
-  int chunkFrames_ = 1024;
-  std::atomic<uint64_t> musicFrames_{0};
-  std::atomic<uint64_t> lastMixCounter_{0};
+  int chunkFrames_ = 512;
+  // The hand-over, written by the sound thread under a sequence count (odd while writing).
+  std::atomic<uint64_t> sequence_{0};
+  std::atomic<uint64_t> frames_{0}, musicFrames_{0}, counter_{0};
   std::atomic<uint64_t> lastMusicMixCounter_{0};
-  std::atomic<int> lastMixFrames_{0};
+  std::atomic<double> latencySeconds_{0};
+  std::atomic<bool> reported_{false};
+  std::mutex latencyMutex_;
+  std::vector<double> recentLatencies_;  // the last answers; their median is used
+  std::unique_ptr<PulseLatency> pulse_;
+  TimedMixer timedMixer_;  // changed with the sound device locked
 };
 
 }  // namespace platform

@@ -69,8 +69,9 @@ void SdlAudioOutput::SetMusicVolume(float volume) {
 bool SdlAudioOutput::IsMusicPlaying() const { return Mix_Playing(SdlAudioDevice::kMusicSourceChannel) != 0; }
 
 double SdlAudioOutput::OutputLatencyMs() const {
-  // A chunk starts with the next hand-over, right behind what is queued, then the output latency.
-  return (device_->QueuedSeconds() + device_->OutputLatencySeconds()) * 1000.0;
+  // A chunk starts with the next hand-over, which begins where the last one ended: that frame is
+  // heard one output latency after the last hand-over.
+  return std::max(0.0, device_->OutputLatencySeconds() - device_->SecondsSinceLastMix()) * 1000.0;
 }
 
 }  // namespace platform

@@ -107,21 +107,12 @@ double SdlMusicPlayer::DelayMs() const {
 double SdlMusicPlayer::ClockMs(int id) const {
   const Track* track = Find(id);
   if (!track) return -1;
-  if (!Live(id, *track)) return CurrentMs(id, *track);
-  // An MP3 decoder hands out whole frames (1152 samples at 44.1 kHz, 576 at 22.05: about 26 ms)
-  // and reports the end of the last one it decoded: on average half a frame ahead of the mix.
-  const double readAheadMs =
-      Mix_GetMusicType(track->music) == MUS_MP3 && device_ ? 0.5 * 1152 * 1000.0 / device_->Frequency() : 0;
-  return CurrentMs(id, *track) - readAheadMs - DelayMs();
-}
-
-double SdlMusicPlayer::HeardMs(int id) const {
-  const Track* track = Find(id);
-  if (!track) return -1;
-  if (!Live(id, *track) || !device_ || device_->Frequency() <= 0) return ClockMs(id);
-  const double handed = static_cast<double>(device_->MusicFramesHanded() - track->anchorFrames) * 1000.0 /
-                        device_->Frequency();
-  return track->anchorMs + handed - DelayMs();
+  if (!Live(id, *track) || !device_ || device_->Frequency() <= 0) return CurrentMs(id, *track);
+  // From the music's frames that entered the mix since the track was put at a position, not from
+  // the decoder, which reads ahead by whole frames of its own.
+  const double mixed = static_cast<double>(device_->MusicFramesHanded() - track->anchorFrames) * 1000.0 /
+                       device_->Frequency();
+  return track->anchorMs + mixed - DelayMs();
 }
 
 bool SdlMusicPlayer::Pause(int id) {

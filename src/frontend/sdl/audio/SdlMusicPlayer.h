@@ -25,14 +25,14 @@ class SdlMusicPlayer : public MusicPlayer {
   bool IsPlaying(int id) const override;
   int PositionMs(int id) const override;
   int DurationMs(int id) const override;
-  // The decoder's position, carried on since the last hand-over, less what is queued and the
-  // output latency.
+  // The music frames mixed since the track was put at a position, less what the device still
+  // holds ahead of the speaker.
   double ClockMs(int id) const override;
-  // From the music frames handed to the device since the track was put at a position.
-  double HeardMs(int id) const override;
   void PauseAll() override;
   bool Release(int id) override;
   void SetVolume(float volume) override;
+  double OutputLatencyMs() const override { return device_ ? device_->OutputLatencySeconds() * 1000.0 : 0; }
+  bool OutputLatencyReported() const override { return device_ && device_->LatencyReported(); }
 
  private:
   struct Track {

@@ -8,6 +8,7 @@
 #include "app/audio/SyncSettings.h"
 #include "app/data/Localization.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Node.h"
@@ -77,8 +78,14 @@ void CalibrationPopUp::Finish() {
   const Utils::Localization& texts = Utils::Localization::Instance();
   const std::string spread = std::to_string(std::lround(result_.spreadMs));
   if (lbResult) {
-    lbResult->SetText(result_.suggestedMs ? Fill(texts.Get("cal_result"), {Signed(*result_.suggestedMs), spread})
-                                          : Fill(texts.Get("cal_uneven"), {spread}));
+    // Beside the suggestion, what the sound device says of its own delay: the offset should come out
+    // near it, and a device that says nothing is why one is needed.
+    const platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
+    const std::string device = Fill(texts.Get(player.OutputLatencyReported() ? "cal_device" : "cal_device_assumed"),
+                                    {std::to_string(std::lround(player.OutputLatencyMs()))});
+    lbResult->SetText((result_.suggestedMs ? Fill(texts.Get("cal_result"), {Signed(*result_.suggestedMs), spread})
+                                           : Fill(texts.Get("cal_uneven"), {spread})) +
+                      "\n" + device);
     lbResult->node().SetActive(true);
   }
   if (btnUse) btnUse->SetActive(result_.suggestedMs.has_value());

@@ -139,6 +139,7 @@ void BuildRewardPopup(Node& root) {
   }
   UiKit::PlayIcon(*x2.node, {-145, 0, -0.1f}, 56, UiPalette::kText);
   x2.button->onClick.Add([&popup] { popup.ClaimX2(); });
+  x2.button->SetPaid(true);
   popup.btnClaimX2 = x2.button;
 }
 

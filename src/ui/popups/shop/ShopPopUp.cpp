@@ -98,6 +98,7 @@ void BuildShopPopup(Node& root) {
                                             [reward](const std::string& text) { return FormatText(text, reward); });
   offer.SetMaxWidth(560);
   video.button->onClick.Add([owner] { owner->ShowVideoAds(); });
+  video.button->SetPaid(true);
   shop.btnVideo = video.node;
 
   UiButton close =
