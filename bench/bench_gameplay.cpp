@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "BenchEngine.h"
@@ -36,6 +38,8 @@ struct SongRun {
   std::vector<double> logicUs, drawUs;
   double maxDriftMs = 0;
   bool finished = false;
+  // The run's replay file and the song's length.
+  double replayBytes = 0, songSeconds = 0;
 };
 
 // Boots the game, starts `storeID` with the bot and steps to the end of the song.
@@ -75,6 +79,9 @@ SongRun PlaySong(const std::string& storeID, bool drawEveryFrame) {
     }
     if (nav.CurrentScene() == Scenes::Finish) {
       run.finished = true;
+      std::error_code ec;
+      if (play && !play->replayPath.empty()) run.replayBytes = static_cast<double>(std::filesystem::file_size(play->replayPath, ec));
+      if (play && play->song && !play->song->notes.empty()) run.songSeconds = play->song->notes.back().timeMs / 1000.0;
       break;
     }
   }
@@ -90,6 +97,9 @@ void BM_GameplayFrameLogic(benchmark::State& state) {
   state.counters["p99_us"] = Percentile(last.logicUs, 0.99);
   state.counters["frames"] = static_cast<double>(last.logicUs.size());
   state.counters["drift_max_ms"] = last.maxDriftMs;
+  // The bot's replay of the song, and what the same density of play takes over 3 minutes.
+  state.counters["replay_KiB"] = last.replayBytes / 1024;
+  if (last.songSeconds > 0) state.counters["replay_KiB_per_3min"] = last.replayBytes / 1024 * 180 / last.songSeconds;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;

@@ -78,6 +78,8 @@ std::string UsageText() {
          "  --report PATH       write the run's result (score, stars, tiles, diamonds, best, judgements,\n"
          "                      hit timing, drift from the music) as JSON; the run then ends once the\n"
          "                      result has shown\n"
+         "  --replay FILE       play this recorded run back (headless or in the window); with --report\n"
+         "                      the result is the recorded run's\n"
          "  --audio-clock-rate R\n"
          "                      headless: the music clock runs R times real time (0.5 to 2)\n"
          "  --hitch MS@SECONDS  headless: one frame of MS milliseconds once the song reaches\n"
@@ -200,7 +202,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!v || !platform::ParseAdFill(*v)) return fail("--ads needs always or never");
       o.ads = *v;
     } else if (name == "--data-dir" || name == "--assets" || name == "--screenshot" || name == "--log-file" ||
-               name == "--report" || name == "--input-script") {
+               name == "--report" || name == "--input-script" || name == "--replay") {
       auto v = value();
       if (!v || v->empty()) return fail(name + " needs a path");
       std::string& target = name == "--data-dir"     ? o.dataDir
@@ -208,6 +210,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                             : name == "--screenshot" ? o.screenshot
                             : name == "--report"     ? o.report
                             : name == "--input-script" ? o.inputScript
+                            : name == "--replay"     ? o.replay
                                                      : o.logFile;
       target = *v;
     } else if (name == "--audio-clock-rate") {
@@ -248,6 +251,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!o.playlist.empty() && !o.song.empty()) return fail("--song and --playlist cannot be used together");
+  if (!o.replay.empty() && (!o.song.empty() || !o.playlist.empty() || o.autoplay))
+    return fail("--replay plays its own song: not with --song, --playlist or --autoplay");
   if ((o.battleMode != ProgramOptions::BattleMode::None) != !o.battleUrl.empty())
     return fail("--battle URL goes with one of --battle-create, --battle-join CODE, --battle-match");
   if (o.battleMode != ProgramOptions::BattleMode::None && !o.playlist.empty())
@@ -268,7 +273,7 @@ void ResolvePaths(ProgramOptions& options, const std::filesystem::path& folder) 
     if (!path.empty() && std::filesystem::path(path).is_relative()) path = (folder / path).lexically_normal().string();
   };
   for (std::string* path : {&options.dataDir, &options.assetsDir, &options.screenshot, &options.logFile,
-                            &options.report, &options.inputScript})
+                            &options.report, &options.inputScript, &options.replay})
     resolve(*path);
   for (std::string& path : options.importFiles) resolve(path);
 }

@@ -37,6 +37,7 @@ struct ProgramOptions {
   std::string assetsDir;  // empty: the installed content beside the program, else the build's assets folder
   std::string screenshot;
   std::string inputScript;  // timed key and touch lines fed as device input
+  std::string replay;       // a recorded run to play back
   std::string logFile;
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;

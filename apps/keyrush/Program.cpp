@@ -36,6 +36,7 @@
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/battle/BattleMatch.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
 #include "gameplay/screens/GameplayScreens.h"
@@ -68,6 +69,8 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
                 {"snaps", r.driftSnaps}};
   j["outputLatencyMs"] = ms(r.outputLatencyMs);
   j["outputLatencyReported"] = r.outputLatencyReported;
+  j["replay"] = r.replay;
+  if (r.watched) j["watched"] = true;
   return j;
 }
 
@@ -364,6 +367,16 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     return code;
   }
 
+  std::optional<Uni::Replay> replay;
+  if (!o.replay.empty()) {
+    std::string why;
+    replay = Uni::ReplayStore::Load(o.replay, &why);
+    if (!replay) {
+      err << "keyrush: --replay: " << o.replay << ": " << why << "\n";
+      platform::Log::SetFile("");
+      return kExitUsage;
+    }
+  }
   GameBootOptions boot;
   boot.offline = o.offline;
   boot.printState = o.printState;
@@ -397,6 +410,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     bo.autoplay = o.autoplay;
     bo.onInvite = [&out](const std::string& code) { out << nlohmann::json{{"invite", code}}.dump() << std::endl; };
     battle = &StartBattleWhenHome(std::move(bo));
+  } else if (replay) {
+    songs = &StartSongsWhenHome({replay->storeID}, false);
+    Uni::ReplayStore::Instance().Queue(std::make_shared<const Uni::Replay>(std::move(*replay)), o.replay);
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }

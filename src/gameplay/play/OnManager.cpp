@@ -17,6 +17,7 @@
 #include "gameplay/play/PlayEffects.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -126,6 +127,11 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
   songData = std::move(_songData);
+  // A replay queued for this song plays instead of the player; a restart keeps the one playing.
+  if (std::shared_ptr<const Replay> queued = ReplayStore::Instance().TakeQueued(songData->storeID))
+    tape.StartPlayback(std::move(queued), ReplayStore::Instance().queuedFrom());
+  else if (tape.playback() && tape.playback()->storeID != songData->storeID)
+    tape.StopPlayback();
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
 
@@ -254,7 +260,7 @@ void OnManager::Init() {
   musicStartIn_ = -1;
   resultShown_ = false;
   runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
-              Vellora::KeyRush::SyncSettings::AudioOffsetMs());
+                 RecordRunStart(Vellora::KeyRush::SyncSettings::AudioOffsetMs()));
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
   // A run left for the song list ends without Finish: its continues must not count for this one.
@@ -352,6 +358,11 @@ void OnManager::UpdateProgressBar() {
 void OnManager::Update() {
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
+  ++runFrame_;
+  if (Watching()) {
+    PlayOutsideEvents();
+    if (resultShown_) return;
+  }
   if (importedSong) {
     platform::Engine& engine = engine_;
     tapSounds.Update(engine.notePlayer(), engine.time().realtimeSinceStartup());
@@ -449,6 +460,10 @@ platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) c
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
+  if (Watching()) {
+    if (const auto e = tape.TakeJudged(runFrame_); e && e->kind == ReplayEvent::Kind::Start) StartRunAt(e->ms);
+    return;
+  }
   // A battle's run starts at the room's common moment, not on a tap.
   if (Vellora::KeyRush::GameManager::HasInstance() &&
       Vellora::KeyRush::GameManager::Instance().SessionData().playMode == Vellora::KeyRush::GAME_PLAY_MODE::ONLINE) {
@@ -470,6 +485,7 @@ void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {
 
 void OnManager::StartRunAt(double lateMs) {
   if (started || !loadedData) return;
+  tape.Record({.kind = ReplayEvent::Kind::Start, .ms = lateMs, .hasMs = true}, runFrame_);
   started = true;
   // The lead-in counts from the tap that starts the run; a start that came late in its frame is
   // already that far in.
@@ -487,7 +503,7 @@ void OnManager::OnStartGame() {
 void OnManager::GenerateNextNotes() {
   const float horizon = CameraPos().y + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
-  platform::Random& random = engine_.random();
+  platform::Random& random = laneRandom_;
   const int count = NoteCount();
   while (iLastVisibleNote < count) {
     const OnSSong::Note& n = song->notes[static_cast<size_t>(iLastVisibleNote)];

@@ -9,6 +9,7 @@
 // units above the bottom edge of the view.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,10 +21,12 @@
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
+#include "gameplay/replay/RunTape.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Math.h"
+#include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/RoutineScheduler.h"
 #include "platform/ui/Trackable.h"
@@ -176,6 +179,18 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- the music clock ----
   RunClock runClock;
   HitStats hits;
+
+  // ---- the run's tape ----
+  // Records what this run judges, or plays a replay back in place of the player's input.
+  RunTape tape;
+  // Where the finished run's replay was kept (empty until the result, or when not kept).
+  std::filesystem::path replayPath;
+  // The run is a replay being watched: no input is taken and nothing is saved.
+  bool Watching() const { return tape.playing(); }
+  // The run counts for the player's progress (best score, stars, diamonds, lives).
+  bool SavesProgress() const { return !Watching(); }
+  // Frames of the run played so far, paused ones not counted.
+  uint32_t RunFrame() const { return runFrame_; }
   // The song time the view shows now, and at an earlier real moment of the last frames.
   double SongTimeMs() const { return runClock.Ms(); }
   double SongTimeAt(double realTime) const { return runClock.MsAt(realTime); }
@@ -240,6 +255,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   void UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase, double time = -1);
   // `origin`: the finger's world point.
   void CheckMiss(platform::Vec2 origin);
+  // A finger landing at world point `origin`, `viewY` up the view, at song time `pressMs`: what
+  // the play screen judges (and the tape records) of a press.
+  void JudgePress(int id, platform::Vec2 origin, float viewY, double pressMs);
+  // A finger leaving; `liftMs`: its song time when the hold is credited up to it.
+  void JudgeLift(int id, std::optional<double> liftMs);
 
   // ---- death, continue, finish ----
   void GoDead();
@@ -308,6 +328,11 @@ class OnManager : public platform::Component, public platform::Trackable {
  private:
   platform::MusicPlayer& MusicDevice() const { return engine_.musicPlayer(); }
   void StartMusic(float lateSeconds);
+  // The events of a replay due from outside this frame (a continue, the end of the run).
+  void PlayOutsideEvents();
+  // Starts the run's tape; returns the audio offset the run plays with (a replay's own).
+  int RecordRunStart(int audioOffsetMs);
+  void KeepReplay();
   // The notes and music of a song imported from a MIDI file; false when it is not one.
   bool OpenImportedSong(std::string& musicPath);
   void ReturnToPool(OnSNote& note);
@@ -348,6 +373,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   SongAudio songAudio_;  // where the song's audio comes from; its fetch answers this run only
   bool poolsMade_ = false;
   uint64_t placed_ = 0;
+  uint32_t runFrame_ = 0;
+  // Lanes are drawn from the run's own source, so a replay lays its tiles out the same.
+  platform::Random laneRandom_;
   std::vector<platform::RoutineHandle> errorTimers_;
   std::vector<platform::RoutineHandle> runRoutines_;
 };

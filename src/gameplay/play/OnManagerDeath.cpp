@@ -116,6 +116,11 @@ void OnManager::UpdateBlink() {
 
 void OnManager::TryToShowContinue() {
   Static& counters = Static::Instance();
+  if (counters.countContinuePopup < kContinueLimit && Watching()) {
+    // A replay answers the popup itself, at the frame the player did.
+    ++counters.countContinuePopup;
+    return;
+  }
   if (counters.countContinuePopup < kContinueLimit) {
     // The score and stars stay bright above the popup's shade; a celebration still showing would
     // cover the popup itself.
@@ -130,7 +135,9 @@ void OnManager::TryToShowContinue() {
 }
 
 void OnManager::Continue() {
-  if (deadStatus == DeadStatus::IDLE) deadStatus = DeadStatus::REVIVED;
+  if (deadStatus != DeadStatus::IDLE) return;
+  deadStatus = DeadStatus::REVIVED;
+  tape.Record({.kind = ReplayEvent::Kind::Continue}, runFrame_);
 }
 
 void OnManager::Finish() {
@@ -144,6 +151,8 @@ void OnManager::ShowResult() {
   // The countdown, a declined continue and the popup can all end a run in the same moment.
   if (resultShown_) return;
   resultShown_ = true;
+  tape.Record({.kind = ReplayEvent::Kind::End}, runFrame_);
+  KeepReplay();
   SceneManager::Instance().OpenScene(Scenes::Finish, SceneData(this));
 }
 

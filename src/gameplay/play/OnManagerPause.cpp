@@ -67,9 +67,11 @@ bool OnManager::UpdatePause() {
   // press after the 3-2-1 is placed on the song time the run stopped at.
   runClock.Hold(engine_.time().realtimeSinceStartup());
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
-  for (const platform::Touch& t : engine_.input().touches())
-    if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
-      UpdateTouch(t.fingerId, t.position, t.phase);
+  // A replay's lifts come back in the run's own frames.
+  if (!Watching())
+    for (const platform::Touch& t : engine_.input().touches())
+      if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
+        UpdateTouch(t.fingerId, t.position, t.phase);
   if (resumeIn_ <= 0) return true;
   // Real time: the count is the player's, whatever scales the game clock.
   resumeIn_ -= engine_.time().unscaledDeltaTime();

@@ -21,13 +21,25 @@ namespace Uni {
 
 void OnManager::UpdateTouch() {
   if (!canTouch) return;
+  // A finger that just failed the run ends this frame's touches: another finger's hit in the
+  // same frame must not revive it.
+  auto failedNow = [this](bool wasDying) { return dead && deadStatus == DeadStatus::MOVING && !wasDying; };
+  if (Watching()) {
+    while (const std::optional<ReplayEvent> e = tape.TakeJudged(runFrame_)) {
+      const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
+      if (e->kind == ReplayEvent::Kind::Press)
+        JudgePress(e->finger, {e->x, e->y}, e->viewY, e->ms);
+      else if (e->kind == ReplayEvent::Kind::Lift)
+        JudgeLift(e->finger, e->hasMs ? std::optional<double>(e->ms) : std::nullopt);
+      if (failedNow(wasDying)) break;
+    }
+    return;
+  }
   const std::vector<platform::Touch> touches = engine_.input().touches();
   for (const platform::Touch& t : touches) {
     const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
     UpdateTouch(t.fingerId, t.position, t.phase, t.time);
-    // A finger that just failed the run ends this frame's touches: another finger's hit in the
-    // same frame must not revive it.
-    if (dead && deadStatus == DeadStatus::MOVING && !wasDying) break;
+    if (failedNow(wasDying)) break;
   }
 }
 
@@ -42,85 +54,97 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
     // scrolled them to.
     const platform::Vec2 origin{world.x, world.y - ScrolledSince(at)};
     const float m = noteCamera->WorldToViewportPoint(world).y;
-    const double pressMs = dead ? SongTimeMs() : SongTimeAt(at);
-    auto* hit = platform::Physics2D::OverlapArea(origin, origin - platform::Vec2{0, 0.001f}, kNoteMask);
-    OnSNote* tile = hit ? hit->node().GetComponent<OnSNote>() : nullptr;
-    if (!tile) {
-      CheckMiss(origin);
-      return;
-    }
-    if (tile != noteToTouch || tile->touched) return;
-
-    holdNotes[id] = tile;
-    if (!tile->Hold()) {
-      tile->touched = true;
-      tile->touchId = id;
-      tile->OnTouchDown(origin);
-      // Held from the moment it landed: holds are credited up to the previous frame here, and this
-      // frame's scroll is added after the touches (so this may dip below 0 until then).
-      if (tile->Hold() && !dead) {
-        tile->timeMs += static_cast<float>(runClock.PreviousFrameMs() - pressMs);
-        tile->OnTouchUpdate();
-      }
-    }
-    noteToTouch = NoteAfter(*tile);
-    if (importedSong) {
-      platform::Engine& engine = engine_;
-      const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
-                        !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
-      tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, at, engine.time().realtimeSinceStartup());
-    }
-
-    switch (JudgementOf(m)) {
-      case Judgement::Perfect: ++hits.perfect; break;
-      case Judgement::Great: ++hits.great; break;
-      case Judgement::Cool: ++hits.cool; break;
-    }
-    const double offsetMs = pressMs - tile->time;
-    hits.offsetsMs.push_back(offsetMs);
-    if (hitMarks) hitMarks->Show(offsetMs);
-    try {
-      ShowJudgement(m);
-    } catch (const std::exception& e) {
-      platform::Log::Exception(std::string("OnManager: judgement effect failed: ") + e.what());
-    }
-
-    if (paused) {
-      paused = false;
-      dead = false;
-      musicStarted_ = true;
-      musicStartIn_ = -1;
-      if (musicID != platform::MusicPlayer::kNoTrack) {
-        platform::MusicPlayer& player = engine_.musicPlayer();
-        // Back from the background the view went on without the music: the music catches up
-        // with the view rather than the view jumping back to the music.
-        const double viewMs = runClock.MusicMsFor(SongTimeMs());
-        if (std::abs(player.ClockMs(musicID) - viewMs) > MusicClock::kSnapMs && viewMs >= 0)
-          player.SeekTo(musicID, static_cast<int>(std::lround(viewMs)));
-        player.Play(musicID);
-      }
-    }
-
-    ++nTiles;
-    UpdateProgressBar();
-
-    const int q = NoteCount() / 3;
-    // Three stars at most, whatever the note count leaves over after the thirds.
-    if (nStars < 3 && nTiles >= (nStars + 1) * q) {
-      ++nStars;
-      StartRoutine(UpdateBackgroundEffect(nStars));
-    }
+    JudgePress(id, origin, m, dead ? SongTimeMs() : SongTimeAt(at));
     return;
   }
+  // Ended or cancelled: let go at its own moment.
+  JudgeLift(id, time >= 0 && !dead ? std::optional<double>(SongTimeAt(time)) : std::nullopt);
+}
 
-  // Ended or cancelled.
+void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressMs) {
+  tape.Record({.kind = ReplayEvent::Kind::Press, .finger = id, .x = origin.x, .y = origin.y, .viewY = m,
+               .ms = pressMs, .hasMs = true},
+              runFrame_);
+  auto* hit = platform::Physics2D::OverlapArea(origin, origin - platform::Vec2{0, 0.001f}, kNoteMask);
+  OnSNote* tile = hit ? hit->node().GetComponent<OnSNote>() : nullptr;
+  if (!tile) {
+    CheckMiss(origin);
+    return;
+  }
+  if (tile != noteToTouch || tile->touched) return;
+
+  holdNotes[id] = tile;
+  if (!tile->Hold()) {
+    tile->touched = true;
+    tile->touchId = id;
+    tile->OnTouchDown(origin);
+    // Held from the moment it landed: holds are credited up to the previous frame here, and this
+    // frame's scroll is added after the touches (so this may dip below 0 until then).
+    if (tile->Hold() && !dead) {
+      tile->timeMs += static_cast<float>(runClock.PreviousFrameMs() - pressMs);
+      tile->OnTouchUpdate();
+    }
+  }
+  noteToTouch = NoteAfter(*tile);
+  if (importedSong) {
+    platform::Engine& engine = engine_;
+    const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
+                      !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
+    // The press's own moment: a replayed press has only its song time.
+    tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, runClock.RealTimeAt(pressMs),
+                    engine.time().realtimeSinceStartup());
+  }
+
+  switch (JudgementOf(m)) {
+    case Judgement::Perfect: ++hits.perfect; break;
+    case Judgement::Great: ++hits.great; break;
+    case Judgement::Cool: ++hits.cool; break;
+  }
+  const double offsetMs = pressMs - tile->time;
+  hits.offsetsMs.push_back(offsetMs);
+  if (hitMarks) hitMarks->Show(offsetMs);
+  try {
+    ShowJudgement(m);
+  } catch (const std::exception& e) {
+    platform::Log::Exception(std::string("OnManager: judgement effect failed: ") + e.what());
+  }
+
+  if (paused) {
+    paused = false;
+    dead = false;
+    musicStarted_ = true;
+    musicStartIn_ = -1;
+    if (musicID != platform::MusicPlayer::kNoTrack) {
+      platform::MusicPlayer& player = engine_.musicPlayer();
+      // Back from the background the view went on without the music: the music catches up
+      // with the view rather than the view jumping back to the music.
+      const double viewMs = runClock.MusicMsFor(SongTimeMs());
+      if (std::abs(player.ClockMs(musicID) - viewMs) > MusicClock::kSnapMs && viewMs >= 0)
+        player.SeekTo(musicID, static_cast<int>(std::lround(viewMs)));
+      player.Play(musicID);
+    }
+  }
+
+  ++nTiles;
+  UpdateProgressBar();
+
+  const int q = NoteCount() / 3;
+  // Three stars at most, whatever the note count leaves over after the thirds.
+  if (nStars < 3 && nTiles >= (nStars + 1) * q) {
+    ++nStars;
+    StartRoutine(UpdateBackgroundEffect(nStars));
+  }
+}
+
+void OnManager::JudgeLift(int id, std::optional<double> liftMs) {
+  tape.Record({.kind = ReplayEvent::Kind::Lift, .finger = id, .ms = liftMs.value_or(0), .hasMs = liftMs.has_value()},
+              runFrame_);
   auto entry = holdNotes.find(id);
   if (entry == holdNotes.end()) return;
   OnSNote* tile = entry->second;
   if (tile->touchId == id) {
-    // Let go at its own moment: held up to then, from where the previous frame credited it.
-    if (time >= 0 && !dead)
-      tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(SongTimeAt(time) - runClock.PreviousFrameMs()));
+    // Held up to the moment it let go, from where the previous frame credited it.
+    if (liftMs) tile->timeMs = std::max(0.f, tile->timeMs + static_cast<float>(*liftMs - runClock.PreviousFrameMs()));
     tile->touchId = -1;
     tile->OnTouchUp();
   }

@@ -100,6 +100,9 @@ void Result::OnSet(const SceneData& data) {
   const platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
   timing_.outputLatencyMs = player.OutputLatencyMs();
   timing_.outputLatencyReported = player.OutputLatencyReported();
+  timing_.replay = (played.Watching() ? played.tape.playbackFrom() : played.replayPath).string();
+  timing_.watched = played.Watching();
+  savesProgress_ = played.SavesProgress();
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
@@ -143,9 +146,14 @@ void Result::DisplaySongResult() {
   SetFavorite(Utils::SongManager::Instance().IsFavorite(chosen));
   AudioEffect::Instance().PlaySound(result_BG_Music);
   CountLabel(lbScore, 0, score_, "");
-  SongEndReward();
-  UpdateHightScore();
-  SaveLastSongIdPlayed();
+  if (savesProgress_) {
+    SongEndReward();
+    UpdateHightScore();
+    SaveLastSongIdPlayed();
+  } else {
+    if (btnX2Diamond) btnX2Diamond->node().SetActive(false);
+    report_.bestScore = HighScoreManager::Instance().GetHighScore(report_.storeID, ScoreType::Score);
+  }
   if (songData_) Utils::AnalyticsHelper::Instance().LogSongEnd(*songData_, nStars_, 0);
 
   report_.diamonds = numDiamondReward;

@@ -50,6 +50,10 @@ struct ResultReport {
   // The sound device's output latency at the end of the run, and whether the device reported it.
   double outputLatencyMs = 0;
   bool outputLatencyReported = false;
+  // The file the run's replay was kept in (empty when none was), and whether the run was a
+  // replay being watched: such a run pays nothing and saves nothing.
+  std::string replay;
+  bool watched = false;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.
@@ -160,6 +164,7 @@ class Result : public SSController, public platform::Trackable {
   // Bumped by every run shown, so a video watched for an earlier run pays nothing now.
   uint64_t shownRun_ = 0;
   bool doubled_ = false;
+  bool savesProgress_ = true;
 };
 
 // "Finish": the result screen's tree and its controller.
