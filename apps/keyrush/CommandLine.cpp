@@ -94,7 +94,8 @@ std::string UsageText() {
          "                      lasts until a second after the last line\n"
          "  --console-stdin     read remote-console command lines from standard input; a headless\n"
          "                      run keeps going until the input ends\n"
-         "  --battle URL        the battle server (ws://HOST:PORT) for --battle-create, -join or -match\n"
+         "  --battle URL        the battle server (ws://HOST:PORT): the Battle tab's, and for\n"
+         "                      --battle-create, -join or -match\n"
          "  --battle-create     make a room for the --song and print {\"invite\":\"CODE\"} as soon as it exists\n"
          "  --battle-join CODE  join the room of this invitation code\n"
          "  --battle-match      find an opponent near the player's battle rating (or a bot)\n"
@@ -253,8 +254,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
   if (!o.playlist.empty() && !o.song.empty()) return fail("--song and --playlist cannot be used together");
   if (!o.replay.empty() && (!o.song.empty() || !o.playlist.empty() || o.autoplay))
     return fail("--replay plays its own song: not with --song, --playlist or --autoplay");
-  if ((o.battleMode != ProgramOptions::BattleMode::None) != !o.battleUrl.empty())
-    return fail("--battle URL goes with one of --battle-create, --battle-join CODE, --battle-match");
+  if (o.battleMode != ProgramOptions::BattleMode::None && o.battleUrl.empty())
+    return fail("--battle-create, --battle-join and --battle-match need --battle URL");
   if (o.battleMode != ProgramOptions::BattleMode::None && !o.playlist.empty())
     return fail("a battle plays one song: no --playlist");
   if (o.demo) {

@@ -44,7 +44,9 @@
 #include "platform/services/notifications/NotificationPlugin.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
+#include "ui/screens/BattleHooks.h"
 #include "ui/screens/ExternalLinks.h"
+#include "ui/screens/SongListView.h"
 #include "ui/startup/GameBoot.h"
 
 namespace Vellora::KeyRush {
@@ -168,6 +170,26 @@ uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engin
   return ran;
 }
 
+// The Battle tab's card: the server named (or none, and then nothing touches the network), and a
+// match found from it, in the room's song.
+void WireBattleTab(const std::string& server, bool autoplay) {
+  BattleHooks& hooks = BattleHooks::Instance();
+  hooks.serverUrl = server;
+  if (server.empty()) return;
+  auto current = std::make_shared<BattleMatch*>(nullptr);
+  hooks.findMatch = [server, autoplay, current] {
+    if (*current && !(*current)->done()) return;
+    if (*current) (*current)->node().Destroy();
+    BattleOptions bo;
+    bo.url = server;
+    bo.mode = BattleOptions::Mode::Match;
+    if (SongPtr last = SongListSceneController::LastPlayedCatalogueSong()) bo.song = std::to_string(last->ID);
+    bo.autoplay = autoplay;
+    *current = &StartBattleWhenHome(std::move(bo));
+  };
+  hooks.status = [current] { return *current ? (*current)->StatusLine() : std::string(); };
+}
+
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
                 const Utils::StdinRemoteConsole* input, platform::InputScript* script, const SongStarter* playlist,
                 const BattleMatch* battle) {
@@ -189,7 +211,11 @@ int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream&
   std::vector<bool> hitched(o.hitches.size(), false);
   if (playlist) ran = RunPlaylist(frontend, engine, *playlist, o.frames.value_or(UINT64_MAX));
   if (battle) ran = RunBattle(frontend, engine, *battle, o.frames.value_or(kBattleFrameLimit));
+  // With a battle server named, a battle may start from the Battle tab: frames keep real time.
+  const bool realTime = !o.battleUrl.empty();
+  auto nextFrame = std::chrono::steady_clock::now();
   for (; !playlist && !battle && ran < frames && !engine.quitRequested(); ++ran) {
+    if (realTime) std::this_thread::sleep_until(nextFrame += std::chrono::microseconds(16667));
     if (!StepHitch(engine, frontend, o.hitches, hitched)) frontend.Step();
     // Without --frames a long song plays to its end: the bound waits while it plays.
     if (untilResult && !o.frames && RunInPlay(engine)) frames = std::max(frames, ran + kDemoFrameLimit);
@@ -416,6 +442,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
+  WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();

@@ -96,6 +96,63 @@ TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
   EXPECT_EQ(server_->Wait(10), 0) << "the server did not stop on SIGTERM";
 }
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Waits until `path` holds `text` (a log line the game has written), within `seconds`.
+bool WaitForText(const fs::path& path, const std::string& text, double seconds) {
+  for (double waited = 0; waited < seconds; waited += 0.1) {
+    if (ReadText(path).find(text) != std::string::npos) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+TEST_F(BattleEndToEnd, MatchmakingAloneMeetsABotAndTheWinCounts) {
+  const std::string url = StartServer({"--bot-after", "1"});
+  ASSERT_FALSE(url.empty());
+  auto player = Game("player", {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
+  ASSERT_EQ(player->Wait(180), 0);
+  const auto j = ReadJson(work_ / "player.json");
+  ASSERT_TRUE(j.contains("battle"));
+  const auto& battle = j["battle"];
+  ASSERT_EQ(battle["players"].size(), 2u);
+  int bots = 0;
+  for (const auto& p : battle["players"]) {
+    bots += p["auto_bot"].get<bool>() ? 1 : 0;
+    if (p["auto_bot"].get<bool>()) {
+      EXPECT_GT(p["score"].get<int>(), 0) << "the bot played along";
+      EXPECT_LT(p["score"].get<int>(), j["score"].get<int>()) << "a bot at rating 1000 hits fewer tiles than autoplay";
+    }
+  }
+  EXPECT_EQ(bots, 1);
+  EXPECT_EQ(battle["won"], true);
+  EXPECT_EQ(battle["ratingBefore"], 0);
+  EXPECT_EQ(battle["ratingAfter"], 1016);
+  // The bot is relayed whenever its score rises.
+  EXPECT_GT(battle["liveUpdates"].get<int>(), 20) << "the bot's score came live too";
+}
+
+TEST_F(BattleEndToEnd, ServerGoneMidSongTheRunFinishesSolo) {
+  const std::string url = StartServer({"--bot-after", "1"});
+  ASSERT_FALSE(url.empty());
+  auto player = Game("player", {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
+  ASSERT_TRUE(WaitForText(work_ / "player.log", "Battle: the run started", 60));
+  sleep(5);
+  server_->Signal(SIGKILL);
+  ASSERT_EQ(player->Wait(180), 0);
+  const auto j = ReadJson(work_ / "player.json");
+  ASSERT_TRUE(j.contains("battle"));
+  EXPECT_TRUE(j["battle"]["connectionLost"].get<bool>());
+  EXPECT_TRUE(j["battle"]["won"].is_null());
+  EXPECT_EQ(j["battle"]["ratingAfter"], j["battle"]["ratingBefore"]) << "no verdict, no rating change";
+  EXPECT_TRUE(j["allTilesHit"].get<bool>()) << "the run played on to its end";
+  EXPECT_EQ(j["bestScore"], j["score"]) << "the solo run's result was kept";
+  EXPECT_NE(ReadText(work_ / "player.log").find("connection lost"), std::string::npos);
+}
+
 TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
   const std::string url = StartServer();
   ASSERT_FALSE(url.empty());

@@ -4,6 +4,9 @@
 
 #include "app/data/GameManager.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/result/Result.h"
+#include "platform/render/Label.h"
+#include "ui/screens/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
@@ -87,6 +90,78 @@ void BattleMatch::Update() {
 
 void BattleMatch::LateUpdate() {
   if (stage_ == Stage::Countdown || stage_ == Stage::Playing || stage_ == Stage::Ended) UpdateRun();
+  if (stage_ == Stage::Countdown || stage_ == Stage::Playing) ShowOnRun(platform::Engine::Current().time().unscaledDeltaTime());
+  if (stage_ == Stage::Done || stage_ == Stage::Ended) ShowVerdict();
+}
+
+void BattleMatch::ShowOnRun(float dt) {
+  Uni::OnManager* run = Uni::OnManager::instance();
+  if (!run || !run->uiRoot) return;
+  if (!runOverlay_ || !run->uiRoot->Find("BattleRival")) {
+    runOverlay_ = &run->uiRoot->AddChild("BattleRival");
+    // Top left, beside the score, dark on the light play field.
+    runOverlay_->SetLocalPosition({-300, 1920.f / 2 - 140, 5});
+    platform::Label& label =
+        UiKit::Text(*runOverlay_, "lbRival", {0, 0, 0}, "", 40, platform::Color::Rgb(0x3b2f8a), true);
+    label.SetSortingOrder(30);
+    // Drawn by the play screen's interface camera.
+    runOverlay_->SetLayer(run->uiRoot->layer());
+    label.node().SetLayer(run->uiRoot->layer());
+  }
+  const BattleOpponent* rival = opponents_.empty() ? nullptr : &opponents_.front();
+  // The shown score runs after the relayed one, so ten updates a second read as one count.
+  const float target = rival ? static_cast<float>(rival->score) : 0;
+  shownScore_ += (target - shownScore_) * std::min(1.f, dt * 10);
+  if (std::abs(target - shownScore_) < 0.5f) shownScore_ = target;
+  std::string text;
+  if (lost_) text = "Connection lost: playing solo";
+  else if (stage_ == Stage::Countdown) text = rival ? "vs " + rival->userName : "Battle";
+  else if (rival) text = rival->userName + "  " + std::to_string(std::lround(shownScore_)) +
+                         (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  (out)" : "");
+  if (auto* label = runOverlay_->Find("lbRival")->GetComponent<platform::Label>(); label && label->text() != text)
+    label->SetText(text);
+}
+
+void BattleMatch::ShowVerdict() {
+  if (verdictOver_) return;
+  Result* result = platform::Engine::Current().scene().FindComponent<Result>();
+  // Once the player has left this battle's result, later results are solo runs.
+  if (verdictOverlay_ && (!result || !result->node().activeInHierarchy())) verdictOver_ = true;
+  if (verdictOver_ || !result || !result->lbScore) return;
+  platform::Node* card = result->lbScore->node().parent();
+  if (!card) return;
+  if (!verdictOverlay_ || !card->Find("BattleVerdict")) {
+    verdictOverlay_ = &card->AddChild("BattleVerdict");
+    verdictOverlay_->SetLocalPosition({0, 190, -1});
+    UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", 44, UiPalette::kGold, true).SetMaxWidth(900);
+  }
+  std::string text = "Waiting for the other player...";
+  if (lost_) text = "Connection lost: played solo";
+  else if (verdict_) {
+    const std::string rival = opponents_.empty() ? "" : " " + std::to_string(opponents_.front().score);
+    const std::string head = won_ ? (*won_ ? "You won!" : "You lost.") : "A draw.";
+    const int delta = ratingAfter_ - (ratingBefore_ > 0 ? ratingBefore_ : 1000);
+    text = head + " Rival" + rival + " - rating " + std::to_string(ratingAfter_) + " (" + (delta >= 0 ? "+" : "") +
+           std::to_string(delta) + ")";
+  }
+  if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text)
+    label->SetText(text);
+}
+
+std::string BattleMatch::StatusLine() const {
+  const std::string rival = opponents_.empty() ? std::string() : opponents_.front().userName;
+  switch (stage_) {
+    case Stage::Home:
+    case Stage::Connecting: return "Connecting to the battle server...";
+    case Stage::InRoom: return rival.empty() ? "Looking for an opponent..." : "In a room with " + rival;
+    case Stage::Loading:
+    case Stage::Countdown:
+    case Stage::Playing:
+    case Stage::Ended: return lost_ ? "Connection lost: playing solo" : "Battle under way against " + rival;
+    case Stage::Done:
+    case Stage::Failed: return {};
+  }
+  return {};
 }
 
 void BattleMatch::Connect() {
@@ -179,8 +254,8 @@ void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
     others.push_back(o);
   }
   opponents_ = std::move(others);
-  // The bot is ready as soon as it is in a room; a player marks ready on the room screen.
-  if (options_.autoplay && !readySent_ && stage_ == Stage::InRoom) {
+  // Autoplay is ready at once; a player who asked for a battle, once the opponent is there.
+  if ((options_.autoplay || !opponents_.empty()) && !readySent_ && stage_ == Stage::InRoom) {
     readySent_ = true;
     pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
     r.mutable_rq_pla_rd_sync_to_play();

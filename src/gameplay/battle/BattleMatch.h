@@ -53,6 +53,8 @@ class BattleMatch : public platform::Component {
   const std::vector<BattleOpponent>& opponents() const { return opponents_; }
   // The next wall-clock moment (unix ms) the battle must act at, for a frame loop that sleeps.
   std::optional<int64_t> nextDeadlineUnixMs() const;
+  // One line on where the battle stands, for the battle home's card; empty once it is over.
+  std::string StatusLine() const;
   // The "battle" section of a run's report.
   nlohmann::ordered_json Report() const;
 
@@ -68,6 +70,9 @@ class BattleMatch : public platform::Component {
   void SendLive(int32_t status);
   void TakeVerdict(const Battle::pb::DataRoomInfor& room);
   void Fail(const std::string& why);
+  // The opponent's name and live score over the play screen; the verdict over the result screen.
+  void ShowOnRun(float dt);
+  void ShowVerdict();
 
   BattleOptions options_;
   std::unique_ptr<Battle::BattleClient> client_;
@@ -91,6 +96,10 @@ class BattleMatch : public platform::Component {
   bool verdict_ = false;
   std::vector<BattleOpponent> opponents_;
   std::vector<nlohmann::ordered_json> finalPlayers_;
+  platform::Node* runOverlay_ = nullptr;
+  platform::Node* verdictOverlay_ = nullptr;
+  float shownScore_ = 0;
+  bool verdictOver_ = false;
 };
 
 // Adds the battle on its own persistent node; it starts once the home screen shows.

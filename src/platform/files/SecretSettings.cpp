@@ -65,6 +65,7 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
       {"textEncoderKey", &settings.textEncoderKey},
       {"fileHost", &settings.fileHost},
       {"geoIpUrl", &settings.geoIpUrl},
+      {"battleServer", &settings.battleServer},
   };
   std::string wrong;
   for (const auto& [key, field] : fields) {

@@ -21,6 +21,7 @@
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
 #include "ui/screens/GameScreens.h"
+#include "ui/screens/BattleHooks.h"
 #include "ui/screens/HomePanels.h"
 #include "ui/screens/SettingsInputRows.h"
 #include "ui/screens/SongListView.h"
@@ -108,13 +109,43 @@ void BuildSongListPanel(Node& panel) {
 
 // The battle home's template: the songs of its two short lists, by catalogue ID.
 constexpr int kBattleFreeSongs[] = {2, 3};
-constexpr int kBattlePremiumSongs[] = {7, 10};
+constexpr int kBattlePremiumSongs[] = {7};
 constexpr float kRowPitch = SongItemView::kHeight + 12;
 
 platform::Animation& Slide(Node& panel, const char* showTrigger, const char* hideTrigger, float enterFrom) {
   auto& animation = panel.AddComponent<platform::Animation>();
   AddPanelSlideClips(animation, showTrigger, hideTrigger, enterFrom);
   return animation;
+}
+
+// Shows where battles stand: no server named, or the server and the battle under way.
+class BattleOnlineStatus : public platform::Component {
+ public:
+  platform::Label* line = nullptr;
+  platform::Node* findMatch = nullptr;
+  void Update() override {
+    const BattleHooks& hooks = BattleHooks::Instance();
+    std::string text = hooks.serverUrl.empty()
+                           ? "No battle server is set, so battles are off. Name one in settings.json (\"battleServer\")."
+                           : "Server: " + hooks.serverUrl;
+    const std::string under = hooks.status ? hooks.status() : std::string();
+    if (!under.empty()) text = under;
+    if (line && line->text() != text) line->SetText(text);
+    if (findMatch) findMatch->SetActive(!hooks.serverUrl.empty() && under.empty());
+  }
+};
+
+void BuildBattleOnlineCard(Node& panel) {
+  Node& card = UiKit::Card(panel, "Online", {0, -628, UiDepth::kCard}, {980, 224});
+  UiKit::Text(card, "Caption", {-440, 72, -1}, "Battle online", 40, UiPalette::kText, true, platform::TextAlign::Left);
+  auto& status = card.AddComponent<BattleOnlineStatus>();
+  status.line = &UiKit::Text(card, "lbBattleServer", {0, 0, -1}, "", 32, UiPalette::kTextDim);
+  status.line->SetMaxWidth(920);
+  UiButton find = UiKit::MakeButton(card, "btnFindMatch", {200, 70, -1}, {400, 80}, Color::Rgb(0x1fa9dc), "Find a match", 38);
+  find.button->onClick.Add([] {
+    if (BattleHooks::Instance().findMatch) BattleHooks::Instance().findMatch();
+  });
+  status.findMatch = find.node;
 }
 
 void BuildBattlePanel(Node& panel) {
@@ -172,6 +203,7 @@ void BuildBattlePanel(Node& panel) {
   section("Free", "battle_free_songs", 172, kBattleFreeSongs, controller.idFree, controller.listItemViewFree);
   section("Premium", "battle_premium_songs", 172 - 70 - 2 * kRowPitch, kBattlePremiumSongs, controller.idPremium,
           controller.listItemViewPremium);
+  BuildBattleOnlineCard(panel);
 }
 
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
