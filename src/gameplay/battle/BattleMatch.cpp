@@ -1,4 +1,5 @@
 #include "gameplay/battle/BattleMatch.h"
+#include "gameplay/battle/BattleRewards.h"
 
 #include <cmath>
 
@@ -391,7 +392,11 @@ void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
     profile.SetWins(p.wins());
     profile.SetLoses(p.loses());
     profile.SetBattleRating(p.battlerating());
-    profile.MarkUserDataChanged();
+    const BattleOutcome outcome = p.game_status() == static_cast<int32_t>(GameStatus::Left) ? BattleOutcome::Left
+                                  : !won_                                                   ? BattleOutcome::Draw
+                                  : *won_                                                   ? BattleOutcome::Won
+                                                                                            : BattleOutcome::Lost;
+    rewardDiamonds_ = ApplyBattleRewards(options_.mode != BattleOptions::Mode::Match, score_, outcome);
   }
   for (const pb::DataPlayerInfor& p : room.list_player_view())
     for (BattleOpponent& o : opponents_)
@@ -448,6 +453,7 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingBefore"] = ratingBefore_;
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
+  j["rewardDiamonds"] = rewardDiamonds_;
   if (client_ && client_->ServerOffsetMs())
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
                   {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};

@@ -94,6 +94,7 @@ class BattleMatch : public platform::Component {
   int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;
   std::optional<bool> won_;
   bool verdict_ = false;
+  int32_t rewardDiamonds_ = 0;
   std::vector<BattleOpponent> opponents_;
   std::vector<nlohmann::ordered_json> finalPlayers_;
   platform::Node* runOverlay_ = nullptr;
