@@ -80,6 +80,28 @@ TEST_F(PlayKeysTest, ChosenLaneKeysPressTheirLanesAndShowUnderThemAtTheStart) {
   EXPECT_FALSE(lanes.hints[0]->node().activeInHierarchy()) << "gone a few seconds into the run";
 }
 
+TEST_F(PlayKeysTest, PunctuationAndKeypadKeysTakeLanesAndTheStartTileTakesItsKeyWhileAnotherIsHeld) {
+  StartGame();
+  using Vellora::KeyRush::LaneKeyMap;
+  const Key keys[4] = {Key::Semicolon, Key::Comma, Key::Keypad1, Key::Keypad2};
+  for (int lane = 0; lane < 4; ++lane)
+    ASSERT_EQ(LaneKeyMap::Set(lane, keys[lane]), LaneKeyMap::Refusal::None) << lane;
+  EXPECT_EQ(LaneKeyMap::Keys(), (std::array<Key, 4>{keys[0], keys[1], keys[2], keys[3]})) << "kept and read back";
+  OnManager& m = Open(AddSong("punct", 120, Taps(8, 500)));
+  LaneKeys& lanes = *m.node().GetComponent<LaneKeys>();
+  Frames(1);
+  EXPECT_EQ(lanes.hints[1]->text(), ",");
+  EXPECT_EQ(lanes.hints[2]->text(), "K1");
+  // Another lane's key held down: the start tile's own key still starts the run.
+  const int start = std::clamp(static_cast<int>(std::lround((m.startNote->localPosition().x + 405) / 270)), 0, 3);
+  PressKey(keys[(start + 1) % 4]);
+  PressKey(keys[start]);
+  Frames(1);
+  EXPECT_TRUE(m.started);
+  ReleaseKey(keys[start]);
+  ReleaseKey(keys[(start + 1) % 4]);
+}
+
 TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {
   StartGame();
   OnManager& m = Open(AddSong("wrongkey", 120, Taps(8, 500)));

@@ -166,5 +166,24 @@ TEST_F(PlayPauseTest, ThePopupIsWalkedByKeysFromResume) {
   EXPECT_EQ(m.nTiles, 0);
 }
 
+TEST_F(PlayPauseTest, ResumedBeforeTheFirstTapTheRunIsBackAtOnce) {
+  StartGame();
+  OnManager& m = Open(AddSong("early", 120, Taps(8, 500)));
+  PressKey(Key::Escape);
+  ReleaseKey(Key::Escape);
+  ASSERT_TRUE(PopupShown());
+  ASSERT_TRUE(m.IsRunPaused());
+  Uni::PausePopup* popup = dynamic_cast<Uni::PausePopup*>(stack().GetController(OnManager::kPausePopup));
+  ASSERT_NE(popup, nullptr);
+  popup->Resume();
+  // No 3-2-1 for a run that has not begun: the start tile takes the tap as soon as the popup is gone.
+  ASSERT_TRUE(Until([this] { return Frontmost() == "OnManager" && !stack().IsBusy(); }));
+  Frames(1);
+  EXPECT_FALSE(m.IsRunPaused());
+  EXPECT_FALSE(m.lbResumeCountdown->node().activeInHierarchy());
+  TapStart(m);
+  EXPECT_TRUE(m.started);
+}
+
 }  // namespace
 }  // namespace play_test

@@ -148,3 +148,80 @@ TEST_F(FocusNavigatorTest, ArrowsPastTheLastRowInViewScrollTheListAndPagesAndWhe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusNavigatorTest, ARowGoesLeftToRightWhateverItsMiddlesAndSpotsForFingersAreNoStops) {
+  // One row whose right element sits a little higher (a smaller button centred on it), a spot for
+  // fingers only among them, and a row below.
+  MakeButton("Left", {200, 1400, 0});
+  MakeButton("Right", {800, 1420, 0});
+  MakeButton("Spot", {500, 1410, 0}).SetNavigable(false);
+  MakeButton("Below", {500, 1200, 0});
+  StepFrames(1);
+  std::vector<std::string> order;
+  for (Selectable* s : nav().Candidates()) order.push_back(s->node().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Left", "Right", "Below"}));
+}
+
+TEST_F(FocusNavigatorTest, TheFocusFallsOnNothingPaidAndComesBackToTheScreenAfterAPopup) {
+  MakeButton("Video", {300, 1400, 0}).SetPaid(true);
+  MakeButton("Play", {800, 1400, 0});
+  Node* popup = &engine().scene().CreateNode("Popup");
+  MakeCamera("PopupCamera", {540, 960, -10}, 1).node().SetParent(popup);
+  MakeButton("Pay", {540, 1000, 0}, popup).SetPaid(true);
+  MakeButton("NoThanks", {540, 800, 0}, popup);
+  popup->SetActive(false);
+  StepFrames(1);
+  // The first Enter shows the focus: on the first element that costs nothing, and presses nothing.
+  Key(Key::Return);
+  EXPECT_EQ(Focused(), "Play");
+  EXPECT_TRUE(pressed_.empty());
+  Key(Key::Left);
+  EXPECT_EQ(Focused(), "Video") << "a paid element is still in reach by the arrows";
+
+  Node* front = root_;
+  nav().SetScopeProvider([&front] { return std::vector<Node*>{front}; });
+  popup->SetActive(true);
+  front = popup;
+  StepFrames(1);
+  EXPECT_EQ(Focused(), "NoThanks");
+  front = root_;
+  popup->SetActive(false);
+  StepFrames(1);
+  EXPECT_EQ(Focused(), "Video") << "the screen's own focus, as it was left";
+  // Shown again, the popup starts afresh.
+  front = popup;
+  popup->SetActive(true);
+  StepFrames(1);
+  Key(Key::Up);
+  EXPECT_EQ(Focused(), "Pay");
+  front = root_;
+  popup->SetActive(false);
+  StepFrames(1);
+  front = popup;
+  popup->SetActive(true);
+  StepFrames(1);
+  EXPECT_EQ(Focused(), "NoThanks");
+  EXPECT_TRUE(pressed_.empty());
+}
+
+TEST_F(FocusNavigatorTest, AQuickAltEnterPressesNothing) {
+  MakeButton("A", {300, 1400, 0});
+  StepFrames(1);
+  Key(Key::Tab);
+  ASSERT_EQ(Focused(), "A");
+  // Alt let go in the very frame Enter goes down.
+  engine().input().PushKey(Key::Alt, true);
+  StepFrames(1);
+  engine().input().PushKey(Key::Return, true);
+  engine().input().PushKey(Key::Alt, false);
+  StepFrames(1);
+  engine().input().PushKey(Key::Return, false);
+  StepFrames(1);
+  EXPECT_TRUE(pressed_.empty());
+  Key(Key::Return);
+  EXPECT_EQ(pressed_, std::vector<std::string>{"A"});
+}
+
+}  // namespace

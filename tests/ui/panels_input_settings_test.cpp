@@ -87,11 +87,17 @@ TEST_F(InputSettingsTest, LaneKeysAreChosenOneByOneAndARepeatOrAGameKeyIsRefused
   Tap("Music_", HomeNode("SettingUI/compTable/LaneKeys/btnLaneKey0"));
   EXPECT_EQ(row.choosing(), 0);
   EXPECT_EQ(Shown(0), "?");
-  Press(Key::J);  // lane 2's
+  const platform::Label& caption =
+      *HomeNode("SettingUI/compTable/LaneKeys/Caption").GetComponent<platform::Label>();
+  Press(Key::J);  // lane 3's
   EXPECT_EQ(row.lastRefusal(), LaneKeyMap::Refusal::Taken);
+  EXPECT_EQ(caption.text(), "J is lane 3's key") << "the row says why";
   EXPECT_EQ(row.choosing(), 0) << "still waiting for a key";
   Press(Key::Space);  // the pause key
   EXPECT_EQ(row.lastRefusal(), LaneKeyMap::Refusal::Reserved);
+  EXPECT_EQ(caption.text(), "Space is kept for the game");
+  Frames(static_cast<int>((LaneKeysRow::kRefusedSeconds + 0.1f) * 60));
+  EXPECT_EQ(caption.text(), "Lane keys") << "and then its own caption again";
   Press(Key::A);
   EXPECT_EQ(row.choosing(), -1);
   EXPECT_EQ(Keys(), "AFJK");

@@ -183,7 +183,7 @@ void SdlFrontend::RememberWindow() {
 
 void SdlFrontend::HandleWindowKeys() {
   const Input& input = engine_.input();
-  if (input.GetKeyDown(Key::F11) || (input.GetKey(Key::Alt) && input.GetKeyDown(Key::Return))) ToggleFullscreen();
+  if (input.GetKeyDown(Key::F11) || input.GetKeyDownWithAlt(Key::Return)) ToggleFullscreen();
 }
 
 void SdlFrontend::Draw() {

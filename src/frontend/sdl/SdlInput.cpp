@@ -10,6 +10,7 @@ Key KeyFromSdl(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (key - SDLK_F1));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Keypad1) + (key - SDLK_KP_1));
   switch (key) {
     case SDLK_ESCAPE: return Key::Escape;
     case SDLK_AC_BACK: return Key::Escape;  // a phone's back key
@@ -30,6 +31,17 @@ Key KeyFromSdl(SDL_Keycode key) {
     case SDLK_PAGEDOWN: return Key::PageDown;
     case SDLK_LALT:
     case SDLK_RALT: return Key::Alt;
+    case SDLK_KP_0: return Key::Keypad0;
+    case SDLK_SEMICOLON: return Key::Semicolon;
+    case SDLK_COMMA: return Key::Comma;
+    case SDLK_PERIOD: return Key::Period;
+    case SDLK_SLASH: return Key::Slash;
+    case SDLK_QUOTE: return Key::Quote;
+    case SDLK_MINUS: return Key::Minus;
+    case SDLK_EQUALS: return Key::Equals;
+    case SDLK_LEFTBRACKET: return Key::LeftBracket;
+    case SDLK_RIGHTBRACKET: return Key::RightBracket;
+    case SDLK_BACKSLASH: return Key::Backslash;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return Key::Shift;
     default: return Key::Unknown;

@@ -471,9 +471,12 @@ void OnManager::UpdateNoStarted() {
     if (startAtRealTime && now >= *startAtRealTime) StartRunAt(1000 * (now - *startAtRealTime));
     return;
   }
-  const platform::Input& input = engine_.input();
-  if (input.touchCount() < 1) return;
-  UpdateTouchNotStarted(input.GetTouch(0).position);
+  // Any finger that lands may be the one on the start tile, whatever others are held.
+  for (const platform::Touch& t : engine_.input().touches()) {
+    if (t.phase != platform::TouchPhase::Began) continue;
+    UpdateTouchNotStarted(t.position);
+    if (started) return;
+  }
 }
 
 void OnManager::UpdateTouchNotStarted(platform::Vec2 screenPosition) {

@@ -48,6 +48,12 @@ void OnManager::OpenPausePopup() {
 void OnManager::ResumeRun() {
   if (!runPaused_ || resumeIn_ > 0) return;
   popupOnReturn_ = false;
+  // Before the first tap nothing moves yet: there is nothing to count in to, and the run is back
+  // in the next frame.
+  if (!started) {
+    resumeIn_ = 1e-4f;
+    return;
+  }
   resumeIn_ = kResumeCountdownSeconds;
   if (lbResumeCountdown) {
     lbResumeCountdown->SetText("3");

@@ -55,7 +55,7 @@ void LaneKeys::ShowHints() {
   for (int lane = 0; lane < 4; ++lane) {
     platform::Label* hint = hints[static_cast<size_t>(lane)];
     if (!hint || hint->node().activeSelf() == show) continue;
-    hint->SetText(platform::KeyName(keys_[static_cast<size_t>(lane)]));
+    hint->SetText(platform::KeySymbol(keys_[static_cast<size_t>(lane)]));
     hint->node().SetActive(show);
   }
 }

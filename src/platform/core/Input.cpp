@@ -73,6 +73,7 @@ void Input::BeginFrame(double frameTime) {
     }
     if (e.down && !held_[i]) {
       down_[i] = true;
+      altAtDown_[i] = held_[Index(Key::Alt)];
       keyTime_[i] = e.time;
     }
     if (!e.down && held_[i]) {

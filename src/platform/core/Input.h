@@ -29,6 +29,8 @@ enum class Key {
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Alt, Shift,  // either side
+  Semicolon, Comma, Period, Slash, Quote, Minus, Equals, LeftBracket, RightBracket, Backslash,
+  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
   Count
 };
 
@@ -53,6 +55,8 @@ class Input {
   bool GetKey(Key key) const { return held_[Index(key)]; }
   bool GetKeyDown(Key key) const { return down_[Index(key)]; }
   bool GetKeyUp(Key key) const { return up_[Index(key)]; }
+  // The key went down in this frame while Alt was held, however soon Alt was let go after it.
+  bool GetKeyDownWithAlt(Key key) const { return down_[Index(key)] && altAtDown_[Index(key)]; }
   // When the key went down or up in this frame (real-time seconds); the frame's time otherwise.
   double GetKeyTime(Key key) const { return keyTime_[Index(key)]; }
   // The device's back key; Escape on a desktop.
@@ -84,6 +88,7 @@ class Input {
   bool held_[static_cast<size_t>(Key::Count)] = {};
   bool down_[static_cast<size_t>(Key::Count)] = {};
   bool up_[static_cast<size_t>(Key::Count)] = {};
+  bool altAtDown_[static_cast<size_t>(Key::Count)] = {};
   double keyTime_[static_cast<size_t>(Key::Count)] = {};
   double frameTime_ = 0;
 };

@@ -83,7 +83,7 @@ std::vector<FocusNavigator::Placed> FocusNavigator::Place() const {
       if (Under(c->node(), *root)) rootCameras.push_back(c);
     if (rootCameras.empty()) continue;
     for (Selectable* s : selectables) {
-      if (!s->interactable() || !Under(s->node(), *root)) continue;
+      if (!s->interactable() || !s->navigable() || !Under(s->node(), *root)) continue;
       BoxCollider2D* box = HitBox(*s);
       if (!box || !box->isActiveAndEnabled()) continue;
       const Rect b = box->bounds();
@@ -97,12 +97,23 @@ std::vector<FocusNavigator::Placed> FocusNavigator::Place() const {
       out.push_back({s, p.xy()});
     }
   }
-  // Reading order: rows from the top, then from the left; a few pixels count as one row.
-  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) {
-    if (std::fabs(a.screen.y - b.screen.y) > 4) return a.screen.y > b.screen.y;
-    return a.screen.x < b.screen.x;
-  });
-  return out;
+  const float pixelsPerUnit = std::min(static_cast<float>(screen.width()) / Screen::kCanvasWidth,
+                                       static_cast<float>(screen.height()) / Screen::kCanvasHeight);
+  return InReadingOrder(std::move(out), kSameRowUnits * pixelsPerUnit);
+}
+
+std::vector<FocusNavigator::Placed> FocusNavigator::InReadingOrder(std::vector<Placed> placed, float rowPixels) {
+  // Rows from the top, then from the left. Elements whose middles are within a row's pitch of the
+  // row's first one share its row, however their own heights place their middles.
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.screen.y > b.screen.y; });
+  for (size_t start = 0; start < placed.size();) {
+    size_t end = start + 1;
+    while (end < placed.size() && placed[start].screen.y - placed[end].screen.y <= rowPixels) ++end;
+    std::stable_sort(placed.begin() + static_cast<ptrdiff_t>(start), placed.begin() + static_cast<ptrdiff_t>(end),
+                     [](const Placed& a, const Placed& b) { return a.screen.x < b.screen.x; });
+    start = end;
+  }
+  return placed;
 }
 
 std::vector<Selectable*> FocusNavigator::Candidates() const {
@@ -245,6 +256,26 @@ void FocusNavigator::Update() {
       ShowRing(false);
     }
 
+  // A screen left for a popup or an ad keeps its focus for when it is in front again.
+  const std::vector<Node*> roots = scope_ ? scope_() : std::vector<Node*>{};
+  Node* front = roots.empty() ? nullptr : roots.front();
+  if (front != front_) {
+    if (front_) remembered_.push_back({front_, focused_});
+    // Screens a player never comes back to are not kept for ever.
+    if (remembered_.size() > kRememberedRoots) remembered_.erase(remembered_.begin());
+    front_ = front;
+    focused_ = nullptr;
+    // Back to a root left earlier: its focus again, and what was left after it (the popups that
+    // covered it, now gone) is forgotten, so a popup shown again starts afresh.
+    for (auto it = remembered_.begin(); it != remembered_.end(); ++it)
+      if (it->first == front) {
+        focused_ = it->second;
+        remembered_.erase(it, remembered_.end());
+        break;
+      }
+    ShowRing(keyboard_ && focused_.get());
+  }
+
   // What was focused may have gone (a popup closed, a row scrolled away): the nearest in reach.
   const std::vector<Selectable*> all = Candidates();
   Selectable* f = focused_.get();
@@ -259,7 +290,8 @@ void FocusNavigator::Update() {
   if (!f && keyboard_) Focus(FirstFree(all));
 
   if (in.wheelThisFrame() != 0) ScrollFocusedList(-in.wheelThisFrame() * kWheelShare, false, false);
-  if (in.GetKey(Key::Alt)) return;  // Alt+Enter belongs to the window
+  // Alt+Enter belongs to the window, however quickly Alt is let go.
+  if (in.GetKey(Key::Alt) || in.GetKeyDownWithAlt(Key::Return)) return;
   bool moved = true;
   if (in.GetKeyDown(Key::Tab))
     Step(!in.GetKey(Key::Shift));

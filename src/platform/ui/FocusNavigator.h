@@ -8,6 +8,7 @@
 //
 // Which nodes make up "the frontmost screen" is the game's to say: `SetScopeProvider`.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -54,6 +55,10 @@ class FocusNavigator : public SingletonMono<FocusNavigator> {
     Vec2 screen;
   };
   std::vector<Placed> Place() const;
+  // Canvas units by which middles may differ and still be one row for Tab (rows of the settings
+  // panel are 103 apart).
+  static constexpr float kSameRowUnits = 48;
+  static std::vector<Placed> InReadingOrder(std::vector<Placed> placed, float rowPixels);
   // The list the element scrolls with, if any.
   static ScrollList* ListOf(const Node& node);
   void ShowRing(bool on);
@@ -61,6 +66,10 @@ class FocusNavigator : public SingletonMono<FocusNavigator> {
 
   std::function<std::vector<Node*>()> scope_;
   WeakRef<Selectable> focused_;
+  // The frontmost root as of the last frame, and the focus of the roots left since, oldest first.
+  Node* front_ = nullptr;
+  static constexpr size_t kRememberedRoots = 16;
+  std::vector<std::pair<Node*, WeakRef<Selectable>>> remembered_;
   WeakRef<FocusRing> ring_;
   bool keyboard_ = false;
   // A move the list had to scroll for: tried again once the rows have moved.

@@ -34,6 +34,10 @@ class Selectable : public PointerTarget {
   bool paid() const { return paid_; }
   void SetPaid(bool on) { paid_ = on; }
 
+  // Off: an unmarked spot for fingers only, never a stop of the keyboard's focus.
+  bool navigable() const { return navigable_; }
+  void SetNavigable(bool on) { navigable_ = on; }
+
   // A click from the keyboard: the same as a finger's, while interactable and shown.
   void Press() {
     if (interactable_ && isActiveAndEnabled()) OnClicked();
@@ -62,6 +66,7 @@ class Selectable : public PointerTarget {
   Node* tintTarget_ = nullptr;
   bool interactable_ = true;
   bool paid_ = false;
+  bool navigable_ = true;
   bool tint_ = true;
   Color normal_{1, 1, 1, 1};
   Color pressed_{0.78f, 0.78f, 0.78f, 1};

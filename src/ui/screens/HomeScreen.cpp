@@ -397,7 +397,7 @@ void BuildSettingsPanel(Node& panel) {
     Node& spot = cheat.AddChild("CheatSpot" + std::to_string(i));
     spot.SetLocalPosition({-210.f + 140.f * static_cast<float>(i), 680, UiDepth::kCoverPart});
     spot.AddComponent<platform::BoxCollider2D>().SetSize({130, 120});
-    spot.AddComponent<platform::Button>();
+    spot.AddComponent<platform::Button>().SetNavigable(false);
   }
   if (const auto& attach = NavigationHooks::Instance().attachCheat) attach(cheat);
 }

@@ -13,7 +13,9 @@
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "app/data/Localization.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
+#include "ui/screens/LocalizedLabel.h"
 #include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
@@ -70,11 +72,38 @@ void LaneKeysRow::Reset() {
   Refresh();
 }
 
+void LaneKeysRow::SayWhyRefused(Key key) {
+  if (!caption) return;
+  const std::array<Key, 4> keys = LaneKeyMap::Keys();
+  std::string text;
+  if (refusal_ == LaneKeyMap::Refusal::Taken) {
+    size_t lane = 0;
+    while (lane < 4 && keys[lane] != key) ++lane;
+    text = Utils::Localization::Instance().Get("set_key_taken");
+    if (auto at = text.find("{1}"); at != std::string::npos) text.replace(at, 3, std::to_string(lane + 1));
+  } else {
+    text = Utils::Localization::Instance().Get("set_key_reserved");
+  }
+  text = FormatText(std::move(text), platform::KeySymbol(key));
+  captionSize_ = captionSize_ > 0 ? captionSize_ : caption->fontSize();
+  caption->SetText(text);
+  caption->SetFontSize(UiKit::FitFontSize(text, caption->maxWidth(), std::min(captionSize_, 34.f), true));
+  caption->SetColor(kRefusedFace);
+  showingWhy_ = true;
+}
+
 void LaneKeysRow::Refresh() {
+  if (showingWhy_ && refusedFor_ <= 0 && caption) {
+    // The row's own caption again, in the language in force.
+    showingWhy_ = false;
+    caption->SetFontSize(captionSize_);
+    caption->SetColor(UiPalette::kText);
+    if (auto* localized = caption->node().GetComponent<LocalizedLabel>()) localized->Refresh();
+  }
   const std::array<Key, 4> keys = LaneKeyMap::Keys();
   for (size_t i = 0; i < 4; ++i) {
     const bool choosing = static_cast<int>(i) == lane_;
-    if (keyLabels[i]) keyLabels[i]->SetText(choosing ? "?" : platform::KeyName(keys[i]));
+    if (keyLabels[i]) keyLabels[i]->SetText(choosing ? "?" : platform::KeySymbol(keys[i]));
     if (keyFaces[i]) keyFaces[i]->SetColor(choosing ? (refusedFor_ > 0 ? kRefusedFace : kChoosingFace) : kKeyFace);
   }
 }
@@ -102,6 +131,7 @@ void LaneKeysRow::Update() {
                         (refusal_ == LaneKeyMap::Refusal::Taken ? " is another lane's" : " is the game's own"));
     refusedFor_ = kRefusedSeconds;
     Refresh();
+    SayWhyRefused(key);
     return;
   }
 }
@@ -135,6 +165,7 @@ void BuildLaneKeysRow(platform::Node& row) {
                                           "set_reset", 28);
   reset.label->SetMaxWidth(164);
   reset.button->onClick.Add([owner] { owner->Reset(); });
+  if (platform::Node* caption = row.Find("Caption")) keys.caption = caption->GetComponent<platform::Label>();
   keys.Refresh();
 }
 

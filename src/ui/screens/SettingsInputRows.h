@@ -23,10 +23,13 @@ platform::Slider& AddVolumeSlider(platform::Node& row, VolumeKind kind);
 
 class LaneKeysRow : public platform::Component {
  public:
-  static constexpr float kRefusedSeconds = 0.8f;
+  // Long enough to read why a key was refused.
+  static constexpr float kRefusedSeconds = 2.5f;
 
   std::array<platform::Label*, 4> keyLabels{};
   std::array<platform::Sprite*, 4> keyFaces{};
+  // The row's caption: it says why a key was refused while the refusal shows.
+  platform::Label* caption = nullptr;
 
   // The lane's button: the next key pressed becomes its key; Escape leaves it as it was.
   void Choose(int lane);
@@ -42,8 +45,12 @@ class LaneKeysRow : public platform::Component {
   void OnDisable() override;
 
  private:
+  void SayWhyRefused(platform::Key key);
+
   int lane_ = -1;
   bool ending_ = false;
+  bool showingWhy_ = false;
+  float captionSize_ = 0;
   LaneKeyMap::Refusal refusal_ = LaneKeyMap::Refusal::None;
   float refusedFor_ = 0;
 };
