@@ -283,3 +283,27 @@ TEST_F(ContinuePopupTest, EveryPointOfEachButtonTakesItsOwnPresses) {
 
 }  // namespace
 }  // namespace play_test
+
+namespace play_test {
+namespace {
+
+TEST_F(ContinuePopupTest, ItsButtonsAndTheStartTileFollowALanguageChosenMeanwhile) {
+  StartGame();
+  OnManager& m = Open(AddSong("lang", 120, Taps(30, 500)));
+  // Chosen after the screens were made, as the settings panel does it.
+  Vellora::Utils::Localization::Instance().SelectLanguage("Russian");
+  Vellora::Utils::MessageBus::Annouce(std::make_shared<Vellora::Utils::Message>(
+      Vellora::Utils::MessageBusType::LanguageChanged, std::string("Russian")));
+  Frames(2);
+  EXPECT_EQ(m.startNote->Find("Caption")->GetComponent<platform::Label>()->text(), "СТАРТ");
+  TapStart(m);
+  HitNext(m);
+  FailAgain(m);
+  platform::Node* root = stack().GetScene("Continue");
+  auto caption = [root](const char* path) { return root->Find(path)->GetComponent<platform::Label>()->text(); };
+  EXPECT_EQ(caption("Motion/Card/ContinueGame/Caption"), Text("pu_continue_btn_diamond"));
+  EXPECT_EQ(caption("Motion/Card/FinishGame/Caption"), "Нет, спасибо");
+}
+
+}  // namespace
+}  // namespace play_test

@@ -1,5 +1,7 @@
 #include "gameplay/play/HitMarks.h"
 
+#include "app/data/Localization.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,7 +32,7 @@ float HitMarks::TickX(double offsetMs) {
 
 std::string HitMarks::OffsetText(double offsetMs) {
   const long ms = std::lround(offsetMs);
-  return (ms > 0 ? "+" : "") + std::to_string(ms) + " ms";
+  return (ms > 0 ? "+" : "") + std::to_string(ms) + " " + Vellora::Utils::Localization::Instance().Get("unit_ms");
 }
 
 void HitMarks::Build(bool shown) {

@@ -203,7 +203,9 @@ void BuildField(Node& play, OnManager& m) {
   TileArt::SetLayerTree(line, kFieldLayer);
 
   Node& start = play.AddChild("startNote");
-  TileArt::BuildStartTile(start, "START");
+  TileArt::BuildStartTile(start, Text("maingame_start").c_str());
+  if (Node* caption = start.Find("Caption"))
+    UiKit::Localize(*caption->GetComponent<platform::Label>(), "maingame_start").FitWithin(240, 36);
   start.SetLocalPosition({OnManager::LaneCenterX(1), -kH / 2 + OnManager::kTileHeight, 0});
   m.startNote = &start;
 
@@ -296,7 +298,7 @@ void BuildHud(Node& ui, OnManager& m) {
   m.lbHighScore = &UiKit::Text(banner, "lbHighScore", {0, -92, -1}, "", 40, kInk);
   platform::Label& hint =
       UiKit::Text(banner, "Hint", {0, -160, -1}, Text("maingame_tap_to_start"), 38, Color::Rgb(0x2bb3e6), true);
-  hint.SetFontSize(UiKit::FitFontSize(hint.text(), 780, 38, true));
+  UiKit::Localize(hint, "maingame_tap_to_start").FitWithin(780, 26);
   m.bannerStart = &banner;
 
   // The 3-2-1 before a paused run goes on.
@@ -314,7 +316,7 @@ void BuildLoading(Node& ui, OnManager& m) {
   Box(loading, "Plate", {0, 0, 7}, {kW, kH}, UiPalette::kBackdropBottom);
   UiKit::NoteIcon(loading, {0, 330, 0}, 220, UiPalette::kAccent);
   m.iconLoading = &Spinner(loading, {0, 60, 0}, UiPalette::kText);
-  m.txtMessLoading = &UiKit::Text(loading, "txtMessLoading", {0, -100, 0}, Text("maingame_loading"), 50, UiPalette::kText);
+  m.txtMessLoading = &UiKit::LocalText(loading, "txtMessLoading", {0, -100, 0}, "maingame_loading", 50, UiPalette::kText);
   m.txtMessLoading->SetMaxWidth(880);
   m.txtProgress = &UiKit::Text(loading, "txtProgress", {0, -240, 0}, "0%", 72, UiPalette::kAccent, true);
   m.txtProgress->node().SetActive(false);
@@ -322,16 +324,16 @@ void BuildLoading(Node& ui, OnManager& m) {
   OnManager* run = &m;
   Node& pair = loading.AddChild("btnWhenError");
   pair.SetLocalPosition({0, -430, 0});
-  auto retry = UiKit::MakeButton(pair, "Retry", {-210, 0, 0}, {380, 150}, Color::Rgb(0x2bb3e6), Text("btn_retry"), 56);
+  auto retry = UiKit::MakeLocalButton(pair, "Retry", {-210, 0, 0}, {380, 150}, Color::Rgb(0x2bb3e6), "btn_retry", 56);
   retry.button->onClick.Add([run] { run->RetryDownload(); });
-  auto home = UiKit::MakeButton(pair, "Home", {210, 0, 0}, {380, 150}, UiPalette::kPink, Text("menu_songs"), 56);
+  auto home = UiKit::MakeLocalButton(pair, "Home", {210, 0, 0}, {380, 150}, UiPalette::kPink, "menu_songs", 56);
   home.button->onClick.Add([run] { run->BackHome(); });
   pair.SetActive(false);
   m.btnWhenError = &pair;
 
   Node& single = loading.AddChild("btnHomeOnly");
   single.SetLocalPosition({0, -430, 0});
-  auto back = UiKit::MakeButton(single, "Home", {0, 0, 0}, {460, 150}, UiPalette::kPink, Text("menu_songs"), 56);
+  auto back = UiKit::MakeLocalButton(single, "Home", {0, 0, 0}, {460, 150}, UiPalette::kPink, "menu_songs", 56);
   back.button->onClick.Add([run] { run->BackHome(); });
   single.SetActive(false);
   m.btnHomeOnly = &single;
@@ -416,14 +418,16 @@ void BuildContinuePopup(Node& root) {
   popup.countdown = &view;
 
   auto pay = UiKit::MakeButton(card, "ContinueGame", {0, -262, -1}, {640, 160}, UiPalette::kPink, "", 56);
-  UiKit::Text(*pay.node, "Caption", {-70, 2, -0.5f}, Text("pu_continue_btn_diamond"), 56, UiPalette::kText, true);
+  UiKit::Localize(UiKit::Text(*pay.node, "Caption", {-90, 2, -0.5f}, "", 56, UiPalette::kText, true),
+                  "pu_continue_btn_diamond")
+      .FitWithin(360, 34);
   UiKit::DiamondIcon(*pay.node, {145, 0, -0.5f}, 62);
   popup.lbPriceToContinue = &UiKit::Text(*pay.node, "lbPriceToContinue", {230, 2, -0.5f}, "x 5", 50, UiPalette::kText, true);
   pay.button->onClick.Add([c] { c->ContinueGame(); });
   pay.button->SetPaid(true);
 
-  auto video = UiKit::MakeButton(card, "WatchRewardVideo", {0, -430, -1}, {640, 140}, Color::Rgb(0x2bb3e6),
-                                 Text("pu_continue_btn_video"), 52);
+  auto video = UiKit::MakeLocalButton(card, "WatchRewardVideo", {0, -430, -1}, {640, 140}, Color::Rgb(0x2bb3e6),
+                                      "pu_continue_btn_video", 52);
   UiKit::PlayIcon(*video.node, {-250, 0, -0.5f}, 52, UiPalette::kText);
   video.button->onClick.Add([c] { c->WatchRewardVideo(); });
   video.button->SetPaid(true);
@@ -433,7 +437,7 @@ void BuildContinuePopup(Node& root) {
   Node& giveUp = card.AddChild("FinishGame");
   giveUp.SetLocalPosition({0, -540, -1});
   giveUp.AddComponent<platform::BoxCollider2D>().SetSize({420, 70});
-  UiKit::Text(giveUp, "Caption", {0, 0, 0}, Text("pu_continue_btn_giveup"), 44, UiPalette::kTextDim, true);
+  UiKit::LocalText(giveUp, "Caption", {0, 0, 0}, "pu_continue_btn_giveup", 44, UiPalette::kTextDim, true);
   giveUp.AddComponent<platform::Button>().onClick.Add([c] { c->FinishGame(); });
 }
 

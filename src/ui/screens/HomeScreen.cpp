@@ -65,7 +65,9 @@ Node& HeaderPlate(Node& panel, float bottom) {
 void TitledHeader(Node& panel, const char* titleKey, Node& (*icon)(Node&, Vec3, float, Color)) {
   HeaderPlate(panel, 600);
   icon(panel, {-250, 680, UiDepth::kCoverPart}, 84, UiPalette::kAccent);
-  UiKit::LocalText(panel, "Title", {30, 680, UiDepth::kCoverPart}, titleKey, 72, UiPalette::kText, true);
+  // Clear of the icon in every language.
+  UiKit::LocalText(panel, "Title", {30, 680, UiDepth::kCoverPart}, titleKey, 72, UiPalette::kText, true)
+      .node().GetComponent<LocalizedLabel>()->FitWithin(440, 44);
 }
 
 void BuildSongListPanel(Node& panel) {
@@ -169,7 +171,9 @@ void BuildBattlePanel(Node& panel) {
                                              false, platform::TextAlign::Left);
   UiButton play = UiKit::MakeButton(last, "btnPlayFree", {-60, -112, -1}, {420, 116}, Color::Rgb(0x1fa9dc), "", 52);
   UiKit::PlayIcon(*play.node, {-150, 0, -0.5f}, 48, UiPalette::kText);
-  UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true);
+  // One line in every language: the caption shrinks rather than break a word.
+  UiKit::LocalText(*play.node, "Caption", {24, 2, -0.5f}, "battle_play", 52, UiPalette::kText, true)
+      .node().GetComponent<LocalizedLabel>()->FitWithin(300, 30);
   play.button->onClick.Add([owner] { owner->PlaySong(); });
   controller.btnPlayFree = play.node;
   UiButton ads = UiKit::MakeButton(last, "btnPlayAds", {-60, -112, -1}, {520, 116}, UiPalette::kOrange, "", 40);
@@ -256,7 +260,8 @@ class AudioOffsetRow : public platform::Component {
     const int ms = SyncSettings::AudioOffsetMs();
     if (shown_ && *shown_ == ms) return;
     shown_ = ms;
-    if (value) value->SetText((ms > 0 ? "+" : "") + std::to_string(ms) + " ms");
+    if (value)
+      value->SetText((ms > 0 ? "+" : "") + std::to_string(ms) + " " + Utils::Localization::Instance().Get("unit_ms"));
   }
 
  private:
