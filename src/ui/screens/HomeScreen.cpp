@@ -224,6 +224,12 @@ Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& 
   return row;
 }
 
+// The ON or OFF beside a switch, as the other switches of the panel show it.
+LocalizedLabel& SwitchState(Node& row) {
+  platform::Label& label = UiKit::LocalText(row, "lbON_OFF", {180, 0, -1}, "set_on", 38, UiPalette::kTextDim, true);
+  return *label.node().GetComponent<LocalizedLabel>();
+}
+
 // Shows "log in" or "log out" as the social login stands.
 class SocialLoginRow : public platform::Component {
  public:
@@ -338,9 +344,11 @@ void BuildSettingsPanel(Node& panel) {
   // The early/late marks under the field while playing.
   Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon, 470);
   UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
-  auto showMarks = [on = marksSwitch.on, off = marksSwitch.off] {
+  LocalizedLabel& marksState = SwitchState(marks);
+  auto showMarks = [on = marksSwitch.on, off = marksSwitch.off, &marksState] {
     on->SetActive(SyncSettings::ShowHitMarks());
     off->SetActive(!SyncSettings::ShowHitMarks());
+    marksState.SetKey(SyncSettings::ShowHitMarks() ? "set_on" : "set_off");
   };
   showMarks();
   marksSwitch.button->onClick.Add([showMarks] {
@@ -351,10 +359,12 @@ void BuildSettingsPanel(Node& panel) {
   // Imported songs: the tune from the player's taps, or played whole by the music.
   Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon, 470);
   UiSwitch tuneSwitch = UiKit::MakeSwitch(tune, "Switch", {350, 0, -1});
-  auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off] {
+  LocalizedLabel& tuneState = SwitchState(tune);
+  auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off, &tuneState] {
     const bool fromTaps = platform::Engine::Current().preferences().GetInt(Import::kTuneFromTapsPreference, 1) != 0;
     on->SetActive(fromTaps);
     off->SetActive(!fromTaps);
+    tuneState.SetKey(fromTaps ? "set_on" : "set_off");
   };
   showTune();
   tuneSwitch.button->onClick.Add([showTune] {
