@@ -32,6 +32,30 @@ if(NOT screen_resumed STREQUAL "OnManager" OR paused_resumed OR ended_resumed)
                       "paused ${paused_resumed}, ended ${ended_resumed}")
 endif()
 
+# Escape before the first tap pauses; Resume (the first Enter shows the focus, the second presses
+# it) brings the run back at once, with no 3-2-1 for a song not yet begun.
+file(WRITE "${WORK}/early.txt" [=[
+4.00 key down Escape
+4.05 key up Escape
+5.00 key down Return
+5.05 key up Return
+5.30 key down Return
+5.35 key up Return
+]=])
+execute_process(
+  COMMAND "${KEYRUSH}" --headless --offline --song kr_twinkle --input-script "${WORK}/early.txt" --print-state
+          --data-dir "${WORK}/early" --frames 360 --verbose
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCH "{\"screen\".*" state "${out}")
+string(JSON screen GET "${state}" screen)
+string(JSON paused GET "${state}" run paused)
+string(JSON started GET "${state}" run started)
+if(NOT code EQUAL 0 OR NOT err MATCHES "Run paused: kr_twinkle.*Run resumed: kr_twinkle" OR NOT screen STREQUAL "OnManager"
+   OR paused OR started)
+  message(FATAL_ERROR "Escape before the first tap and Resume: expected the run back at once, waiting for its "
+                      "first tap, got screen ${screen}, paused ${paused}, started ${started}\n${err}")
+endif()
+
 # A line the reader cannot take is a usage error naming the line.
 file(WRITE "${WORK}/bad.txt" "1.0 key down Space\n0.5 key up Space\n")
 execute_process(COMMAND "${KEYRUSH}" --headless --input-script "${WORK}/bad.txt" --data-dir "${WORK}/bad"
