@@ -11,6 +11,7 @@ packages=(
   libboost1.81-dev
   libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
+  libsoundtouch-dev libmpg123-dev
   fonts-dejavu-core
   iproute2 util-linux
   xvfb openbox x11-utils xdotool

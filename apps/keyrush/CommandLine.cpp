@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
+#include "gameplay/practice/PracticeSettings.h"
 #include "platform/core/WallClock.h"
 #include "platform/services/ads/VideoAdNetwork.h"
 
@@ -78,6 +80,10 @@ std::string UsageText() {
          "  --report PATH       write the run's result (score, stars, tiles, diamonds, best, judgements,\n"
          "                      hit timing, drift from the music) as JSON; the run then ends once the\n"
          "                      result has shown\n"
+         "  --practice-speed S  practise the started song at speed S (0.5 to 1 in steps of 0.05), the\n"
+         "                      pitch kept; nothing of the run is saved\n"
+         "  --practice-loop FROM-TO\n"
+         "                      practise the section from FROM to TO seconds of song time\n"
          "  --replay FILE       play this recorded run back (headless or in the window); with --report\n"
          "                      the result is the recorded run's\n"
          "  --audio-clock-rate R\n"
@@ -214,6 +220,21 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                             : name == "--replay"     ? o.replay
                                                      : o.logFile;
       target = *v;
+    } else if (name == "--practice-speed") {
+      auto v = value();
+      auto s = v ? Decimal(*v) : std::nullopt;
+      auto snapped = s ? Uni::PracticeSettings::SnapSpeed(*s) : std::nullopt;
+      if (!snapped || std::abs(*snapped - *s) > 1e-6)
+        return fail("--practice-speed needs a speed from 0.5 to 1 in steps of 0.05, such as 0.75");
+      o.practiceSpeed = *snapped;
+    } else if (name == "--practice-loop") {
+      auto v = value();
+      const size_t dash = v ? v->find('-', 1) : std::string::npos;
+      auto from = dash != std::string::npos ? Decimal(v->substr(0, dash)) : std::nullopt;
+      auto to = dash != std::string::npos ? Decimal(v->substr(dash + 1)) : std::nullopt;
+      if (!from || !to || *from < 0 || *to <= *from)
+        return fail("--practice-loop needs FROM-TO in seconds of song time, such as 12.5-30");
+      o.practiceLoop = std::make_pair(*from, *to);
     } else if (name == "--audio-clock-rate") {
       auto v = value();
       auto r = v ? Decimal(*v) : std::nullopt;

@@ -38,6 +38,8 @@ struct ProgramOptions {
   std::string screenshot;
   std::string inputScript;  // timed key and touch lines fed as device input
   std::string replay;       // a recorded run to play back
+  std::optional<double> practiceSpeed;                     // practice at this speed (0.5 to 1)
+  std::optional<std::pair<double, double>> practiceLoop;  // practice this section (song seconds)
   std::string logFile;
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;

@@ -36,6 +36,7 @@
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/battle/BattleMatch.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "gameplay/play/RunSnapshot.h"
 #include "gameplay/result/Result.h"
@@ -71,6 +72,10 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
                 {"snaps", r.driftSnaps}};
   j["outputLatencyMs"] = ms(r.outputLatencyMs);
   j["outputLatencyReported"] = r.outputLatencyReported;
+  if (r.practice) {
+    j["practice"] = true;
+    j["speed"] = r.speed;
+  }
   j["replay"] = r.replay;
   if (r.watched) j["watched"] = true;
   return j;
@@ -424,6 +429,15 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     input = std::make_unique<Utils::StdinRemoteConsole>(engine, Utils::RemoteConsole::Instance(), 0, WhenHomeReached());
   const SongStarter* playlist = nullptr;
   BattleMatch* battle = nullptr;
+  if (o.practiceSpeed || o.practiceLoop) {
+    Uni::PracticeSettings& practice = Uni::PracticeSettings::Instance();
+    practice.active = true;
+    practice.speed = o.practiceSpeed.value_or(1);
+    if (o.practiceLoop) {
+      practice.loopFromS = o.practiceLoop->first;
+      practice.loopToS = o.practiceLoop->second;
+    }
+  }
   const SongStarter* songs = nullptr;
   if (o.battleMode != ProgramOptions::BattleMode::None) {
     BattleOptions bo;

@@ -17,6 +17,7 @@
 #include "gameplay/play/PlayEffects.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
@@ -127,19 +128,23 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     return;
   }
   songData = std::move(_songData);
-  // A replay queued for this song plays instead of the player; a restart keeps the one playing.
+  // A replay queued for this song plays instead of the player.
   if (std::shared_ptr<const Replay> queued = ReplayStore::Instance().TakeQueued(songData->storeID))
     tape.StartPlayback(std::move(queued), ReplayStore::Instance().queuedFrom());
-  else if (tape.playback() && tape.playback()->storeID != songData->storeID)
+  else
     tape.StopPlayback();
+  // A replay plays at the speed it was recorded at; practice comes from the player's choice.
+  const PracticeSettings& practising = PracticeSettings::Instance();
+  practice = tape.playback() ? tape.playback()->practice : practising.active;
+  playSpeed_ = tape.playback() ? tape.playback()->speed : practice ? practising.speed : 1;
+  preparingMusic_ = false;
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
 
   std::string importedMusic;
   importedSong = OpenImportedSong(importedMusic);
   if (importedSong) {
-    LoadMusic(importedMusic);
-    Init();
+    LoadMusicAndInit(importedMusic);
     return;
   }
   tapSounds.SetSong(nullptr, false);
@@ -167,8 +172,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     }
     return;
   }
-  LoadMusic(audio.path);
-  Init();
+  LoadMusicAndInit(audio.path);
 }
 
 bool OnManager::OpenImportedSong(std::string& musicPath) {
@@ -205,6 +209,7 @@ void OnManager::ReleaseMusic() {
 }
 
 void OnManager::Init() {
+  CutToPracticeSection();
   finished = false;
   unitsPerMs = song->bpm / 60;
 
@@ -260,7 +265,9 @@ void OnManager::Init() {
   musicStartIn_ = -1;
   resultShown_ = false;
   runClock.Start(-1000.0 * waitDuration, engine_.time().realtimeSinceStartup(),
-                 RecordRunStart(Vellora::KeyRush::SyncSettings::AudioOffsetMs()));
+                 RecordRunStart(Vellora::KeyRush::SyncSettings::AudioOffsetMs()) +
+                     static_cast<int>(std::lround(loopStartMs_ / playSpeed_)));
+  runClock.SetSpeed(playSpeed_);
   hits = {};
   if (hitMarks) hitMarks->node().SetActive(Vellora::KeyRush::SyncSettings::ShowHitMarks());
   // A run left for the song list ends without Finish: its continues must not count for this one.
@@ -273,6 +280,7 @@ void OnManager::Init() {
   }
 
   ShowInfo();
+  ShowPracticeMark();
   StartRoutine(HiddenLoading());
 }
 
@@ -356,6 +364,11 @@ void OnManager::UpdateProgressBar() {
 // ---- each frame ----
 
 void OnManager::Update() {
+  if (preparingMusic_) {
+    if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(practiceAudio_->progress() * 100)) + "%");
+    if (practiceAudio_->done()) PracticeMusicReady();
+    return;
+  }
   if (!song || !isInit || resultShown_) return;
   if (UpdatePause()) return;
   ++runFrame_;
@@ -428,7 +441,7 @@ void OnManager::StartMusic(float lateSeconds) {
   if (paused || musicID == platform::MusicPlayer::kNoTrack) return;
   // The lead-in ends within a frame whose scrolling is already done: the music starts as far in as
   // the view has gone past its start, or it would trail the tiles by up to a frame.
-  MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(lateSeconds * 1000)));
+  MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(runClock.TrackMsFor(lateSeconds * 1000 + loopStartMs_))));
   MusicDevice().Play(musicID);
 }
 

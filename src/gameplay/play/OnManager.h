@@ -21,6 +21,7 @@
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
+#include "gameplay/practice/PracticeAudio.h"
 #include "gameplay/replay/RunTape.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -188,7 +189,14 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The run is a replay being watched: no input is taken and nothing is saved.
   bool Watching() const { return tape.playing(); }
   // The run counts for the player's progress (best score, stars, diamonds, lives).
-  bool SavesProgress() const { return !Watching(); }
+  bool SavesProgress() const { return !Watching() && !practice; }
+  // ---- practice ----
+  // A practice run: slower (the pitch kept), marked as practice, and nothing of it saved.
+  bool practice = false;
+  // Song time per real time: below 1 in practice.
+  double PlaySpeed() const { return playSpeed_; }
+  // Still rendering the practice music: the run is set up once it is there.
+  bool PreparingMusic() const { return preparingMusic_; }
   // Frames of the run played so far, paused ones not counted.
   uint32_t RunFrame() const { return runFrame_; }
   // The song time the view shows now, and at an earlier real moment of the last frames.
@@ -299,6 +307,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   float ResumeCountdown() const { return resumeIn_; }
   // Shows the count while resuming.
   platform::Label* lbResumeCountdown = nullptr;
+  // Says the run is practice, or a replay being watched.
+  platform::Label* lbRunMark = nullptr;
 
   // ---- desktop keys and the autoplay bot ----
   // The field's y of the touch line now.
@@ -333,6 +343,12 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Starts the run's tape; returns the audio offset the run plays with (a replay's own).
   int RecordRunStart(int audioOffsetMs);
   void KeepReplay();
+  // Loads the run's music (at the practice speed when there is one), then sets the run up.
+  void LoadMusicAndInit(const std::string& path);
+  void PracticeMusicReady();
+  void ShowPracticeMark();
+  // Keeps only the practice section's tiles, moved to start at 0.
+  void CutToPracticeSection();
   // The notes and music of a song imported from a MIDI file; false when it is not one.
   bool OpenImportedSong(std::string& musicPath);
   void ReturnToPool(OnSNote& note);
@@ -374,6 +390,13 @@ class OnManager : public platform::Component, public platform::Trackable {
   bool poolsMade_ = false;
   uint64_t placed_ = 0;
   uint32_t runFrame_ = 0;
+  double playSpeed_ = 1;
+  // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
+  // index of its first note in the song's own list.
+  double loopStartMs_ = 0;
+  int loopFirstNote_ = 0;
+  bool preparingMusic_ = false;
+  std::unique_ptr<PracticeAudio> practiceAudio_;
   // Lanes are drawn from the run's own source, so a replay lays its tiles out the same.
   platform::Random laneRandom_;
   std::vector<platform::RoutineHandle> errorTimers_;

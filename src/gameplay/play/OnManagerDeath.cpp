@@ -42,7 +42,7 @@ void OnManager::GoDead() {
   }
   platform::MusicPlayer& player = engine_.musicPlayer();
   player.Pause(musicID);
-  player.SeekTo(musicID, static_cast<int>(noteToTouch->time));
+  player.SeekTo(musicID, static_cast<int>(runClock.TrackMsFor(noteToTouch->time + loopStartMs_)));
   blink = true;
   deadTime = kMoveSeconds;
   blinkTime = 0;

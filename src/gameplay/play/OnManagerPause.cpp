@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gameplay/play/OnManager.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Input.h"
@@ -64,6 +65,8 @@ void OnManager::ResumeRun() {
 void OnManager::RestartRun() {
   if (!songData) return;
   platform::Log::Info("Run restarted: " + songData->storeID);
+  // A replay being watched starts again from its beginning.
+  if (Watching()) ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
   StartSong(songData);
 }
 

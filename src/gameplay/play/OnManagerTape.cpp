@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gameplay/play/OnManager.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -27,7 +28,12 @@ int OnManager::RecordRunStart(int audioOffsetMs) {
     header.storeID = songData->storeID;
     header.title = songData->name;
     header.songVersion = songData->version;
-    header.speed = speedModifier;
+    header.speed = playSpeed_;
+    header.practice = practice;
+    if (practice && PracticeSettings::Instance().HasLoop()) {
+      header.loopFromS = PracticeSettings::Instance().loopFromS;
+      header.loopToS = PracticeSettings::Instance().loopToS;
+    }
     header.audioOffsetMs = audioOffsetMs;
     header.laneSeed = seed;
     header.frameStep = engine.options().headless ? MusicClock::kFrameMs / 1000 : 0;

@@ -91,7 +91,7 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
     const bool hold = song && tile->noteIndex >= 0 && tile->noteIndex < NoteCount() &&
                       !song->IsSimple(song->notes[static_cast<size_t>(tile->noteIndex)]);
     // The press's own moment: a replayed press has only its song time.
-    tapSounds.OnHit(engine.notePlayer(), tile->noteIndex, hold, runClock.RealTimeAt(pressMs),
+    tapSounds.OnHit(engine.notePlayer(), tile->noteIndex + loopFirstNote_, hold, runClock.RealTimeAt(pressMs),
                     engine.time().realtimeSinceStartup());
   }
 
@@ -151,7 +151,7 @@ void OnManager::JudgeLift(int id, std::optional<double> liftMs) {
   holdNotes.erase(entry);
   if (importedSong) {
     platform::Engine& engine = engine_;
-    tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex, engine.time().realtimeSinceStartup());
+    tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex + loopFirstNote_, engine.time().realtimeSinceStartup());
   }
   score += tile->score();
   if (anmScoreDisplay) anmScoreDisplay->Play("Score");

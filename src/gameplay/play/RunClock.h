@@ -52,10 +52,13 @@ class RunClock {
   double PreviousFrameMs() const { return previousFrameMs_; }
   double MsAt(double realTime) const { return clock_.MsAt(realTime); }
   double RealTimeAt(double songMs) const { return clock_.RealTimeAt(songMs); }
-  // The position on the music's own track at which the view shows `viewMs`.
-  double MusicMsFor(double viewMs) const { return viewMs + audioOffsetMs_; }
+  // The position on the music's own track at which the view shows `viewMs`. Music played at a
+  // speed is a rendering at that speed: its track runs on real time.
+  double MusicMsFor(double viewMs) const { return viewMs / speed_ + audioOffsetMs_; }
   // The view's song time for a heard position of the music.
-  double ViewMsFor(double musicMs) const { return musicMs - audioOffsetMs_; }
+  double ViewMsFor(double musicMs) const { return (musicMs - audioOffsetMs_) * speed_; }
+  // The track's position of song time `songMs`, without the offset.
+  double TrackMsFor(double songMs) const { return songMs / speed_; }
 
   int AudioOffsetMs() const { return audioOffsetMs_; }
   const DriftStats& Drift() const { return drift_; }

@@ -25,6 +25,7 @@ class RunTape {
   bool playing() const { return playback_ != nullptr; }
   // The replay being played, or null.
   const Replay* playback() const { return playback_.get(); }
+  const std::shared_ptr<const Replay>& playbackShared() const { return playback_; }
   const std::filesystem::path& playbackFrom() const { return from_; }
 
   // While recording: the event, judged at run frame `frame`.

@@ -12,6 +12,8 @@
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/practice/PracticeSettings.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
@@ -102,6 +104,8 @@ void Result::OnSet(const SceneData& data) {
   timing_.outputLatencyReported = player.OutputLatencyReported();
   timing_.replay = (played.Watching() ? played.tape.playbackFrom() : played.replayPath).string();
   timing_.watched = played.Watching();
+  timing_.practice = played.practice;
+  timing_.speed = played.PlaySpeed();
   savesProgress_ = played.SavesProgress();
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
@@ -134,7 +138,19 @@ void Result::DisplaySongResult() {
   report_.notes = noteCount_;
 
   showStar(nStars_);
-  SetText(lbTitle, Utils::Localization::Instance().Get(songCompleted_ ? "result_title" : "result_title_failed"));
+  std::string heading = Utils::Localization::Instance().Get(songCompleted_ ? "result_title" : "result_title_failed");
+  // Practice and replays say so: their result counts for nothing.
+  if (timing_.practice) {
+    heading = PracticeMark(timing_.speed);
+  } else if (timing_.watched) {
+    heading = Utils::Localization::Instance().Get("replay_mark");
+  }
+  SetText(lbTitle, heading);
+  if (btnWatch) btnWatch->SetActive(!report_.replay.empty());
+  if (lbPractice) {
+    lbPractice->SetText(PracticeMark(Uni::PracticeSettings::NextSpeed(Uni::PracticeSettings::Instance().speed, report_.practice)));
+    lbPractice->SetMaxWidth(160);
+  }
   SetText(lbSongName, title_);
   if (lbSongName) lbSongName->SetFontSize(UiKit::FitFontSize(title_, kTitleWidth, kTitleSize, true));
   SetText(lbScore, "0");
@@ -265,7 +281,36 @@ void Result::DoubleDiamondReward() {
   });
 }
 
-void Result::PlayAgaint() { Replay(); }
+void Result::PlayAgaint() {
+  // Playing again from a practice result is a real run again.
+  Uni::PracticeSettings::Instance().active = false;
+  Replay();
+}
+
+std::string Result::PracticeMark(double speed) {
+  std::string mark = Utils::Localization::Instance().Get("practice_mark");
+  if (const size_t at = mark.find("{0}"); at != std::string::npos)
+    mark.replace(at, 3, std::to_string(static_cast<int>(std::lround(speed * 100))));
+  return mark;
+}
+
+void Result::WatchClicked() {
+  std::string why;
+  const std::optional<Uni::Replay> run = report_.replay.empty() ? std::nullopt : Uni::ReplayStore::Load(report_.replay, &why);
+  if (!run) {
+    platform::Log::Warning("Result: nothing to watch: " + why);
+    return;
+  }
+  Uni::ReplayStore::Instance().Queue(std::make_shared<const Uni::Replay>(*run), report_.replay);
+  Replay();
+}
+
+void Result::PracticeClicked() {
+  Uni::PracticeSettings& practice = Uni::PracticeSettings::Instance();
+  practice.speed = Uni::PracticeSettings::NextSpeed(practice.speed, report_.practice);
+  practice.active = true;
+  Replay();
+}
 
 void Result::PlayAgaintAds() {
   ShowRewardVideo(Utils::RewardType::Custom, [alive = lifeToken(), this] {

@@ -54,6 +54,9 @@ struct ResultReport {
   // replay being watched: such a run pays nothing and saves nothing.
   std::string replay;
   bool watched = false;
+  // A practice run and its speed (song time per real time).
+  bool practice = false;
+  double speed = 1;
 };
 
 // Called each time a result screen has shown a run. Empty until someone wants it.
@@ -97,6 +100,9 @@ class Result : public SSController, public platform::Trackable {
   platform::Node* newBest = nullptr;
   platform::Node* btnPlay = nullptr;
   platform::Node* btnPlayAds = nullptr;
+  platform::Node* btnWatch = nullptr;
+  platform::Node* btnPractice = nullptr;
+  platform::Label* lbPractice = nullptr;
   std::vector<platform::Node*> listStar;
   platform::Node* favoriteActive = nullptr;
   // The share button's screenshot post; its caption follows the run shown.
@@ -126,6 +132,12 @@ class Result : public SSController, public platform::Trackable {
   // Bound to buttons.
   void DoubleDiamondReward();
   void PlayAgaint();
+  // The run just shown, watched from its replay.
+  void WatchClicked();
+  // The song again as practice, at the practice speed; a practice result steps the speed up.
+  void PracticeClicked();
+  // "Practice N%" for speed `speed`.
+  static std::string PracticeMark(double speed);
   void PlayAgaintAds();
   void FavoriteClicked();
   void OpenSceneMenu();
@@ -165,6 +177,7 @@ class Result : public SSController, public platform::Trackable {
   uint64_t shownRun_ = 0;
   bool doubled_ = false;
   bool savesProgress_ = true;
+
 };
 
 // "Finish": the result screen's tree and its controller.

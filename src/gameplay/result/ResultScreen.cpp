@@ -2,6 +2,7 @@
 #include "app/config/GameConfigModel.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/result/Result.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
@@ -146,6 +147,16 @@ void BuildScoreCard(Node& root, Result& result) {
   button.SetPressedScale(0.9f);
   button.onClick.Add([r = &result] { r->FavoriteClicked(); });
   BuildShareButton(card, result);
+
+  // The run again, watched from its replay; and the song again as practice.
+  UiButton watch = UiKit::MakeLocalButton(card, "btnWatch", {350, -92, -1}, {170, 70}, kReplayFace, "watch_replay", 30);
+  watch.button->onClick.Add([r = &result] { r->WatchClicked(); });
+  result.btnWatch = watch.node;
+  UiButton practise = UiKit::MakeButton(card, "btnPractice", {350, -10, -1}, {170, 76}, UiPalette::kOrange,
+                                        Result::PracticeMark(Uni::PracticeSettings::kMaxSpeed), 26);
+  practise.button->onClick.Add([r = &result] { r->PracticeClicked(); });
+  result.btnPractice = practise.node;
+  result.lbPractice = practise.label;
 }
 
 void BuildDiamondCard(Node& root, Result& result) {

@@ -306,6 +306,12 @@ void BuildHud(Node& ui, OnManager& m) {
   count.SetSortingOrder(40);
   count.node().SetActive(false);
   m.lbResumeCountdown = &count;
+
+  // Practice and replays say so above the field for the whole run.
+  platform::Label& mark = UiKit::Text(ui, "lbRunMark", {0, 880, 2}, "", 44, UiPalette::kPink, true);
+  mark.SetSortingOrder(40);
+  mark.node().SetActive(false);
+  m.lbRunMark = &mark;
 }
 
 void BuildLoading(Node& ui, OnManager& m) {

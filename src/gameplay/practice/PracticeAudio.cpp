@@ -1,0 +1,86 @@
+#include "gameplay/practice/PracticeAudio.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/audio/stretch/TimeStretch.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/Storage.h"
+#include "song/import/VorbisEncoder.h"
+
+namespace Uni {
+namespace {
+
+std::string FileSafe(const std::string& id) {
+  std::string out;
+  for (char c : id) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+  return out;
+}
+
+}  // namespace
+
+PracticeAudio::~PracticeAudio() { Cancel(); }
+
+std::filesystem::path PracticeAudio::CachePath(const std::string& storeID, int speedPercent) {
+  char name[16];
+  std::snprintf(name, sizeof name, "-%03d.ogg", speedPercent);
+  return platform::Engine::Current().storage().Resolve(std::string(kFolder) + "/" + FileSafe(storeID) + name);
+}
+
+std::string PracticeAudio::Render(const std::filesystem::path& source, const std::filesystem::path& target,
+                                  double speed, std::atomic<float>* progress, const std::atomic<bool>* cancel) {
+  std::string why;
+  const std::optional<platform::StereoPcm> pcm = platform::DecodeAudioFile(source, &why);
+  if (!pcm) return why;
+  const std::optional<platform::StereoPcm> slow = platform::TimeStretch(*pcm, speed, [&](float share) {
+    if (progress) progress->store(0.9f * share);
+    return !(cancel && cancel->load());
+  });
+  if (!slow) return cancel && cancel->load() ? "cancelled" : "the stretch failed";
+  Vellora::KeyRush::Import::VorbisSettings settings;
+  settings.sampleRate = slow->sampleRate;
+  settings.quality = 0.4f;
+  const auto bytes = Vellora::KeyRush::Import::EncodeVorbisStream(slow->samples, settings, &why);
+  if (!bytes) return why;
+  // Storage writes are whole-file renames: safe from this thread, and a cut-off write leaves nothing.
+  if (!platform::Storage(target.parent_path()).WriteAtomic(target, *bytes)) return "cannot write " + target.string();
+  if (progress) progress->store(1);
+  return {};
+}
+
+void PracticeAudio::Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed,
+                          bool inPlace) {
+  Cancel();
+  target_ = target;
+  error_.clear();
+  progress_ = 0;
+  done_ = false;
+  cancel_ = false;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(target, ec)) {
+    progress_ = 1;
+    done_ = true;
+    return;
+  }
+  if (inPlace) {
+    error_ = Render(source, target, speed, &progress_, &cancel_);
+    done_ = true;
+    return;
+  }
+  worker_ = std::thread([this, source, target, speed] {
+    error_ = Render(source, target, speed, &progress_, &cancel_);
+    done_ = true;
+  });
+}
+
+std::optional<std::filesystem::path> PracticeAudio::result() const {
+  if (!done_ || !error_.empty()) return std::nullopt;
+  return target_;
+}
+
+void PracticeAudio::Cancel() {
+  cancel_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+}  // namespace Uni
