@@ -61,9 +61,8 @@ Hub::Connection* Hub::ByPeer(Peer& peer) {
 }
 
 Hub::Connection* Hub::BySid(const std::string& sid) {
-  for (auto& [peer, c] : connections_)
-    if (c.sid == sid) return &c;
-  return nullptr;
+  auto it = bySid_.find(sid);
+  return it == bySid_.end() ? nullptr : it->second;
 }
 
 const Room* Hub::FindRoom(const std::string& id) const {
@@ -76,6 +75,7 @@ void Hub::Connected(Peer& peer, ConnectInfo info, int64_t nowMs) {
   c.peer = &peer;
   c.info = std::move(info);
   c.sid = "s" + std::to_string(nextSid_++);
+  bySid_[c.sid] = &c;
   c.tokens = 2.0 * options_.requestsPerSecond;
   c.tokensAtMs = nowMs;
   ++metrics_.connectionsOpened;
@@ -85,6 +85,7 @@ void Hub::Disconnected(Peer& peer, int64_t nowMs) {
   auto it = connections_.find(&peer);
   if (it == connections_.end()) return;
   Connection c = std::move(it->second);
+  bySid_.erase(c.sid);
   connections_.erase(it);
   std::erase_if(queue_, [&](const Waiter& w) { return w.sid == c.sid; });
   if (c.roomId.empty()) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,7 @@ class Hub {
   TokenSigner signer_;
   Metrics& metrics_;
   std::map<Peer*, Connection> connections_;
+  std::unordered_map<std::string, Connection*> bySid_;  // every announcement looks players up by sid
   std::map<std::string, Room> rooms_;
   std::map<std::string, std::string> codes_;  // invitation code -> room id
   std::vector<Waiter> queue_;
