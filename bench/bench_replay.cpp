@@ -23,7 +23,7 @@ Replay DenseRun(double seconds, double tilesPerSecond) {
     r.events.push_back({.kind = Kind::Press, .frame = frame, .finger = 200 + i % 64, .x = -405.f + 270.f * (i % 4),
                         .y = 700.f + static_cast<float>(ms), .viewY = 0.25f, .ms = ms + 3.25, .hasMs = true});
     r.events.push_back({.kind = Kind::Lift, .frame = frame + 2, .finger = 200 + i % 64, .ms = ms + 36.5, .hasMs = true});
-    if (i == tiles / 2) r.events.push_back({.kind = Kind::Continue, .frame = frame + 200});
+    if (i == tiles / 2) r.events.push_back({.kind = Kind::Continue, .frame = frame + 5});
   }
   r.events.push_back({.kind = Kind::End, .frame = static_cast<uint32_t>(150 + seconds * 60 + 300)});
   return r;

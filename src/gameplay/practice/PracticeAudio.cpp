@@ -3,28 +3,19 @@
 #include <cctype>
 #include <cstdio>
 
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/stretch/TimeStretch.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Storage.h"
 #include "song/import/VorbisEncoder.h"
 
 namespace Uni {
-namespace {
-
-std::string FileSafe(const std::string& id) {
-  std::string out;
-  for (char c : id) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
-  return out;
-}
-
-}  // namespace
-
 PracticeAudio::~PracticeAudio() { Cancel(); }
 
 std::filesystem::path PracticeAudio::CachePath(const std::string& storeID, int speedPercent) {
   char name[16];
   std::snprintf(name, sizeof name, "-%03d.ogg", speedPercent);
-  return platform::Engine::Current().storage().Resolve(std::string(kFolder) + "/" + FileSafe(storeID) + name);
+  return platform::Engine::Current().storage().Resolve(std::string(kFolder) + "/" + ReplayStore::FileSafe(storeID) + name);
 }
 
 std::string PracticeAudio::Render(const std::filesystem::path& source, const std::filesystem::path& target,

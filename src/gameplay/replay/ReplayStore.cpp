@@ -20,13 +20,6 @@ constexpr const char* kRunPrefix = "run-";
 constexpr const char* kBestPrefix = "best-";
 constexpr const char* kExtension = ".krr";
 
-// A song id as a file name: imported ids are the player's own text.
-std::string FileSafe(const std::string& id) {
-  std::string out;
-  for (char c : id) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
-  return out.empty() ? "_" : out;
-}
-
 // The numbered runs in the folder, oldest first.
 std::vector<std::pair<long, fs::path>> Runs(const fs::path& folder) {
   std::vector<std::pair<long, fs::path>> runs;
@@ -44,6 +37,13 @@ std::vector<std::pair<long, fs::path>> Runs(const fs::path& folder) {
 }
 
 }  // namespace
+
+// Imported ids are the player's own text.
+std::string ReplayStore::FileSafe(const std::string& id) {
+  std::string out;
+  for (char c : id) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+  return out.empty() ? "_" : out;
+}
 
 ReplayStore& ReplayStore::Instance() { return platform::Engine::Current().Service<ReplayStore>(); }
 

@@ -25,6 +25,8 @@ class ReplayStore {
   // The newest run kept for `storeID`, if there is one.
   std::optional<std::filesystem::path> LastOf(const std::string& storeID) const;
   static std::optional<Replay> Load(const std::filesystem::path& path, std::string* error = nullptr);
+  // A song id as a file name: letters, digits, '_' and '-' kept, anything else '_'.
+  static std::string FileSafe(const std::string& id);
 
   // The next run of the replay's song plays it back instead of taking input.
   void Queue(std::shared_ptr<const Replay> replay, std::filesystem::path from);
