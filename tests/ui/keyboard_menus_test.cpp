@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ads/AdHelper.h"
+#include "app/data/Localization.h"
+#include "platform/render/Label.h"
 #include "panels_fixture.h"
 #include "platform/services/ads/LocalAdNetwork.h"
 #include "platform/ui/FocusNavigator.h"
@@ -101,6 +103,21 @@ TEST_F(KeyboardMenusTest, BackDuringAnAdIsTheAdsAlone) {
   Frames(30);
   EXPECT_EQ(FrontPopup(), under) << "the exit question never opens behind an ad, nor does the back key go under it";
   EXPECT_TRUE(watched);
+}
+
+TEST_F(KeyboardMenusTest, AnAdSpeaksThePlayersLanguage) {
+  RestartEngine();
+  GameBoot(game(), {.offline = true, .services = {.adFill = platform::AdFill::Always, .autoCloseAds = false}});
+  ASSERT_TRUE(BootToHome());
+  CloseAllPopups();
+  Frames(120);
+  Vellora::Utils::Localization::Instance().SelectLanguage("Russian");
+  Vellora::Utils::AdHelper::Instance()->ShowRewardVideo(Vellora::Utils::RewardType::Ruby, [] {});
+  ASSERT_TRUE(Until([] { return SSSceneManager::AdOnScreen() != nullptr; }));
+  auto* ad = game().scene().FindComponent<platform::LocalAdView>();
+  ASSERT_NE(ad, nullptr);
+  EXPECT_EQ(ad->node().Find("Panel/Title")->GetComponent<platform::Label>()->text(), "Реклама");
+  EXPECT_EQ(ad->captionLabel()->text(), "Досмотрите до конца, чтобы получить награду");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/ads/AdHelper.h"
 #include "app/audio/AudioEffect.h"
+#include "app/data/Localization.h"
 #include "app/ports/UiPort.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -63,6 +64,10 @@ void WireGameServices(platform::Engine& engine, const ServiceWiringOptions& opti
   if (platform::LocalAdNetwork* network = platform::LocalAdNetwork::Current()) {
     if (options.adFill) network->SetFill(*options.adFill);
     network->settings().autoClose = options.autoCloseAds;
+    network->settings().text = [](const std::string& key) {
+      const Utils::Localization& texts = Utils::Localization::Instance();
+      return texts.HasKey(key) ? texts.Get(key) : std::string();
+    };
   }
 }
 

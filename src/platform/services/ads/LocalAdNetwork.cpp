@@ -121,6 +121,7 @@ LocalAdView::LocalAdView(LocalAdKind kind, const LocalAdSettings& settings, Clos
       length_(kind == LocalAdKind::RewardedVideo ? settings.rewardedSeconds : settings.interstitialSeconds),
       closableAfter_(kind == LocalAdKind::RewardedVideo ? length_ : settings.interstitialClosableAfter),
       autoClose_(settings.autoClose),
+      text_(settings.text),
       onClose_(std::move(onClose)) {}
 
 bool LocalAdView::closable() const { return !closed_ && elapsed_ + kEpsilon >= closableAfter_; }
@@ -148,18 +149,20 @@ void LocalAdView::Build() {
 
   Node& title = panel.AddChild("Title");
   title.SetLocalPosition({0, 520, 0});
-  title.AddComponent<Label>(kTitle, 76, Color{1, 1, 1, 1}).SetFontStyle(FontStyle::Bold);
+  title.AddComponent<Label>(Text("ad_title", kTitle), 76, Color{1, 1, 1, 1}).SetFontStyle(FontStyle::Bold);
 
   Node& kindLabel = panel.AddChild("Kind");
   kindLabel.SetLocalPosition({0, 430, 0});
-  kindLabel.AddComponent<Label>(kind_ == LocalAdKind::RewardedVideo ? "Rewarded video" : "Interstitial", 42,
+  kindLabel.AddComponent<Label>(kind_ == LocalAdKind::RewardedVideo ? Text("ad_rewarded", "Rewarded video")
+                                                                    : Text("ad_interstitial", "Interstitial"),
+                                42,
                                 Color::Rgb(0x9aa3c7));
 
   Node& art = panel.AddChild("Art");
   art.SetLocalPosition({0, 120, 0});
   art.AddComponent<Sprite>(Vec2{760, 460}, Color::Rgb(0x3f51b5), 32).SetSortingOrder(2);
   Node& artText = art.AddChild("Text");
-  artText.AddComponent<Label>("Sample ad", 64, Color{1, 1, 1, 0.9f});
+  artText.AddComponent<Label>(Text("ad_sample", "Sample ad"), 64, Color{1, 1, 1, 0.9f});
 
   Node& countdown = panel.AddChild("Countdown");
   countdown.SetLocalPosition({0, -230, 0});
@@ -169,6 +172,7 @@ void LocalAdView::Build() {
   Node& caption = panel.AddChild("Caption");
   caption.SetLocalPosition({0, -330, 0});
   caption_ = &caption.AddComponent<Label>("", 40, Color::Rgb(0xc5cae9));
+  caption_->SetMaxWidth(820);  // longer languages wrap inside the panel
 
   // In front of the backdrop (nearer the camera), so the close button wins the hit test.
   Node& close = panel.AddChild("Close");
@@ -179,9 +183,14 @@ void LocalAdView::Build() {
   closeButton_->SetInteractable(false);
   closeButton_->onClick.Add([this] { Close(); });
   Node& closeText = close.AddChild("Text");
-  closeText.AddComponent<Label>("Close", 52, Color{1, 1, 1, 1}).SetFontStyle(FontStyle::Bold);
+  closeText.AddComponent<Label>(Text("btn_close", "Close"), 52, Color{1, 1, 1, 1}).SetFontStyle(FontStyle::Bold);
 
   Refresh();
+}
+
+std::string LocalAdView::Text(const std::string& key, const char* english) const {
+  std::string text = text_ ? text_(key) : std::string();
+  return text.empty() ? english : text;
 }
 
 void LocalAdView::Refresh() {
@@ -189,9 +198,10 @@ void LocalAdView::Refresh() {
   countdown_->SetText(std::to_string(static_cast<int>(std::ceil(remaining - kEpsilon))));
   const bool ended = remaining <= kEpsilon;
   if (kind_ == LocalAdKind::RewardedVideo)
-    caption_->SetText(ended ? "Reward earned" : "Watch to the end for your reward");
+    caption_->SetText(ended ? Text("ad_reward_earned", "Reward earned")
+                            : Text("ad_watch_to_end", "Watch to the end for your reward"));
   else
-    caption_->SetText(ended ? "Ad finished" : "The ad ends in a moment");
+    caption_->SetText(ended ? Text("ad_finished", "Ad finished") : Text("ad_ends_soon", "The ad ends in a moment"));
   closeButton_->SetInteractable(closable());
 }
 

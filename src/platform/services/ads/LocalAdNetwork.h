@@ -32,6 +32,8 @@ struct LocalAdSettings {
   float loadSeconds = 0.5f;
   // Close each ad as soon as the player could (unattended runs).
   bool autoClose = false;
+  // The player's language for the ad's texts, by key; unset (or an empty answer), the English given.
+  std::function<std::string(const std::string& key)> text;
 };
 
 enum class LocalAdKind { Interstitial, RewardedVideo };
@@ -64,11 +66,13 @@ class LocalAdView : public Component, public Trackable {
  private:
   void Build();
   void Refresh();
+  std::string Text(const std::string& key, const char* english) const;
 
   LocalAdKind kind_;
   double length_;
   double closableAfter_;
   bool autoClose_;
+  std::function<std::string(const std::string&)> text_;
   CloseHandler onClose_;
   double elapsed_ = 0;
   bool closed_ = false;
