@@ -1,8 +1,11 @@
 // How closely the play view keeps to the music: the longest shipped song played by the bot,
 // headless, with the simulated music clock at 1.0, 1.002 and 0.998 times real time, and with one
 // stalled frame of 100 or 250 ms (counted as the window counts it, at most 0.1 s, while the music
-// goes on). Prints the drift between the view's song time and the music heard (max and mean ms,
-// outside the 2 frames after a snap) and whether every tile was hit. Target: max <= 5, mean <= 1.
+// goes on). The music plays on the headless frontend's simulated device, so "heard" is what its
+// listener hears, behind whole buffers handed over up to 3 ms late and its output latency. Prints
+// the drift between the view's song time and the music heard (max and mean ms, outside the 2
+// frames after a snap) and whether every tile was hit. Target: max <= 5, mean <= 2 (the late
+// hand-overs alone leave about 1.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
