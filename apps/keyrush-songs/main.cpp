@@ -2,6 +2,7 @@
 // reads a MIDI or track-text file directly, runs the build to its end on a headless engine and
 // prints the level and every tile as JSON.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/data/GameManager.h"
 #include "app/data/StoreDataModel.h"
 #include "keyrush/Version.h"
 #include "platform/core/Engine.h"
@@ -23,6 +25,7 @@
 #include "platform/storage/Resources.h"
 #include "platform/storage/Storage.h"
 #include "song/cache/TileCacheFormat.h"
+#include "song/difficulty/SongDifficulty.h"
 #include "song/downloader/AssetDownloader.h"
 #include "song/loader/SongLoader.h"
 #include "song/midi/MidiParser.h"
@@ -55,6 +58,13 @@ Loads a song, builds its tiles and prints the level and the tile list as JSON.
   --quiet               print no JSON
   --help                this text
   --version             the version of the build
+
+"difficulty" rates how hard the song plays, from the tiles the play screen lays out (a catalogue
+song's shipped note file when it has one, else the tiles built here); docs/difficulty.md explains:
+  value = 0.8 tilesPerSecond + 0.4 peakTilesPerSecond + 3 quickMoves + 1 holds + 2 overHolds,
+  rounded to one decimal, within 0.5 to 10. tilesPerSecond over the whole song; peak in its busiest
+  5 s; quickMoves the share of steps to the next tile under 300 ms; holds the share of hold tiles;
+  overHolds the share of tiles that start while a hold is still held.
 
 A songURL without a scheme names a file under the assets' streaming/ folder.
 Exit status: 0 when every song built, 1 when one failed, 2 for a bad command line.
@@ -99,6 +109,7 @@ struct Result {
   TileList tiles;
   std::string error;
   bool done = false;
+  bool fromCatalogue = false;
 };
 
 nlohmann::json TileJson(const TileData& t) {
@@ -117,8 +128,35 @@ nlohmann::json TileJson(const TileData& t) {
           {"notes", notes}};
 }
 
+// The play screen's own note file for a catalogue song, else the tiles built here.
+nlohmann::json DifficultyJson(const Result& r, platform::Engine& engine) {
+  std::vector<DifficultyTile> tiles;
+  std::string from = "tiles";
+  const auto noteFile = r.song && r.fromCatalogue
+                            ? engine.resources().LoadText(GameManager::BuiltinResourceName("Mp3Source/" + r.song->storeID + "_imported"))
+                            : std::nullopt;
+  if (auto parsed = noteFile ? TilesOfNoteFile(*noteFile) : std::nullopt) {
+    tiles = std::move(parsed->tiles);
+    from = "note file";
+  } else {
+    for (const TileData& t : r.tiles) {
+      const bool hold = t.type == TileType::LongNoteHead || t.type == TileType::LongNote;
+      tiles.push_back({t.startTime * 1000.0, t.duration * 1000.0, hold});
+    }
+  }
+  const SongDifficulty d = RateDifficulty(tiles);
+  auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+  return {{"value", d.value},
+          {"from", from},
+          {"tilesPerSecond", round3(d.tilesPerSecond)},
+          {"peakTilesPerSecond", round3(d.peakTilesPerSecond)},
+          {"quickMoves", round3(d.quickMoves)},
+          {"holds", round3(d.holds)},
+          {"overHolds", round3(d.overHolds)}};
+}
+
 // Pretty at the top, one line per tile, so that a song reads tile by tile.
-std::string ResultText(const Result& r, const std::string& indent) {
+std::string ResultText(const Result& r, const std::string& indent, platform::Engine& engine) {
   nlohmann::json level = {{"BPM", r.level->BPM},
                           {"tickPerQuarterNote", r.level->tickPerQuarterNote},
                           {"denominator", r.level->denominator},
@@ -127,6 +165,7 @@ std::string ResultText(const Result& r, const std::string& indent) {
   out += indent + "  \"song\": " + (r.song ? nlohmann::json(*r.song).dump() : "null") + ",\n";
   out += indent + "  \"source\": " + nlohmann::json(r.source).dump() + ",\n";
   out += indent + "  \"level\": " + level.dump() + ",\n";
+  out += indent + "  \"difficulty\": " + DifficultyJson(r, engine).dump() + ",\n";
   out += indent + "  \"tileCount\": " + std::to_string(r.tiles.size()) + ",\n";
   out += indent + "  \"tiles\": [";
   for (size_t k = 0; k < r.tiles.size(); ++k)
@@ -394,6 +433,7 @@ int main(int argc, char** argv) {
       }
       for (const auto& song : songs) {
         Result r;
+        r.fromCatalogue = true;
         r.catalogueUrl = song->songURL;
         ResolveSongUrl(*song, engine.resources());
         r.song = song;
@@ -416,7 +456,7 @@ int main(int argc, char** argv) {
       }
       if (!o.writeCache.empty() && !WriteCache(r, o.writeCache)) status = 1;
       if (out.size() > 2) out += ",\n";
-      out += ResultText(r, o.all ? "  " : "");
+      out += ResultText(r, o.all ? "  " : "", engine);
     }
     out += o.all ? "\n]\n" : "\n";
     if (!o.quiet && (o.all || status == 0)) std::cout << out;

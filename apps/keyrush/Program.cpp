@@ -70,6 +70,9 @@ nlohmann::ordered_json ReportJson(const ResultReport& r) {
   j["hitOffsetMs"] = {{"mean", ms(r.hitOffsetMeanMs)}, {"spread", ms(r.hitOffsetSpreadMs)}};
   j["drift"] = {{"maxMs", ms(r.driftMaxMs)}, {"meanMs", ms(r.driftMeanMs)}, {"samples", r.driftSamples},
                 {"snaps", r.driftSnaps}};
+  j["maxCombo"] = r.maxCombo;
+  j["accuracy"] = ms(r.accuracy);
+  j["topPlace"] = r.topPlace;
   j["outputLatencyMs"] = ms(r.outputLatencyMs);
   j["outputLatencyReported"] = r.outputLatencyReported;
   if (r.practice) {

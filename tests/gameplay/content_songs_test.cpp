@@ -44,7 +44,7 @@ float EndMs(const Uni::OnSSong& song) { return song.notes.back().timeMs + song.n
 
 TEST_F(ShippedSongsTest, EveryCatalogueSongHasANoteFileThatPlaysAndAudioAsLongAsItsTune) {
   const auto songs = Catalogue();
-  ASSERT_GE(songs.size(), 8u);
+  ASSERT_GE(songs.size(), 30u);
   for (const SongPtr& entry : songs) {
     const std::string& id = entry->storeID;
     auto song = NoteFile(id);
@@ -98,6 +98,13 @@ TEST_F(ShippedSongsTest, DifficultyClimbsFromTheEasySongsToTheHardOnes) {
       {"kr_swan_lake", Tier::Easy},       {"kr_jingle_bells", Tier::Easy}, {"kr_frere_jacques", Tier::Easy},
       {"kr_ode_to_joy", Tier::Easy},      {"kr_minuet_in_g", Tier::Medium}, {"kr_fur_elise", Tier::Hard},
       {"kr_turkish_march", Tier::Hard},
+      {"kr_silent_night", Tier::Easy},    {"kr_amazing_grace", Tier::Easy}, {"kr_brahms_lullaby", Tier::Easy},
+      {"kr_mary_lamb", Tier::Easy},       {"kr_row_your_boat", Tier::Easy}, {"kr_london_bridge", Tier::Easy},
+      {"kr_o_christmas_tree", Tier::Easy}, {"kr_deck_the_halls", Tier::Easy}, {"kr_auld_lang_syne", Tier::Easy},
+      {"kr_when_the_saints", Tier::Easy}, {"kr_new_world_largo", Tier::Easy}, {"kr_scarborough_fair", Tier::Easy},
+      {"kr_oh_susanna", Tier::Easy},      {"kr_we_wish_you", Tier::Medium}, {"kr_mountain_king", Tier::Medium},
+      {"kr_can_can", Tier::Medium},       {"kr_korobeiniki", Tier::Medium}, {"kr_yankee_doodle", Tier::Hard},
+      {"kr_william_tell", Tier::Hard},    {"kr_flight_bumblebee", Tier::Hard},
   };
   struct Measured {
     std::string id;

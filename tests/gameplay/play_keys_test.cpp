@@ -207,3 +207,48 @@ TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
 
 }  // namespace
 }  // namespace play_test
+
+namespace play_test {
+namespace {
+
+TEST_F(PlayKeysTest, RAndAHeldBackspaceRestartTheRunButNotFromAPopupOrWhenRIsALaneKey) {
+  StartGame();
+  OnManager& m = Open(AddSong("restart", 120, Taps(12, 500)));
+  const auto hitTwoAndCount = [&] {
+    EXPECT_TRUE(Until([&m] { return m.loadedData; }));
+    StartWithKey(m, kLetters);
+    EXPECT_TRUE(m.started);
+    for (int i = 0; i < 2; ++i) HitNext(m);
+    return m.nTiles;
+  };
+  ASSERT_EQ(hitTwoAndCount(), 2);
+  PressKey(Key::R);
+  ReleaseKey(Key::R);
+  Frames(2);
+  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_FALSE(m.started);
+
+  // A short Backspace is nothing; one held for most of a second starts again.
+  ASSERT_EQ(hitTwoAndCount(), 2);
+  PressKey(Key::Backspace);
+  Frames(10);
+  ReleaseKey(Key::Backspace);
+  EXPECT_EQ(m.nTiles, 2);
+  PressKey(Key::Backspace);
+  Frames(static_cast<int>(LaneKeys::kRestartHoldSeconds * 60) + 2);
+  ReleaseKey(Key::Backspace);
+  EXPECT_EQ(m.nTiles, 0);
+
+  // Over the pause popup R belongs to the popup.
+  ASSERT_EQ(hitTwoAndCount(), 2);
+  PressKey(Key::Space);
+  ReleaseKey(Key::Space);
+  Frames(30);
+  ASSERT_NE(Frontmost(), stack().CurrentScreen());
+  PressKey(Key::R);
+  ReleaseKey(Key::R);
+  EXPECT_EQ(m.nTiles, 2);
+}
+
+}  // namespace
+}  // namespace play_test

@@ -8,7 +8,10 @@
 #include "platform/core/Input.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Animation.h"
+#include "gameplay/result/RunStats.h"
+#include "profile/highscore/LocalTopScores.h"
 #include "profile/social/SocialPost.h"
+#include "ui/screens/UiKit.h"
 #include "profile/songs/SongManager.h"
 #include "result_fixture.h"
 #include "ui/navigation/MainMenuTypes.h"
@@ -274,6 +277,67 @@ TEST_F(ResultTest, ButtonsSlideInAfterASecond) {
   StepSeconds(kResultSettled);
   EXPECT_EQ(buttons->alpha(), 1.f);
   EXPECT_EQ(result.anmEffectMoveButton->currentClip(), Result::kButtonsAnimation);
+}
+
+}  // namespace
+}  // namespace result_test
+
+namespace result_test {
+namespace {
+
+using Vellora::Utils::LocalTopScores;
+
+TEST_F(ResultTest, TimingShowsAsAHistogramFromEarlyToLateBesideComboAndAccuracy) {
+  Uni::OnManager& run = MakeRun(500, 2, 10, 10);
+  run.hits.perfect = 8;
+  run.hits.great = 2;
+  // Four on the beat, two 30 ms early, single ones later; one far out lands in the last bin.
+  run.hits.offsetsMs = {-30, -31, 0, 1, 2, 3, 12, 40, 60, 200};
+  run.hits.maxCombo = 7;
+  Result& result = ShowResult(run);
+  StepSeconds(kResultSettled);
+  EXPECT_EQ(result.lbCombo->text(), "Max combo 7");
+  EXPECT_EQ(result.lbAccuracy->text(), "Accuracy 94.0 %");  // (8 + 0.7 x 2) of 10
+  ASSERT_EQ(result.histogramBars.size(), static_cast<size_t>(Vellora::KeyRush::OffsetHistogram::kBins));
+  auto height = [&](int bin) { return result.histogramBars[static_cast<size_t>(bin)]->localScale().y; };
+  EXPECT_FLOAT_EQ(height(10), Result::kHistogramHeight);
+  EXPECT_FLOAT_EQ(height(7), Result::kHistogramHeight / 2);
+  EXPECT_FLOAT_EQ(height(20), Result::kHistogramHeight / 4);
+  EXPECT_FLOAT_EQ(height(0), 4);  // an empty bin keeps a sliver on the axis
+  EXPECT_LT(result.histogramBars[7]->localPosition().x, result.histogramBars[10]->localPosition().x);
+  EXPECT_EQ(result.Report().maxCombo, 7);
+  EXPECT_DOUBLE_EQ(result.Report().accuracy, 94);
+}
+
+TEST_F(ResultTest, TheSongsTopTenListsScoreDateAndSpeedWithThisRunMarked) {
+  // 2027-01-02 12:00 UTC: that date in every time zone within 11 hours of it.
+  constexpr int64_t kDay = 1798891200;
+  for (int score : {900, 700, 300}) LocalTopScores::Instance().Record(song->storeID, {score, 3, kDay, 1.0});
+  LocalTopScores::Instance().Record(song->storeID, {100, 1, kDay, 0.75});
+  Result& result = ShowRun(500, 2, 10, 10);
+  StepSeconds(kResultSettled);
+  ASSERT_EQ(result.topRuns.size(), 10u);
+  EXPECT_EQ(result.Report().topPlace, 3);
+  EXPECT_EQ(result.topRuns[0]->text(), "1.  900  2027-01-02  1.0\u00d7");
+  EXPECT_EQ(result.topRuns[1]->text(), "2.  700  2027-01-02  1.0\u00d7");
+  EXPECT_EQ(result.topRuns[2]->text().rfind("3.  500  ", 0), 0u) << result.topRuns[2]->text();
+  EXPECT_EQ(result.topRuns[4]->text(), "5.  100  2027-01-02  0.75\u00d7");
+  EXPECT_EQ(result.topRuns[5]->text(), "6.  -");
+  EXPECT_EQ(result.topRuns[2]->color(), Vellora::KeyRush::UiPalette::kAccent);
+  EXPECT_EQ(result.topRuns[1]->color(), Vellora::KeyRush::UiPalette::kText);
+  // The list is the device's own: it outlives the screen.
+  EXPECT_EQ(LocalTopScores::Instance().Top(song->storeID).size(), 5u);
+}
+
+TEST_F(ResultTest, RPlaysTheSongAgainFromTheResultScreen) {
+  ShowRun(300, 1, 12, 30);
+  StepSeconds(kResultSettled);
+  engine().input().PushKey(platform::Key::R, true);
+  StepFrames(1);
+  engine().input().PushKey(platform::Key::R, false);
+  Settle();
+  ASSERT_EQ(gameplayOpens.size(), 1u);
+  EXPECT_EQ(stack().CurrentScreen(), "OnManager");
 }
 
 }  // namespace

@@ -46,12 +46,16 @@ TEST(KeyRushSongs, PrintsEveryShippedSongAndTheSecondLoadOfAMidiSongComesFromThe
   const ToolRun first = Songs(common);
   ASSERT_EQ(first.status, 0) << first.out;
   const auto songs = nlohmann::json::parse(first.out);
-  ASSERT_EQ(songs.size(), 10u);  // every catalogue song ships a MIDI or track-text note file
+  ASSERT_GE(songs.size(), 30u);  // every catalogue song ships a MIDI or track-text note file
   std::map<std::string, std::string> sources;
   for (const auto& song : songs) {
     const std::string id = song.at("song").at("storeID");
     sources[id] = song.at("source");
     EXPECT_GT(song.at("tileCount").get<int>(), 30) << id;
+    // Rated from the play screen's own note file, on the scale's range.
+    EXPECT_EQ(song.at("difficulty").at("from"), "note file") << id;
+    EXPECT_GE(song.at("difficulty").at("value").get<double>(), 0.5) << id;
+    EXPECT_LE(song.at("difficulty").at("value").get<double>(), 10) << id;
     EXPECT_EQ(song.at("tiles").size(), song.at("tileCount").get<size_t>());
     const auto& tiles = song.at("tiles");
     for (size_t t = 0; t < tiles.size(); ++t) {

@@ -294,11 +294,14 @@ TEST_F(SongListActionsTest, ThePremiumAndFavouriteListsEndWithAnEmptySlot) {
   SongListView& list = List(SongListType::Premium);
   ASSERT_EQ(list.Songs().size(), premium);
   EXPECT_EQ(list.list->itemCount(), static_cast<int>(premium) + 1);
+  EXPECT_TRUE(Shown(list.RowView(0)->content));
+  // The padding is the last slot: scroll down to it.
+  list.list->ScrollTo(static_cast<int>(premium));
+  Frames(2);
   SongItemView* padding = list.RowView(static_cast<int>(premium));
   ASSERT_NE(padding, nullptr);
   EXPECT_EQ(padding->Song(), nullptr);
   EXPECT_FALSE(Shown(padding->content));
-  EXPECT_TRUE(Shown(list.RowView(0)->content));
 }
 
 TEST_F(SongListActionsTest, ARunLeftForTheSongListDoesNotBlockTheNextPlay) {

@@ -116,7 +116,9 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
       break;
     }
     case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      input.PushPointer(MousePoint(e.motion.x, e.motion.y, windowHeight));
+      if (!mouseDown_) break;
       mousePosition_ = MousePoint(e.motion.x, e.motion.y, windowHeight);
       input.PushTouch(kMouseFinger, mousePosition_, TouchPhase::Moved, time);
       break;
@@ -172,6 +174,9 @@ SdlEventEffects SdlInputTranslator::Translate(const SDL_Event& e, int windowWidt
 
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
+        case SDL_WINDOWEVENT_LEAVE:
+          input.PushPointer(std::nullopt);
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           CancelAll(input, time);
           out.paused = true;

@@ -63,6 +63,9 @@ struct HitStats {
   int great = 0;
   int cool = 0;
   std::vector<double> offsetsMs;
+  // Tiles hit in a row, and the most of the run; a death breaks the row.
+  int combo = 0;
+  int maxCombo = 0;
   double meanMs() const;
   // The standard deviation of the offsets.
   double spreadMs() const;

@@ -31,6 +31,7 @@ constexpr float kCelebrationSeconds = 4;
 void OnManager::GoDead() {
   paused = true;
   dead = true;
+  hits.combo = 0;
   tapSounds.Stop(engine_.notePlayer());
   deadStatus = DeadStatus::MOVING;
   if (!noteToTouch) {

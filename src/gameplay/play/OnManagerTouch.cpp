@@ -102,6 +102,7 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
   }
   const double offsetMs = pressMs - tile->time;
   hits.offsetsMs.push_back(offsetMs);
+  hits.maxCombo = std::max(hits.maxCombo, ++hits.combo);
   if (hitMarks) hitMarks->Show(offsetMs);
   try {
     ShowJudgement(m);

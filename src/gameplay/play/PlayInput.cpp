@@ -60,10 +60,27 @@ void LaneKeys::ShowHints() {
   }
 }
 
+bool LaneKeys::QuickRestart(platform::Input& input) {
+  const double now = platform::Engine::Current().time().realtimeSinceStartup();
+  if (input.GetKeyDown(Key::Backspace)) backspaceSince_ = now;
+  if (!input.GetKey(Key::Backspace)) backspaceSince_ = -1;
+  const bool r = input.GetKeyDown(Key::R) && std::find(keys_.begin(), keys_.end(), Key::R) == keys_.end();
+  const bool held = backspaceSince_ >= 0 && now - backspaceSince_ >= kRestartHoldSeconds;
+  if (!r && !held) return false;
+  // From the run itself only, as the pause keys.
+  if (!gameplay->CanPause() || !Vellora::KeyRush::SSSceneManager::HasInstance() ||
+      !Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
+    return false;
+  backspaceSince_ = -1;
+  gameplay->RestartRun();
+  return true;
+}
+
 void LaneKeys::Update() {
   if (!gameplay) return;
   ShowHints();
   platform::Input& input = EngineInput();
+  if (QuickRestart(input)) return;
   // Space and P pause, from the run itself only: over a popup they belong to the popup.
   if ((input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::P)) && gameplay->CanPause() &&
       Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())

@@ -3,7 +3,8 @@
 // makes (platform::Input), so they never bypass the touch handling:
 // - LaneKeys: the player's four lane keys (D F J K unless changed on the settings panel) and the
 //   arrow keys Left Down Up Right press lanes 0..3; a key held is a finger held, so holds work.
-//   The keys show as letters under the lanes until a few seconds into the run.
+//   The keys show as letters under the lanes until a few seconds into the run. R or a held
+//   Backspace restarts the run.
 // - AutoPlay: when the play request asks for it, a bot presses each tile as its bottom reaches
 //   the touch line and holds long tiles to their end.
 #include <array>
@@ -28,6 +29,8 @@ class LaneKeys : public platform::Component {
   static constexpr int kFirstFinger = 100;  // letters 100..103, arrows 104..107
 
   static constexpr float kHintSeconds = 3;
+  // R (unless it is a lane key), or Backspace held this long, starts the song again at once.
+  static constexpr double kRestartHoldSeconds = 0.6;
 
   OnManager* gameplay = nullptr;
   // The letters under the lanes, lane 0 first.
@@ -42,7 +45,9 @@ class LaneKeys : public platform::Component {
 
  private:
   void ShowHints();
+  bool QuickRestart(platform::Input& input);
   std::array<platform::Key, 8> keys_{};
+  double backspaceSince_ = -1;
   double startedAt_ = -1;
   struct Held {
     int finger;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <ctime>
 #include <vector>
 
 #include "app/ads/AdHelper.h"
@@ -12,23 +17,28 @@
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/result/RunStats.h"
+#include "platform/core/Input.h"
 #include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
+#include "platform/core/WallClock.h"
 #include "platform/render/Label.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TweenValue.h"
 #include "profile/highscore/HighScoreManager.h"
+#include "profile/highscore/LocalTopScores.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/SocialPost.h"
 #include "profile/songs/SongManager.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/screens/UiKit.h"
+#include "ui/stack/SSSceneManager.h"
 
 namespace Vellora::KeyRush {
 namespace {
@@ -41,6 +51,8 @@ using Utils::ScoreType;
 
 constexpr float kTitleWidth = 900;
 constexpr float kTitleSize = 80;
+constexpr float kStatsWidth = 420;
+constexpr float kStatsFont = 30;
 
 void SetActive(platform::Node* node, bool active) {
   if (node) node->SetActive(active);
@@ -99,6 +111,9 @@ void Result::OnSet(const SceneData& data) {
   timing_.driftMeanMs = played.runClock.Drift().meanMs();
   timing_.driftSamples = played.runClock.Drift().samples;
   timing_.driftSnaps = played.runClock.Drift().snaps;
+  timing_.maxCombo = played.hits.maxCombo;
+  timing_.accuracy = AccuracyPercent(played.hits.perfect, played.hits.great, played.hits.cool, noteCount_);
+  offsetsMs_ = played.hits.offsetsMs;
   const platform::MusicPlayer& player = platform::Engine::Current().musicPlayer();
   timing_.outputLatencyMs = player.OutputLatencyMs();
   timing_.outputLatencyReported = player.OutputLatencyReported();
@@ -170,6 +185,7 @@ void Result::DisplaySongResult() {
     if (btnX2Diamond) btnX2Diamond->node().SetActive(false);
     report_.bestScore = HighScoreManager::Instance().GetHighScore(report_.storeID, ScoreType::Score);
   }
+  ShowTopRuns();
   if (songData_) Utils::AnalyticsHelper::Instance().LogSongEnd(*songData_, nStars_, 0);
 
   report_.diamonds = numDiamondReward;
@@ -179,19 +195,58 @@ void Result::DisplaySongResult() {
 void Result::ShowBreakdown() {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto whole = [](double v) { return std::to_string(std::lround(v)); };
-  auto fill = [](std::string text, const std::vector<std::string>& values) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      const std::string mark = "{" + std::to_string(i) + "}";
-      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + values[i].size()))
-        text.replace(at, mark.size(), values[i]);
-    }
-    return text;
-  };
+  auto fill = [](std::string text, const std::vector<std::string>& values) { return FormatText(std::move(text), values); };
   const long mean = std::lround(timing_.hitOffsetMeanMs);
   SetText(lbJudgements, fill(texts.Get("result_judgements"), {std::to_string(timing_.perfect),
                                                               std::to_string(timing_.great), std::to_string(timing_.cool)}));
   SetText(lbTiming, fill(texts.Get("result_timing"),
                          {(mean > 0 ? "+" : "") + std::to_string(mean), whole(timing_.hitOffsetSpreadMs)}));
+  SetText(lbCombo, FormatText(texts.Get("result_max_combo"), std::to_string(timing_.maxCombo)));
+  char accuracy[16];
+  std::snprintf(accuracy, sizeof accuracy, "%.1f", timing_.accuracy);
+  SetText(lbAccuracy, FormatText(texts.Get("result_accuracy"), accuracy));
+  for (platform::Label* label : {lbJudgements, lbTiming, lbCombo, lbAccuracy})
+    if (label) label->SetFontSize(UiKit::FitFontSize(label->text(), kStatsWidth, kStatsFont, false));
+  ShowHistogram();
+}
+
+void Result::ShowHistogram() {
+  const OffsetHistogram histogram = BinOffsets(offsetsMs_);
+  const float peak = static_cast<float>(std::max(histogram.Peak(), 1));
+  for (size_t i = 0; i < histogramBars.size() && i < histogram.counts.size(); ++i) {
+    platform::Node* bar = histogramBars[i];
+    // An empty bin keeps a sliver, so the axis reads as one.
+    const float height = std::max(4.f, kHistogramHeight * static_cast<float>(histogram.counts[i]) / peak);
+    bar->SetLocalScale({1, height});
+    const platform::Vec3 at = bar->localPosition();
+    bar->SetLocalPosition({at.x, height / 2, at.z});
+  }
+}
+
+void Result::ShowTopRuns() {
+  const SongPtr chosen = ChosenSong();
+  const std::vector<Utils::TopRun> none;
+  const auto& top = chosen ? Utils::LocalTopScores::Instance().Top(chosen->storeID) : none;
+  for (size_t i = 0; i < topRuns.size(); ++i) {
+    platform::Label* row = topRuns[i];
+    if (!row) continue;
+    if (i >= top.size()) {
+      row->SetText(std::to_string(i + 1) + ".  -");
+      row->SetColor(UiPalette::kTextDim);
+      continue;
+    }
+    const Utils::TopRun& run = top[i];
+    const std::tm day = platform::WallClock::Local(platform::WallClock::TimePoint(std::chrono::seconds(run.date)));
+    // "1.0×", "0.75×": the speed with the digits it needs.
+    char speed[16];
+    std::snprintf(speed, sizeof speed, "%.2f", run.speed);
+    if (std::string_view(speed).ends_with('0')) speed[std::strlen(speed) - 1] = '\0';
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu.  %d  %04d-%02d-%02d  %s\u00d7", i + 1, run.score, day.tm_year + 1900,
+                  day.tm_mon + 1, day.tm_mday, speed);
+    row->SetText(text);
+    row->SetColor(static_cast<int>(i) + 1 == report_.topPlace ? UiPalette::kAccent : UiPalette::kText);
+  }
 }
 
 void Result::showStar(int index) {
@@ -226,6 +281,11 @@ void Result::UpdateHightScore() {
                              std::to_string(scores.GetHighScore(levelName, ScoreType::Score)));
   }
   report_.bestScore = scores.GetHighScore(levelName, ScoreType::Score);
+  // The device's own top ten of the song, with the date and speed of each run.
+  if (!levelName.empty()) {
+    const auto now = static_cast<int64_t>(platform::Engine::Current().clock().UnixSeconds());
+    report_.topPlace = Utils::LocalTopScores::Instance().Record(levelName, {score_, nStars_, now, 1.0});
+  }
   ProfileHelper& profile = ProfileHelper::Instance();
   profile.MarkUserDataChanged();
   profile.PushUserData();
@@ -265,6 +325,15 @@ void Result::CountLabel(platform::Label* label, int32_t from, int32_t to, const 
 }
 
 // ---- actions ----
+
+void Result::Update() {
+  if (!platform::Engine::Current().input().GetKeyDown(platform::Key::R) || !songData_) return;
+  // Only while this screen is in front: not under a popup, not once the next run is starting.
+  if (!SSSceneManager::HasInstance() || !SSSceneManager::Instance().PopUpStack().empty() ||
+      SSSceneManager::Instance().CurrentScreen() != node().name() || Utils::SongManager::Instance().LoadingSong)
+    return;
+  PlayAgaint();
+}
 
 void Result::DoubleDiamondReward() {
   ShowRewardVideo(Utils::RewardType::Custom, [alive = lifeToken(), this, run = shownRun_] {

@@ -47,6 +47,10 @@ struct ResultReport {
   double hitOffsetMeanMs = 0, hitOffsetSpreadMs = 0;
   double driftMaxMs = 0, driftMeanMs = 0;
   int32_t driftSamples = 0, driftSnaps = 0;
+  int32_t maxCombo = 0;
+  double accuracy = 0;  // percent, judgements weighted
+  // The run's place in the song's local top ten (1 to 10), 0 when it did not make it.
+  int32_t topPlace = 0;
   // The sound device's output latency at the end of the run, and whether the device reported it.
   double outputLatencyMs = 0;
   bool outputLatencyReported = false;
@@ -96,6 +100,13 @@ class Result : public SSController, public platform::Trackable {
   // The run's breakdown: judgement counts, then the mean and spread of the hit timing.
   platform::Label* lbJudgements = nullptr;
   platform::Label* lbTiming = nullptr;
+  platform::Label* lbCombo = nullptr;
+  platform::Label* lbAccuracy = nullptr;
+  // The hit offsets from early (first) to late, one bar a bin, drawn up to kHistogramHeight.
+  std::vector<platform::Node*> histogramBars;
+  static constexpr float kHistogramHeight = 130;
+  // The song's local top ten, best first; the run shown is marked.
+  std::vector<platform::Label*> topRuns;
   platform::Button* btnX2Diamond = nullptr;
   platform::Node* newBest = nullptr;
   platform::Node* btnPlay = nullptr;
@@ -122,12 +133,17 @@ class Result : public SSController, public platform::Trackable {
   void DisplaySongResult();
   void showStar(int index);
   void ShowBreakdown();
+  void ShowHistogram();
+  void ShowTopRuns();
   void SongEndReward();
   void UpdateHightScore();
   void SaveLastSongIdPlayed();
   void ShowNewBest();
   void SetFavorite(bool isFavorite);
   platform::Routine C_ShowSceneAnimation(float delay);
+
+  // R plays the song again, as the replay button does.
+  void Update() override;
 
   // Bound to buttons.
   void DoubleDiamondReward();
@@ -171,6 +187,7 @@ class Result : public SSController, public platform::Trackable {
   int32_t nTiles_ = 0;
   int32_t noteCount_ = 0;
   ResultReport timing_;  // the judgement, timing and drift fields of the run
+  std::vector<double> offsetsMs_;
 
   ResultReport report_;
   // Bumped by every run shown, so a video watched for an earlier run pays nothing now.

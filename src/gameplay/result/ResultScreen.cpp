@@ -1,9 +1,12 @@
+#include <cmath>
+
 #include "app/audio/GameSounds.h"
 #include "app/config/GameConfigModel.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/result/Result.h"
+#include "gameplay/result/RunStats.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Label.h"
@@ -40,9 +43,9 @@ constexpr float kButtonsSlide = 0.45f;
 // Three stars, the middle one larger and higher; each a dim socket with the gold star over it.
 void BuildStars(Node& root, Result& result) {
   Node& row = root.AddChild("Stars");
-  row.SetLocalPosition({0, 410, UiDepth::kCard});
-  const Vec3 at[3] = {{-280, -10, 0}, {0, 40, 0}, {280, -10, 0}};
-  const float size[3] = {210, 270, 210};
+  row.SetLocalPosition({0, 470, UiDepth::kCard});
+  const Vec3 at[3] = {{-180, -6, 0}, {0, 24, 0}, {180, -6, 0}};
+  const float size[3] = {130, 168, 130};
   for (int i = 0; i < 3; ++i) {
     Node& slot = row.AddChild("Slot" + std::to_string(i));
     slot.SetLocalPosition(at[i]);
@@ -120,26 +123,28 @@ void BuildShareMessage(Node& root, Result& result) {
 
 void BuildScoreCard(Node& root, Result& result) {
   const Utils::Localization& texts = Utils::Localization::Instance();
-  // Taller at the bottom than the numbers need: the run's breakdown sits under them.
-  Node& card = UiKit::Card(root, "ScoreCard", {0, 60, UiDepth::kCard}, {900, 370});
-  Live(UiKit::Text(card, "Caption", {0, 140, -1}, texts.Get("result_score"), 40, UiPalette::kTextDim, true),
+  Node& card = UiKit::Card(root, "ScoreCard", {0, 290, UiDepth::kCard}, {900, 230});
+  Live(UiKit::Text(card, "Caption", {0, 82, -1}, texts.Get("result_score"), 34, UiPalette::kTextDim, true),
        "result_score", 560);
-  result.lbScore = &UiKit::Text(card, "lbScore", {0, 48, -1}, "0", 150, UiPalette::kText, true);
-  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {0, -62, -1}, "", 40, UiPalette::kTextDim);
-  result.lbJudgements = &UiKit::Text(card, "lbJudgements", {0, -118, -1}, "", 34, UiPalette::kText);
-  result.lbTiming = &UiKit::Text(card, "lbTiming", {0, -160, -1}, "", 30, UiPalette::kTextDim);
-  result.lbJudgements->SetMaxWidth(840);
-  result.lbTiming->SetMaxWidth(840);
+  result.lbScore = &UiKit::Text(card, "lbScore", {0, 14, -1}, "0", 110, UiPalette::kText, true);
+  result.lbHighScore = &UiKit::Text(card, "lbHighScore", {-40, -72, -1}, "", 34, UiPalette::kTextDim);
+  result.lbHighScore->SetMaxWidth(380);
   BuildNewBest(card, result);
+  if (result.newBest) result.newBest->SetLocalPosition({-40, -72, -1.5f});
+
+  // The diamonds the run earned, in the card's lower left corner.
+  UiKit::DiamondIcon(card, {-400, -72, -1}, 54);
+  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {-365, -74, -1}, "+0", 48, UiPalette::kAccent, true,
+                                        platform::TextAlign::Left);
 
   // The favourite switch in the card's corner: a dim heart, lit when the song is a favourite.
   Node& fav = card.AddChild("btnFavorite");
-  fav.SetLocalPosition({370, 85, -1});
-  fav.AddComponent<platform::BoxCollider2D>().SetSize({120, 120});
-  UiKit::Box(fav, "Disc", {0, 0, 0.3f}, {110, 110}, Color::Rgb(0x0f0d26, 0.9f), 55);
-  Node& off = UiKit::HeartIcon(fav, {0, 0, 0.2f}, 64);
+  fav.SetLocalPosition({390, 62, -1});
+  fav.AddComponent<platform::BoxCollider2D>().SetSize({90, 90});
+  UiKit::Box(fav, "Disc", {0, 0, 0.3f}, {86, 86}, Color::Rgb(0x0f0d26, 0.9f), 43);
+  Node& off = UiKit::HeartIcon(fav, {0, 0, 0.2f}, 58);
   UiKit::SetSpritesColor(off, kHeartOff);
-  Node& on = UiKit::HeartIcon(fav, {0, 0, 0.1f}, 64);
+  Node& on = UiKit::HeartIcon(fav, {0, 0, 0.1f}, 58);
   on.SetName("favoriteActive");
   on.SetActive(false);
   result.favoriteActive = &on;
@@ -147,26 +152,63 @@ void BuildScoreCard(Node& root, Result& result) {
   button.SetPressedScale(0.9f);
   button.onClick.Add([r = &result] { r->FavoriteClicked(); });
   BuildShareButton(card, result);
+  if (Node* share = card.Find("btnShare")) share->SetLocalPosition({-390, 50, -1});
 
   // The run again, watched from its replay; and the song again as practice.
-  UiButton watch = UiKit::MakeLocalButton(card, "btnWatch", {350, -92, -1}, {170, 70}, kReplayFace, "watch_replay", 30);
+  UiButton watch = UiKit::MakeLocalButton(card, "btnWatch", {330, -86, -1}, {170, 50}, kReplayFace, "watch_replay", 26);
   watch.button->onClick.Add([r = &result] { r->WatchClicked(); });
   result.btnWatch = watch.node;
-  UiButton practise = UiKit::MakeButton(card, "btnPractice", {350, -10, -1}, {170, 76}, UiPalette::kOrange,
-                                        Result::PracticeMark(Uni::PracticeSettings::kMaxSpeed), 26);
+  UiButton practise = UiKit::MakeButton(card, "btnPractice", {330, -28, -1}, {170, 56}, UiPalette::kOrange,
+                                        Result::PracticeMark(Uni::PracticeSettings::kMaxSpeed), 24);
   practise.button->onClick.Add([r = &result] { r->PracticeClicked(); });
   result.btnPractice = practise.node;
   result.lbPractice = practise.label;
 }
 
-void BuildDiamondCard(Node& root, Result& result) {
-  const Utils::Localization& texts = Utils::Localization::Instance();
-  Node& card = UiKit::Card(root, "DiamondCard", {0, -228, UiDepth::kCard}, {900, 180}, UiPalette::kCardRaised);
-  Live(UiKit::Text(card, "Caption", {0, 56, -1}, texts.Get("result_diamonds"), 36, UiPalette::kTextDim, true),
-       "result_diamonds", 860);
-  UiKit::DiamondIcon(card, {-70, -22, -1}, 100);
-  result.lbDiamondReward = &UiKit::Text(card, "lbDiamondReward", {10, -24, -1}, "+0", 90, UiPalette::kAccent, true,
-                                        platform::TextAlign::Left);
+// How the run was timed: the hit offsets from early to late beside the judgements, the mean and
+// spread, the longest row of hits and the accuracy.
+void BuildStatsCard(Node& root, Result& result) {
+  Node& card = UiKit::Card(root, "StatsCard", {0, 40, UiDepth::kCard}, {900, 250});
+  Node& chart = card.AddChild("Histogram");
+  constexpr float kChartLeft = -410, kChartWidth = 380, kBaseline = -70;
+  chart.SetLocalPosition({0, kBaseline, -1});
+  const float pitch = kChartWidth / OffsetHistogram::kBins;
+  constexpr int kMiddle = OffsetHistogram::kBins / 2;
+  for (int i = 0; i < OffsetHistogram::kBins; ++i) {
+    const Color color = i == kMiddle ? UiPalette::kGreen : std::abs(i - kMiddle) <= 3 ? UiPalette::kAccent
+                                                                                       : UiPalette::kOrange;
+    platform::Sprite& bar = UiKit::Box(chart, "Bin" + std::to_string(i),
+                                       {kChartLeft + pitch * (static_cast<float>(i) + 0.5f), 2, 0}, {pitch - 4, 1}, color);
+    result.histogramBars.push_back(&bar.node());
+  }
+  UiKit::Box(chart, "Axis", {kChartLeft + kChartWidth / 2, -2, -0.1f}, {kChartWidth, 3}, UiPalette::kLine);
+  UiKit::Box(chart, "Beat", {kChartLeft + kChartWidth / 2, Result::kHistogramHeight / 2, 0.1f},
+             {2, Result::kHistogramHeight + 10}, Color{1, 1, 1, 0.25f});
+  Live(UiKit::Text(chart, "Early", {kChartLeft, -24, 0}, "", 24, UiPalette::kTextDim, false, platform::TextAlign::Left),
+       "result_early", 160);
+  Live(UiKit::Text(chart, "Late", {kChartLeft + kChartWidth, -24, 0}, "", 24, UiPalette::kTextDim, false,
+                   platform::TextAlign::Right),
+       "result_late", 160);
+
+  constexpr float kTextLeft = 20;
+  const float rows[4] = {84, 30, -24, -78};
+  platform::Label** labels[4] = {&result.lbJudgements, &result.lbTiming, &result.lbCombo, &result.lbAccuracy};
+  const char* names[4] = {"lbJudgements", "lbTiming", "lbCombo", "lbAccuracy"};
+  for (int i = 0; i < 4; ++i)
+    *labels[i] = &UiKit::Text(card, names[i], {kTextLeft, rows[i], -1}, "", 30, i == 0 ? UiPalette::kText : UiPalette::kTextDim,
+                              false, platform::TextAlign::Left);
+}
+
+// The song's ten best runs on this device, in two columns.
+void BuildTopRunsCard(Node& root, Result& result) {
+  Node& card = UiKit::Card(root, "TopRunsCard", {0, -215, UiDepth::kCard}, {900, 240}, UiPalette::kCardRaised);
+  Live(UiKit::Text(card, "Caption", {0, 92, -1}, "", 30, UiPalette::kTextDim, true), "result_top_runs", 860);
+  for (int i = 0; i < 10; ++i) {
+    const float x = i < 5 ? -420.f : 20.f;
+    const float y = 50 - 36.f * static_cast<float>(i % 5);
+    result.topRuns.push_back(&UiKit::Text(card, "TopRun" + std::to_string(i), {x, y, -1}, "", 26, UiPalette::kText,
+                                          false, platform::TextAlign::Left));
+  }
 }
 
 // The buttons, in one group that slides in after the numbers have had a moment.
@@ -175,7 +217,7 @@ void BuildButtons(Node& root, Result& result) {
   Node& group = root.AddChild("Buttons");
   group.SetLocalPosition({0, 0, UiDepth::kText});
 
-  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -408, 0}, {700, 140}, UiPalette::kOrange,
+  UiButton x2 = UiKit::MakeButton(group, "btnX2Diamond", {0, -420, 0}, {700, 130}, UiPalette::kOrange,
                                   texts.Get("result_double"), 44);
   x2.label->node().SetLocalPosition({50, 2, 0});
   Live(*x2.label, "result_double", 500);
@@ -250,7 +292,8 @@ void BuildResultScreen(Node& root) {
   result.lbSongName = &UiKit::Text(root, "lbSongName", {0, 625, UiDepth::kText}, "", 80, UiPalette::kText, true);
   BuildStars(root, result);
   BuildScoreCard(root, result);
-  BuildDiamondCard(root, result);
+  BuildStatsCard(root, result);
+  BuildTopRunsCard(root, result);
   BuildButtons(root, result);
   BuildShareMessage(root, result);
 }

@@ -4,6 +4,7 @@
 // Every event carries the moment it happened, in seconds on the engine's real-time clock
 // (Time::realtimeSinceStartup): the play screen judges a press at that moment, not at the frame
 // that handles it. An event pushed without a time gets the time of the frame that applies it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class Input {
   void PushText(std::string utf8);
   // Mouse wheel notches, positive away from the player (scroll up).
   void PushWheel(float notches) { pendingWheel_ += notches; }
+  // Where the mouse pointer rests over the window (screen pixels, origin at the bottom-left), with
+  // or without a button down; nullopt when it left the window.
+  void PushPointer(std::optional<Vec2> screenPosition) { pointer_ = screenPosition; }
 
   // Frame side.
   // Engine: apply what was pushed since the last frame; `frameTime` is the real time the frame
@@ -65,6 +69,8 @@ class Input {
   const std::string& textThisFrame() const { return text_; }
   // Wheel notches turned during this frame.
   float wheelThisFrame() const { return wheel_; }
+  // The mouse pointer over the window (hovering counts); nullopt without a mouse or outside.
+  const std::optional<Vec2>& pointerPosition() const { return pointer_; }
   void Reset();
 
  private:
@@ -85,6 +91,7 @@ class Input {
   std::vector<KeyEvent> keyEvents_;
   std::string pendingText_, text_;
   float pendingWheel_ = 0, wheel_ = 0;
+  std::optional<Vec2> pointer_;
   bool held_[static_cast<size_t>(Key::Count)] = {};
   bool down_[static_cast<size_t>(Key::Count)] = {};
   bool up_[static_cast<size_t>(Key::Count)] = {};

@@ -65,6 +65,19 @@ std::string ReadEvent(const std::vector<std::string>& w, InputScriptEvent& e) {
     e.down = w[1] == "gained";
     return "";
   }
+  if (what == "text") {
+    if (w.size() < 2) return "expected 'text WORDS'";
+    e.kind = InputScriptEvent::Kind::Text;
+    for (size_t i = 1; i < w.size(); ++i) e.text += (i > 1 ? " " : "") + w[i];
+    return "";
+  }
+  if (what == "pointer") {
+    auto x = w.size() == 3 ? Number(w[1]) : std::nullopt, y = w.size() == 3 ? Number(w[2]) : std::nullopt;
+    if (!x || !y) return "expected 'pointer X Y'";
+    e.kind = InputScriptEvent::Kind::Pointer;
+    e.canvas = Vec2{static_cast<float>(*x), static_cast<float>(*y)};
+    return "";
+  }
   return "unknown event '" + what + "'";
 }
 
@@ -135,6 +148,12 @@ bool InputScript::FeedUntil(Engine& engine, double until) {
         break;
       case InputScriptEvent::Kind::Focus:
         engine.SetApplicationPaused(!e.down);
+        break;
+      case InputScriptEvent::Kind::Text:
+        input.PushText(e.text);
+        break;
+      case InputScriptEvent::Kind::Pointer:
+        input.PushPointer(engine.screen().CanvasToScreen({e.canvas->x, Screen::kCanvasHeight - e.canvas->y}));
         break;
     }
   }

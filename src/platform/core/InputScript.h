@@ -27,7 +27,7 @@ namespace platform {
 class Engine;
 
 struct InputScriptEvent {
-  enum class Kind { Key, Touch, Wheel, Focus };
+  enum class Kind { Key, Touch, Wheel, Focus, Text, Pointer };
   double time = 0;
   Kind kind = Kind::Key;
   Key key = Key::Unknown;
@@ -36,6 +36,7 @@ struct InputScriptEvent {
   TouchPhase phase = TouchPhase::Began;
   std::optional<Vec2> canvas;  // from the top-left of the canvas
   float wheel = 0;
+  std::string text;  // typed text
 };
 
 class InputScript {

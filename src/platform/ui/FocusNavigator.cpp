@@ -15,6 +15,8 @@
 #include "platform/ui/ScrollList.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/UIEventSystem.h"
 
 namespace platform {
 namespace {
@@ -321,6 +323,10 @@ void FocusNavigator::Update() {
     ShowRing(focused_.get() != nullptr);
     return;
   }
+  // A text field being typed into takes Return and Space itself.
+  if (const UIEventSystem* events = UIEventSystem::Existing();
+      events && dynamic_cast<const TextInput*>(events->selected()))
+    return;
   if (in.GetKeyDown(Key::Return) || in.GetKeyDown(Key::Space)) {
     // The first press only shows where the keys are.
     if (!keyboard_ || !focused_.get()) {

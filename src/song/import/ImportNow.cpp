@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Storage.h"
+#include "song/difficulty/SongDifficulty.h"
 #include "song/import/ImportLibrary.h"
 #include "song/import/MidiImport.h"
 
@@ -69,6 +70,10 @@ nlohmann::ordered_json ImportFileNow(const std::string& path) {
   line["tiles"] = song->notes.size();
   line["seconds"] = Rounded(song->seconds, 2);
   line["tilesPerSecond"] = Rounded(song->tilesPerSecond, 2);
+  std::vector<DifficultyTile> tiles;
+  tiles.reserve(song->notes.size());
+  for (const ImportedNote& n : song->notes) tiles.push_back(TileOfNote(n.timeMs, n.durationMs, song->bpm));
+  line["difficulty"] = RateDifficulty(tiles).value;
   return line;
 }
 

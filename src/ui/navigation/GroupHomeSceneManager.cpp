@@ -53,6 +53,7 @@ void SwichMenuController::OnKeyBack() {
   // only the songs panel asks to leave.
   GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
   if (home.keyCapture) return;
+  if (home.currentPanel == GroupHomeSceneType::SongList && home.songsBackKey && home.songsBackKey()) return;
   if (home.currentPanel != GroupHomeSceneType::SongList && home.currentPanel != GroupHomeSceneType::None)
     home.OpenPanelAnim(GroupHomeSceneType::SongList);
   else

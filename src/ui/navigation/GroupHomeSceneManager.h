@@ -1,6 +1,7 @@
 #pragma once
 // The home screen's panels (battle home, song list, settings): switched in place, without a screen
 // change. One manager lives on the home screen; each panel's node carries a GroupPanel.
+#include <functional>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -31,6 +32,9 @@ class GroupHomeSceneManager : public platform::SingletonMono<GroupHomeSceneManag
   bool canChangeScene = true;
   // A panel is reading a key (the lane keys being chosen): the back key is its, not the screen's.
   bool keyCapture = false;
+  // The songs panel takes the back key first while it has something to undo (a search); true
+  // when it did.
+  std::function<bool()> songsBackKey;
 
   // Shows the panel of that type at once and hides the others.
   void OpenPanel(GroupHomeSceneType type);

@@ -39,8 +39,10 @@ using platform::Vec3;
 // Between the menu overlay's bars.
 constexpr float kContentTop = 760;
 constexpr float kContentBottom = -740;
-constexpr float kHeaderBottom = 500;
 constexpr float kListGap = 18;
+// The songs panel's header holds the tabs, the last song and the search, sort and filter.
+constexpr float kSongsHeaderBottom = 400;
+constexpr float kSongsToolbarY = 452;
 constexpr Color kHeaderPlate = Color::Rgb(0x1a1640);
 
 Node& Panel(Node& root, const char* name, GroupHomeSceneType type) {
@@ -73,7 +75,7 @@ void TitledHeader(Node& panel, const char* titleKey, Node& (*icon)(Node&, Vec3, 
 void BuildSongListPanel(Node& panel) {
   const Utils::Localization& texts = Utils::Localization::Instance();
   auto& controller = panel.AddComponent<SongListSceneController>();
-  HeaderPlate(panel, kHeaderBottom);
+  HeaderPlate(panel, kSongsHeaderBottom);
 
   Node& tabs = panel.AddChild("Tabs");
   tabs.SetLocalPosition({0, 676, UiDepth::kCoverPart});
@@ -97,9 +99,10 @@ void BuildSongListPanel(Node& panel) {
   }
   controller.lbLastSong =
       &UiKit::Text(panel, "lbLastSong", {0, 566, UiDepth::kCoverPart}, "", 38, UiPalette::kTextDim);
+  BuildSongListToolbar(panel, controller, {0, kSongsToolbarY, UiDepth::kCoverPart});
 
   // A little air between the header and the first row.
-  const float height = kHeaderBottom - kListGap - kContentBottom;
+  const float height = kSongsHeaderBottom - kListGap - kContentBottom;
   const Vec3 at{0, kContentBottom + height / 2, UiDepth::kRow};
   for (int i = 0; i < kTabs; ++i) {
     SongListView& list = SongListView::Build(panel, static_cast<SongListType>(i), at, {SongItemView::kWidth + 40, height});

@@ -13,6 +13,15 @@ std::string FormatText(std::string text, const std::string& value) {
   return text;
 }
 
+std::string FormatText(std::string text, const std::vector<std::string>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string slot = "{" + std::to_string(i) + "}";
+    for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + values[i].size()))
+      text.replace(at, slot.size(), values[i]);
+  }
+  return text;
+}
+
 LocalizedLabel::LocalizedLabel(platform::Label& label, std::string key, Format format)
     : label_(&label), key_(std::move(key)), format_(std::move(format)) {}
 

@@ -3,6 +3,7 @@
 // the text again whenever it is shown and when LanguageChanged arrives while it is shown.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/bus/Message.h"
 #include "platform/core/Component.h"
@@ -47,5 +48,7 @@ class LocalizedLabel : public platform::Component {
 
 // "{0}" in `text` replaced by `value`, every time it occurs.
 std::string FormatText(std::string text, const std::string& value);
+// "{0}", "{1}", ... replaced by the values in order.
+std::string FormatText(std::string text, const std::vector<std::string>& values);
 
 }  // namespace Vellora::KeyRush

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "app/ads/AdHelper.h"
 #include "app/analytics/AnalyticsHelper.h"
@@ -11,6 +13,7 @@
 #include "app/data/Localization.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
+#include "platform/core/WallClock.h"
 #include "platform/render/Label.h"
 #include "platform/render/Sprite.h"
 #include "platform/scene/Physics2D.h"
@@ -18,10 +21,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollList.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/TextInput.h"
 #include "profile/highscore/HighScoreManager.h"
+#include "profile/highscore/LocalTopScores.h"
 #include "profile/profile/ProfileHelper.h"
 #include "song/import/ImportLibrary.h"
+#include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/popups/buy/BuySongPopUp.h"
+#include "ui/screens/ImportPathBar.h"
+#include "ui/screens/SongFacts.h"
 #include "ui/screens/UiKit.h"
 
 namespace Vellora::KeyRush {
@@ -45,10 +53,20 @@ constexpr Color kSlotOff = Color::Rgb(0x4b3f8f);
 constexpr Color kPlayFace = Color::Rgb(0x1fa9dc);
 constexpr Color kDeleteFace = Color::Rgb(0xd9485f);
 constexpr Color kFreeTag = Color::Rgb(0x1f9d5c);
+constexpr float kDetailsY = kRecordsY - 6;
+constexpr float kDetailsWidth = 610;
+// The details make room for the plays-left label when it shows.
+constexpr float kDetailsAfterTries = 232;
+// Difficulty badge colours: easy, medium, hard.
+constexpr Color kEasy = Color::Rgb(0x1f9d5c);
+constexpr Color kMedium = Color::Rgb(0xc77a1e);
+constexpr Color kHard = Color::Rgb(0xc2335f);
+constexpr double kMediumFrom = 3.5, kHardFrom = 6;
 
-// The tab chosen last, for as long as the game runs.
+// The tab chosen last, and the search, sort and filter, for as long as the game runs.
 struct SongListTabMemory {
   SongListType tab = SongListType::Normal;
+  SongQuery query;
 };
 SongListTabMemory& TabMemory() { return platform::Engine::Current().Service<SongListTabMemory>(); }
 
@@ -98,6 +116,20 @@ std::string Clock(int seconds) {
     std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
   else
     std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+// "2027-01-02" in local time.
+std::string LocalDate(int64_t unixSeconds) {
+  const std::tm t = platform::WallClock::Local(platform::WallClock::TimePoint(std::chrono::seconds(unixSeconds)));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return text;
+}
+
+std::string OneDecimal(double value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
 
@@ -170,6 +202,11 @@ SongItemView& SongItemView::Build(Node& row) {
 
   view.lbTries = &UiKit::Text(content, "lbTries", {kTextX + 228, kRecordsY, 2}, "", 28, UiPalette::kAccent, true,
                               platform::TextAlign::Left);
+
+  view.lbDetails = &UiKit::Text(content, "lbDetails", {kTextX + 228, kDetailsY, 2}, "", 24, UiPalette::kTextDim, false,
+                                platform::TextAlign::Left);
+  view.difficultyBadge = &UiKit::Pill(content, "Difficulty", {kDiscX, -66, 0.9f}, {92, 36}, kEasy, "", 24);
+  view.lbDifficulty = CaptionOf(*view.difficultyBadge);
 
   view.lockBackground =
       &UiKit::Box(content, "lockBackground", {0, 0, 1.5f}, {kWidth, kHeight}, UiPalette::kLock, 30).node();
@@ -264,6 +301,7 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
   SetActive(newBanner, song->type == SongItemType::New);
   RefreshLockStatus();
   RefreshRecords();
+  RefreshDetails();
   // The favourites list the catalogue's songs only.
   if (imported_) SetActive(favoriteButton, false);
 }
@@ -335,6 +373,37 @@ void SongItemView::RefreshRecords() {
   SetActive(crownGroup, !hidden && crowns > 0);
   FillSlots(starsOn, starsOff, stars);
   FillSlots(crownsOn, crownsOff, crowns);
+}
+
+void SongItemView::RefreshDetails() {
+  if (!song_ || !lbDetails) return;
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  const SongFacts& facts = FactsOf(*song_);
+  SetActive(difficultyBadge, facts.known);
+  if (facts.known && lbDifficulty) {
+    const double value = facts.difficulty.value;
+    lbDifficulty->SetText(OneDecimal(value));
+    if (auto* face = difficultyBadge->GetComponent<platform::Sprite>())
+      face->SetColor(value >= kHardFrom ? kHard : value >= kMediumFrom ? kMedium : kEasy);
+  }
+  std::string text = facts.known ? FormatText(texts.Get("songlist_details"),
+                                              std::vector<std::string>{SongLength(facts.seconds), std::to_string(facts.tempo)})
+                                 : std::string();
+  const int best =
+      Utils::HighScoreManager::HasInstance()
+          ? Utils::HighScoreManager::Instance().GetHighScore(song_->storeID, Utils::ScoreType::Score)
+          : 0;
+  if (best > 0) {
+    std::string bestText = FormatText(texts.Get("songlist_details_best"), std::to_string(best));
+    // The date is known for runs finished since this device kept them.
+    const auto& top = Utils::LocalTopScores::Instance().Top(song_->storeID);
+    if (!top.empty() && top.front().score == best) bestText += " (" + LocalDate(top.front().date) + ")";
+    text += (text.empty() ? "" : " · ") + bestText;
+  }
+  lbDetails->SetText(text);
+  const bool triesShown = lbTries && lbTries->node().activeSelf();
+  lbDetails->node().SetLocalPosition({kTextX + 228 + (triesShown ? kDetailsAfterTries : 0), kDetailsY, 2});
+  lbDetails->SetFontSize(UiKit::FitFontSize(text, kDetailsWidth - (triesShown ? kDetailsAfterTries : 0), 24, false));
 }
 
 void SongItemView::ShowFavorite(bool on) {
@@ -457,6 +526,12 @@ SongListView& SongListView::Build(Node& parent, SongListType type, Vec3 position
     view.emptyMessage = &empty.node();
     view.emptyMessage->SetActive(false);
   }
+  if (type == SongListType::MySongs) BuildImportPathBar(n, -size.y / 2 + 70);
+  platform::Label& noMatch =
+      UiKit::LocalText(n, "NoMatchMessage", {0, 120, -1}, "songlist_no_match", 44, UiPalette::kTextDim);
+  noMatch.SetMaxWidth(760);
+  view.noMatchMessage = &noMatch.node();
+  view.noMatchMessage->SetActive(false);
   return view;
 }
 
@@ -483,9 +558,34 @@ int SongListView::SlotCount() const {
   return static_cast<int>(songs_.size()) + (type == SongListType::Normal ? 0 : 1);
 }
 
+SongKeys SongListView::KeysOf(const SongDataModel& song) {
+  SongKeys keys;
+  keys.title = song.name;
+  keys.author = song.author;
+  keys.difficulty = FactsOf(song).difficulty.value;
+  if (Utils::HighScoreManager::HasInstance())
+    keys.bestScore = Utils::HighScoreManager::Instance().GetHighScore(song.storeID, Utils::ScoreType::Score);
+  keys.lastPlayed = Utils::LocalTopScores::Instance().LastPlayed(song.storeID);
+  if (const Import::ImportedSong* imported = Import::ImportLibrary::Instance().Find(song.storeID)) {
+    keys.mine = true;
+    keys.importedAt = imported->importedAt;
+  }
+  const Utils::SongLockState state = SongManager::Instance().LockState(song);
+  keys.owned = keys.mine || state.bought || (song.pricePrimary == 0 && !state.levelLocked);
+  keys.favorite = SongManager::Instance().IsFavorite(song);
+  return keys;
+}
+
 void SongListView::Refresh() {
-  songs_ = CollectSongs();
-  if (emptyMessage) emptyMessage->SetActive(songs_.empty());
+  const std::vector<SongPtr> all = CollectSongs();
+  const SongQuery& query = SongListSceneController::Query();
+  std::vector<SongKeys> keys;
+  keys.reserve(all.size());
+  for (const SongPtr& song : all) keys.push_back(song ? KeysOf(*song) : SongKeys{});
+  songs_.clear();
+  for (size_t i : ApplyQuery(keys, query)) songs_.push_back(all[i]);
+  if (emptyMessage) emptyMessage->SetActive(all.empty());
+  if (noMatchMessage) noMatchMessage->SetActive(!all.empty() && songs_.empty());
   // Binds every row in view again.
   list->SetItemCount(SlotCount());
 }
@@ -564,6 +664,7 @@ void SongListSceneController::OnEnable() {
     subscribed_ = true;
   }
   BuildMissingParts();
+  if (searchField) GroupHomeSceneManager::Instance().songsBackKey = [this] { return ClearSearch(); };
   for (SongListView* view : lists)
     if (view && view->type != SongListType::Favorite) view->Refresh();
   ShowTab(CurrentTab());
@@ -601,6 +702,43 @@ void SongListSceneController::RefreshAll() {
 
 void SongListSceneController::ReplayLastSong() {
   if (SongPtr last = LastPlayedSong()) SongManager::Instance().TryToPlay(last, SongItemView::kPlace, "replay");
+}
+
+const SongQuery& SongListSceneController::Query() { return TabMemory().query; }
+
+void SongListSceneController::SetSearch(const std::string& text) {
+  if (TabMemory().query.search == text) return;
+  TabMemory().query.search = text;
+  if (searchField && searchField->text() != text) searchField->SetText(text);
+  if (SongListView* view = lists[static_cast<size_t>(CurrentTab())]) view->Refresh();
+}
+
+void SongListSceneController::SetSort(SongSort sort) {
+  TabMemory().query.sort = sort;
+  if (auto* text = lbSort ? lbSort->node().GetComponent<LocalizedLabel>() : nullptr) text->Refresh();
+  if (SongListView* view = lists[static_cast<size_t>(CurrentTab())]) view->Refresh();
+}
+
+void SongListSceneController::SetFilter(SongFilter filter) {
+  TabMemory().query.filter = filter;
+  if (auto* text = lbFilter ? lbFilter->node().GetComponent<LocalizedLabel>() : nullptr) text->Refresh();
+  if (SongListView* view = lists[static_cast<size_t>(CurrentTab())]) view->Refresh();
+}
+
+void SongListSceneController::NextSort() {
+  SetSort(static_cast<SongSort>((static_cast<int>(Query().sort) + 1) % static_cast<int>(SongSort::Count)));
+}
+
+void SongListSceneController::NextFilter() {
+  SetFilter(static_cast<SongFilter>((static_cast<int>(Query().filter) + 1) % static_cast<int>(SongFilter::Count)));
+}
+
+bool SongListSceneController::ClearSearch() {
+  const bool focused = searchField && searchField->isFocused();
+  if (Query().search.empty() && !focused) return false;
+  if (searchField) searchField->Unfocus();
+  SetSearch("");
+  return true;
 }
 
 void SongListSceneController::ShowTab(SongListType type) {

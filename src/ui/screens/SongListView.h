@@ -15,12 +15,14 @@
 #include "platform/ui/Trackable.h"
 #include "profile/songs/SongManager.h"
 #include "song/catalog/SongDataModel.h"
+#include "ui/screens/SongQuery.h"
 
 namespace platform {
 class Label;
 class Node;
 class ScrollList;
 class Sprite;
+class TextInput;
 class Toggle;
 }  // namespace platform
 
@@ -48,6 +50,8 @@ class SongItemView : public platform::Component, public platform::Trackable {
   const SongPtr& Song() const { return song_; }
   void RefreshLockStatus();
   void RefreshRecords();
+  // The difficulty badge and the details line: length, tempo, best score and its date.
+  void RefreshDetails();
   // The premium icon shows the banner picture of the song's ID when the game ships one.
   void ShowPremiumPicture(const SongDataModel& song);
 
@@ -113,6 +117,9 @@ class SongItemView : public platform::Component, public platform::Trackable {
   platform::Node* crownGroup = nullptr;
   platform::Node* deleteButton = nullptr;
   platform::Node* deleteConfirm = nullptr;
+  platform::Node* difficultyBadge = nullptr;
+  platform::Label* lbDifficulty = nullptr;
+  platform::Label* lbDetails = nullptr;
   std::array<platform::Node*, 3> starsOn{}, starsOff{}, crownsOn{}, crownsOff{};
 
   void Update() override;
@@ -140,13 +147,18 @@ class SongListView : public platform::Component {
   SongListType type = SongListType::Normal;
   platform::ScrollList* list = nullptr;
   platform::Node* emptyMessage = nullptr;
+  // Shown when the tab has songs but the search or filter leaves none.
+  platform::Node* noMatchMessage = nullptr;
 
   // Makes the list under `parent`, `size` across and tall, centred on `position`.
   static SongListView& Build(platform::Node& parent, SongListType type, platform::Vec3 position, platform::Vec2 size);
 
   // The songs of the tab, from the catalogue (and, for favourites, the profile), newest favourite first.
   std::vector<SongPtr> CollectSongs() const;
-  // Takes the songs again and binds the rows in view.
+  // What the search, sort and filter look at for one song.
+  static SongKeys KeysOf(const SongDataModel& song);
+  // Takes the songs again, as the panel's search, sort and filter leave them, and binds the rows
+  // in view.
   void Refresh();
   const std::vector<SongPtr>& Songs() const { return songs_; }
   // Slots of the scroll list: the songs, and for the premium and favourite tabs an empty one at
@@ -162,7 +174,7 @@ class SongListView : public platform::Component {
   std::vector<SongPtr> songs_;
 };
 
-// The panel: tabs, lists, and the last song played with its replay.
+// The panel: tabs, lists, the search, sort and filter, and the last song played with its replay.
 class SongListSceneController : public platform::Component {
  public:
   std::array<SongListView*, kSongListTabs> lists{};
@@ -181,6 +193,20 @@ class SongListSceneController : public platform::Component {
   void RefreshAll();
   // Plays the last song played again.
   void ReplayLastSong();
+
+  // Finding a song: the search field (live, by title or author) and the sort and filter buttons,
+  // which step through their choices. They hold for every tab while the game runs.
+  platform::TextInput* searchField = nullptr;
+  platform::Label* lbSort = nullptr;
+  platform::Label* lbFilter = nullptr;
+  static const SongQuery& Query();
+  void SetSearch(const std::string& text);
+  void SetSort(SongSort sort);
+  void SetFilter(SongFilter filter);
+  void NextSort();
+  void NextFilter();
+  // The back key: clears the search first. True when there was one to clear.
+  bool ClearSearch();
   // The song whose ID the preference "LastSongIDPlayed" names (default the first normal song),
   // one of the player's own imported songs too, else the first song of the catalogue; null
   // without a catalogue.
@@ -200,5 +226,8 @@ class SongListSceneController : public platform::Component {
 
   bool subscribed_ = false;
 };
+
+// The row above the lists: search field, sort and filter, centred on `at` of the panel.
+void BuildSongListToolbar(platform::Node& panel, SongListSceneController& controller, platform::Vec3 at);
 
 }  // namespace Vellora::KeyRush

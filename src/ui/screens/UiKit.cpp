@@ -16,6 +16,7 @@
 #include "platform/scene/Physics2D.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Toggle.h"
 #include "ui/stack/SSMotion.h"
 
@@ -486,6 +487,29 @@ void UiKit::SetSpritesColor(Node& node, Color color) {
   std::vector<platform::Sprite*> sprites;
   node.GetComponentsInChildren(sprites, true);
   for (platform::Sprite* s : sprites) s->SetColor(color);
+}
+
+platform::TextInput& UiKit::TextField(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size,
+                                     const std::string& placeholderKey, float fontSize, int characterLimit) {
+  constexpr Color kFace = Color::Rgb(0x15122f);
+  constexpr float kInset = 22;
+  platform::Node& field = parent.AddChild(name);
+  field.SetLocalPosition(position);
+  Box(field, "Face", {0, 0, 0.2f}, size, kFace, 22);
+  field.AddComponent<platform::BoxCollider2D>().SetSize(size);
+  auto& input = field.AddComponent<platform::TextInput>();
+  input.SetTintEnabled(false);
+  input.SetKeepFocusOnSubmit(false);
+  input.SetCharacterLimit(characterLimit);
+  platform::Label& text = Text(field, "Text", {-size.x / 2 + kInset, 0, -0.5f}, "", fontSize, UiPalette::kText, false,
+                               platform::TextAlign::Left);
+  text.SetMaxWidth(size.x - 2 * kInset);
+  input.SetTextLabel(&text);
+  platform::Label& hint = LocalText(field, "Placeholder", {-size.x / 2 + kInset, 0, -0.5f}, placeholderKey,
+                                    fontSize - 2, UiPalette::kTextDim, false, platform::TextAlign::Left);
+  Localize(hint, placeholderKey).FitWithin(size.x - 2 * kInset, 18);
+  input.SetPlaceholder(&hint.node());
+  return input;
 }
 
 float UiKit::FitFontSize(const std::string& text, float width, float maxSize, bool bold) {

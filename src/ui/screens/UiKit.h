@@ -11,6 +11,7 @@
 #include "ui/screens/LocalizedLabel.h"
 
 namespace platform {
+class TextInput;
 class Button;
 class Camera;
 class Label;
@@ -166,6 +167,10 @@ class UiKit {
   // A font size at most `maxSize` at which `text` should fit `width` on one line. An estimate
   // from the face's mean advance, good enough to keep a long title off its neighbours.
   static float FitFontSize(const std::string& text, float width, float maxSize, bool bold);
+  // A one-line text field on a dark face: the text left-aligned, the hint of `placeholderKey`
+  // while it is empty; done after Return; at most `characterLimit` characters.
+  static platform::TextInput& TextField(platform::Node& parent, const std::string& name, Vec3 position, Vec2 size,
+                                        const std::string& placeholderKey, float fontSize, int characterLimit);
   // The name under which the renderer finds a shipped picture ("Ensign/French", "Banner/7"), when
   // the game ships one under its resources, with or without ".png".
   static std::optional<std::string> ShippedPicture(const std::string& resource);
