@@ -148,12 +148,14 @@ TEST_F(PlayDeathTest, AFailureAfterTheLastContinueFinishesTheRun) {
   EXPECT_EQ(opens["Finish"].size(), 1u);
 }
 
-TEST_F(PlayDeathTest, TheRunFinishesFiveSecondsAfterItsLastNoteWasPlaced) {
+TEST_F(PlayDeathTest, TheRunFinishesFiveSecondsAfterItsLastNoteIsOver) {
   StartGame();
-  // Four notes: all on the field at once, so the countdown starts with the run.
+  // Four notes: all on the field at once, so the countdown is set with the run; it runs from the
+  // end of the last note (after the lead-in), so a tile placed long before its time is played.
   OnManager& m = Play(AddSong("short", 120, Taps(4, 300)));
   EXPECT_TRUE(m.finished);
-  const double started = game().time().time() - kStep;
+  const auto& last = m.song->notes.back();
+  const double started = game().time().time() - kStep + m.waitDuration + (last.timeMs + last.durationMs) / 1000;
   HitNext(m);
   // The music still starts when the lead-in ends.
   EXPECT_TRUE(m.MusicPlaying());

@@ -67,6 +67,9 @@ TEST_F(ResultTest, TheTitleSaysWhetherTheSongWasFinished) {
   Uni::OnManager& died = MakeRun(0, 0, 0, 30);
   died.dead = true;  // declined the continue after a miss
   EXPECT_EQ(ShowResult(died).lbTitle->text(), "Song not finished");
+  // Alive at the end, but a tile was never played: three stars perhaps, yet not complete.
+  Uni::OnManager& oneUnplayed = MakeRun(900, 3, 29, 30);
+  EXPECT_EQ(ShowResult(oneUnplayed).lbTitle->text(), "Song not finished");
 }
 
 TEST_F(ResultTest, AShareSaysWhereThePictureWentForAFewSeconds) {

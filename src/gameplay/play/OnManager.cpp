@@ -550,7 +550,11 @@ void OnManager::GenerateNextNotes() {
       finished = true;
       // The lead-in may still be counting when every note is already on the field.
       if (!musicStarted_) musicStartIn_ = std::max(waitTime, 0.f);
-      waitTime = FINISH_TIME;
+      // The end timer starts once the last tile is over, not when it is placed: the view of a slow
+      // song holds more than the timer's seconds of music, and the run would end before it. (It
+      // runs on the music's clock, which stands through the lead-in.)
+      const double ahead = std::max(0.0, n.timeMs + n.durationMs - SongTimeMs()) / 1000;
+      waitTime = FINISH_TIME + static_cast<float>(ahead);
     }
     if (tile->Bottom() > horizon) break;
   }

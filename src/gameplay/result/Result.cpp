@@ -95,7 +95,8 @@ void Result::OnSet(const SceneData& data) {
   gamePlay = *run;
   songData_ = played.songData;
   title_ = played.currentSongInfo.title;
-  songCompleted_ = !played.dead;
+  // Complete: alive at the end, and no tile left unplayed.
+  songCompleted_ = !played.dead && played.nTiles >= played.NoteCount();
   score_ = played.score;
   nStars_ = played.nStars;
   nTiles_ = played.nTiles;

@@ -7,7 +7,8 @@ namespace platform {
 // song builds and frees tens of megabytes of notes and tiles; with the C library's defaults large
 // blocks are unmapped on free and the heap top trimmed, so every load pays for the kernel to map
 // and zero fresh pages (about half of a 100k-note build). Memory above the kept amount is still
-// returned. Called once by the engine; further calls do nothing.
+// returned. Threads share two heaps rather than one each. Called once by the engine; further
+// calls do nothing.
 void KeepFreedMemory();
 
 // Hands the memory every thread's heap holds free back to the system: for the end of large work
