@@ -267,13 +267,20 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   EXPECT_EQ(SongListSceneController::LastPlayedSong(), own);
   ASSERT_TRUE(SongListSceneController::LastPlayedCatalogueSong());
   EXPECT_NE(SongListSceneController::LastPlayedCatalogueSong(), own);
+  Panel().ShowLastPlayed();
+  EXPECT_EQ(Panel().lbLastSong->text(), "Last played: " + own->name);
+  ASSERT_TRUE(Shown(Panel().btnReplay));
 
+  // Deleted, it is forgotten as though nothing had been played: no name, no replay of another song.
   Tap("Music_", *row.deleteButton);
   Tap("Music_", *row.deleteConfirm->Find("btnDelete"));
+  Frames(1);
   EXPECT_TRUE(mine.Songs().empty());
   EXPECT_TRUE(Shown(mine.emptyMessage));
   EXPECT_FALSE(game().storage().Exists(game().storage().Resolve(Import::SongFileName(line["id"]))));
-  EXPECT_EQ(SongListSceneController::LastPlayedSong(), SongListSceneController::LastPlayedCatalogueSong());
+  EXPECT_FALSE(game().preferences().HasKey("LastSongIDPlayed"));
+  EXPECT_EQ(Panel().lbLastSong->text(), "Last played: -");
+  EXPECT_FALSE(Shown(Panel().btnReplay));
   std::error_code ec;
   std::filesystem::remove(file, ec);
 }

@@ -281,6 +281,10 @@ void SongItemView::CancelDelete() {
 void SongItemView::ConfirmDelete() {
   SetActive(deleteConfirm, false);
   if (!imported_ || !song_) return;
+  // A deleted song cannot be replayed: forget it rather than let "Last played" fall back to another.
+  platform::Preferences& prefs = platform::Engine::Current().preferences();
+  if (prefs.HasKey(kLastSongPreference) && prefs.GetInt(kLastSongPreference, 0) == song_->ID)
+    prefs.DeleteKey(kLastSongPreference);
   Import::ImportLibrary::Instance().Delete(song_->storeID);
   if (onDeleted) onDeleted(*this);
 }
@@ -668,15 +672,19 @@ void SongListSceneController::OnEnable() {
   for (SongListView* view : lists)
     if (view && view->type != SongListType::Favorite) view->Refresh();
   ShowTab(CurrentTab());
-  // Nothing played yet: nothing to name or replay.
+  ShowLastPlayed();
+  const int32_t tries = SongManager::Instance().TotalPremiumTries();
+  SetActive(newTriesIndicator, tries > 0);
+  if (lbNewTries) lbNewTries->SetText(std::to_string(tries));
+}
+
+void SongListSceneController::ShowLastPlayed() {
+  // Nothing played yet (or the song played last was deleted): nothing to name or replay.
   const SongPtr last =
       platform::Engine::Current().preferences().HasKey(kLastSongPreference) ? LastPlayedSong() : nullptr;
   if (lbLastSong)
     lbLastSong->SetText(Utils::Localization::Instance().Get("songlist_last_played") + ": " + (last ? last->name : "-"));
   SetActive(btnReplay, last != nullptr);
-  const int32_t tries = SongManager::Instance().TotalPremiumTries();
-  SetActive(newTriesIndicator, tries > 0);
-  if (lbNewTries) lbNewTries->SetText(std::to_string(tries));
 }
 
 void SongListSceneController::OnDisable() {
@@ -693,6 +701,7 @@ void SongListSceneController::Update() {
   if (revision == mySongsRevision_) return;
   mySongsRevision_ = revision;
   if (SongListView* view = lists[static_cast<size_t>(SongListType::MySongs)]) view->Refresh();
+  ShowLastPlayed();
 }
 
 void SongListSceneController::RefreshAll() {

@@ -216,6 +216,8 @@ class SongListSceneController : public platform::Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  // Names the song played last beside its replay button, or "-" with no button.
+  void ShowLastPlayed();
   // The player's own songs change while the panel shows: an import finishes, a song is deleted.
   void Update() override;
 
