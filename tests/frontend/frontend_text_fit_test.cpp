@@ -26,12 +26,17 @@
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/audio/NotePlayer.h"
+#include "platform/storage/Preferences.h"
+#include "platform/storage/Storage.h"
+#include "song/import/ImportNow.h"
 #include "support/EngineFixture.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
+#include "ui/screens/SongListView.h"
 #include "ui/stack/SSSceneManager.h"
 #include "ui/startup/GameBoot.h"
 
@@ -171,6 +176,74 @@ class TextFitTest : public testing_support::EngineFixture {
     }
   }
 
+  // The question an imported song's row asks before deleting it: besides the texts, its two
+  // buttons and the question must not cover one another.
+  void CheckDeleteQuestion(const std::string& language) {
+    if (!importedSong_) {
+      // Eight notes, the fewest a song takes; no sound font, so no music is rendered.
+      std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 76};
+      for (uint8_t key = 72; key < 80; ++key) midi.insert(midi.end(), {0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0});
+      midi.insert(midi.end(), {0x00, 0xFF, 0x2F, 0x00});
+      engine().preferences().SetString(platform::kSoundFontPreference, "/no/such.sf2");
+      const fs::path file = dataDir() / ".." / "A rather long title of my own.mid";
+      ASSERT_TRUE(engine().storage().WriteAtomic(file, midi));
+      const auto line = Import::ImportFileNow(file.string());
+      ASSERT_FALSE(line.contains("error")) << line.dump();
+      importedSong_ = true;
+    }
+    GroupHomeSceneManager::Instance().OpenPanelAnim(GroupHomeSceneType::SongList);
+    Frames(40);
+    auto* panel = stack().GetScene("Music_")->GetComponentInChildren<SongListSceneController>(true);
+    ASSERT_NE(panel, nullptr);
+    panel->ShowTab(SongListType::MySongs);
+    Frames(10);
+    SongItemView* row = panel->lists[static_cast<size_t>(SongListType::MySongs)]->RowView(0);
+    ASSERT_TRUE(row && row->deleteConfirm);
+    row->AskDelete();
+    Frames(5);
+    // The row's own texts lie under the question's plate: each must be hidden whole or shown whole,
+    // never cut by the plate's edge; the texts the plate shows are checked as any others.
+    ++checked_;
+    if (!shots_.empty()) ASSERT_TRUE(frontend_->SavePng((shots_ / (language + "-home-songs-delete.png")).string()));
+    else frontend_->DrawNow();
+    const platform::Node* plateNode = row->deleteConfirm->Find("Plate");
+    const auto& shapes = frontend_->sceneRenderer().drawnShapes();
+    const auto plate = std::find_if(shapes.begin(), shapes.end(), [&](const DrawnShape& s) { return s.node == plateNode; });
+    ASSERT_NE(plate, shapes.end()) << language << ": the question's plate was not drawn";
+    std::vector<DrawnShape> shown;
+    for (const DrawnShape& shape : shapes) {
+      bool underPlate = false;
+      if (shape.kind == DrawnShape::Kind::Text)
+        for (const platform::Node* n = shape.node; n && n != row->deleteConfirm; n = n->parent())
+          underPlate = underPlate || n == row->deleteConfirm->parent();
+      if (!underPlate) {
+        shown.push_back(shape);
+      } else if (Intersect(Ink(shape), plate->rect) && !Inside(Ink(shape), plate->rect, 0)) {
+        faults_.push_back(language + ", home-songs-delete: '" + shape.text + "' (" + PathOf(shape.node) +
+                          ") is cut by the question's plate");
+      }
+    }
+    for (const std::string& fault : TextFaults(shown)) faults_.push_back(language + ", home-songs-delete: " + fault);
+    // The buttons' faces and the question's ink, each with a margin the width of a button's shadow.
+    const platform::Node* parts[] = {row->deleteConfirm->Find("btnDelete")->Find("Face"),
+                                     row->deleteConfirm->Find("btnKeep")->Find("Face"), row->deleteConfirm->Find("lbQuestion")};
+    std::vector<std::pair<const platform::Node*, Rect>> drawn;
+    for (const DrawnShape& shape : shapes)
+      for (const platform::Node* part : parts)
+        if (shape.node == part) {
+          const Rect r = shape.kind == DrawnShape::Kind::Text ? Ink(shape) : shape.rect;
+          drawn.push_back({part, {r.x - 4, r.y - 4, r.width + 8, r.height + 8}});
+        }
+    EXPECT_EQ(drawn.size(), 3u) << language << ": the question or one of its buttons was not drawn";
+    for (size_t i = 0; i < drawn.size(); ++i)
+      for (size_t j = i + 1; j < drawn.size(); ++j)
+        if (Intersect(drawn[i].second, drawn[j].second))
+          faults_.push_back(language + ", home-songs-delete: " + PathOf(drawn[i].first) + " " + Show(drawn[i].second) +
+                            " touches " + PathOf(drawn[j].first) + " " + Show(drawn[j].second));
+    row->CancelDelete();
+    Frames(5);
+  }
+
   // Every registered screen that is not one of the game's main screens opens as a popup over home.
   void CheckPopups(const std::string& language) {
     const std::set<std::string> notPopups = {
@@ -248,6 +321,7 @@ class TextFitTest : public testing_support::EngineFixture {
   fs::path shots_;
   std::vector<std::string> faults_;
   int checked_ = 0;
+  bool importedSong_ = false;
 };
 
 class TextFaultsTest : public testing_support::EngineFixture {};
@@ -313,6 +387,7 @@ TEST_P(TextFitInLanguageTest, EveryScreenAndPopupKeepsItsTextsInTheirBoxes) {
   const std::string& language = GetParam();
   SelectLanguage(language);
   CheckHomePanels(language);
+  CheckDeleteQuestion(language);
   CheckPopups(language);
   CheckRun(language);
   EXPECT_GE(checked_, 15);

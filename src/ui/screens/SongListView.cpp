@@ -248,17 +248,23 @@ SongItemView& SongItemView::Build(Node& row) {
   UiKit::Box(*remove.node, "Bar", {0, 0, -0.5f}, {44, 10}, UiPalette::kText, 5);
   remove.button->onClick.Add([&view] { view.AskDelete(); });
   view.deleteButton = remove.node;
-  // The question covers the row's right half until the player answers.
+  // The question covers the whole row but its disc until the player answers: the question on the
+  // left, then the two answers side by side with room between them.
+  constexpr float kConfirmLeft = kDiscX + 60, kConfirmRight = kWidth / 2 - 10;
+  constexpr float kConfirmHalf = (kConfirmRight - kConfirmLeft) / 2;
+  constexpr Vec2 kAnswer{190, 90};
   Node& confirm = content.AddChild("deleteConfirm");
-  confirm.SetLocalPosition({180, 0, 0.5f});
-  UiKit::Box(confirm, "Plate", {0, 0, 0}, {620, kHeight - 20}, Color::Rgb(0x2a1f55), 24);
-  platform::Label& question =
-      UiKit::LocalText(confirm, "lbQuestion", {-150, 0, -0.5f}, "songlist_delete_question", 34, UiPalette::kText, true);
-  question.SetMaxWidth(300);
-  UiButton yes = UiKit::MakeButton(confirm, "btnDelete", {90, 0, -0.5f}, {160, 90}, kDeleteFace, texts.Get("btn_delete"), 32);
+  confirm.SetLocalPosition({(kConfirmLeft + kConfirmRight) / 2, 0, 0.5f});
+  UiKit::Box(confirm, "Plate", {0, 0, 0}, {kConfirmRight - kConfirmLeft, kHeight - 20}, Color::Rgb(0x2a1f55), 24);
+  const float keepX = kConfirmHalf - 20 - kAnswer.x / 2, deleteX = keepX - kAnswer.x - 20;
+  const float questionWidth = deleteX - kAnswer.x / 2 - 20 - (20 - kConfirmHalf);
+  platform::Label& question = UiKit::LocalText(confirm, "lbQuestion", {20 - kConfirmHalf + questionWidth / 2, 0, -0.5f},
+                                               "songlist_delete_question", 34, UiPalette::kText, true);
+  question.SetMaxWidth(questionWidth);
+  UiButton yes = UiKit::MakeButton(confirm, "btnDelete", {deleteX, 0, -0.5f}, kAnswer, kDeleteFace, texts.Get("btn_delete"), 32);
   if (yes.label) UiKit::Localize(*yes.label, "btn_delete");
   yes.button->onClick.Add([&view] { view.ConfirmDelete(); });
-  UiButton no = UiKit::MakeButton(confirm, "btnKeep", {230, 0, -0.5f}, {120, 90}, kPlayFace, texts.Get("btn_keep"), 32);
+  UiButton no = UiKit::MakeButton(confirm, "btnKeep", {keepX, 0, -0.5f}, kAnswer, kPlayFace, texts.Get("btn_keep"), 32);
   if (no.label) UiKit::Localize(*no.label, "btn_keep");
   no.button->onClick.Add([&view] { view.CancelDelete(); });
   view.deleteConfirm = &confirm;
