@@ -10,19 +10,10 @@
 #include "song/downloader/AssetDownloader.h"
 
 namespace Uni {
-namespace {
-
-// A song address the downloader can fetch. The catalogue also names packaged note files by a bare
-// path ("midi/song.mid"); a song like that ships its audio too.
-bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
-
-std::string FileNameOf(const Vellora::KeyRush::SongDataModel& song) { return song.storeID + ".mp3"; }
-
-}  // namespace
 
 SongAudio::Found SongAudio::Locate(platform::Engine& engine, const Vellora::KeyRush::SongDataModel& song) {
-  const std::string fileName = FileNameOf(song);
-  if (!IsDownloadAddress(song.songURL))
+  const std::string fileName = song.AudioFileName();
+  if (!song.HasDownloadAddress())
     return {Where::Ready, engine.resources().StreamingPath(fileName).value_or(std::filesystem::path()).string()};
   const std::filesystem::path local = engine.storage().Resolve(fileName);
   if (engine.storage().Exists(local)) return {Where::Ready, local.string()};
@@ -42,7 +33,7 @@ void SongAudio::Fetch(platform::Engine& engine, const Vellora::KeyRush::SongData
   const std::weak_ptr<int> mine = current_;
   // Answers come from the engine's frame, so the storage outlives them.
   platform::Storage& storage = engine.storage();
-  const std::filesystem::path local = storage.Resolve(FileNameOf(song));
+  const std::filesystem::path local = storage.Resolve(song.AudioFileName());
   auto shared = std::make_shared<Answers>(std::move(answers));
   auto finish = [this, mine]() {
     if (mine.expired()) return false;

@@ -43,6 +43,12 @@ struct SongDataModel {
            SongGlobalLeaderboardStatus::Eligible;
   }
 
+  // The song's audio file: packaged in the streaming folder, or kept in the data folder once downloaded.
+  std::string AudioFileName() const { return storeID + ".mp3"; }
+  // A song address the downloader can fetch. The catalogue also names packaged note files by a bare
+  // path ("midi/song.mid"); a song like that ships its audio too.
+  bool HasDownloadAddress() const { return songURL.find("://") != std::string::npos; }
+
   bool operator==(const SongDataModel&) const = default;
 };
 

@@ -27,8 +27,6 @@ T* InParents(platform::Node* node) {
   return nullptr;
 }
 
-bool IsDownloadAddress(const std::string& url) { return url.find("://") != std::string::npos; }
-
 }  // namespace
 
 std::string SongPreview::AudioPathOf(const SongDataModel& song) {
@@ -39,8 +37,8 @@ std::string SongPreview::AudioPathOf(const SongDataModel& song) {
     const std::filesystem::path path = engine.storage().Resolve(std::string(Import::kImportFolder) + "/" + file);
     return engine.storage().Exists(path) ? path.string() : "";
   }
-  const std::string fileName = song.storeID + ".mp3";
-  if (IsDownloadAddress(song.songURL)) {
+  const std::string fileName = song.AudioFileName();
+  if (song.HasDownloadAddress()) {
     const std::filesystem::path local = engine.storage().Resolve(fileName);
     return engine.storage().Exists(local) ? local.string() : "";
   }
