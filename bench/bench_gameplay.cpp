@@ -80,8 +80,8 @@ SongRun PlaySong(const std::string& storeID, bool drawEveryFrame) {
     if (nav.CurrentScene() == Scenes::Finish) {
       run.finished = true;
       std::error_code ec;
-      if (play && !play->replayPath.empty()) run.replayBytes = static_cast<double>(std::filesystem::file_size(play->replayPath, ec));
-      if (play && play->song && !play->song->notes.empty()) run.songSeconds = play->song->notes.back().timeMs / 1000.0;
+      if (!play.replayPath.empty()) run.replayBytes = static_cast<double>(std::filesystem::file_size(play.replayPath, ec));
+      if (play.lastNoteMs > 0) run.songSeconds = play.lastNoteMs / 1000.0;
       break;
     }
   }

@@ -31,6 +31,8 @@ RunSnapshot SnapshotOf(const OnManager* run) {
   s.musicPlaying = run->MusicPlaying();
   s.viewScrolls = run->noteCamera && run->unitsPerMs > 0;
   if (s.viewScrolls) s.viewMs = run->noteCamera->node().position().y / run->unitsPerMs;
+  if (run->song && !run->song->notes.empty()) s.lastNoteMs = run->song->notes.back().timeMs;
+  s.replayPath = run->replayPath.string();
   return s;
 }
 

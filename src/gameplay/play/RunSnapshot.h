@@ -31,6 +31,8 @@ struct RunSnapshot {
   // only when viewScrolls (the field is set up with a tempo).
   double viewMs = 0;
   bool viewScrolls = false;
+  double lastNoteMs = 0;    // when the song's last note starts, 0 before the note file is read
+  std::string replayPath;   // the run's kept replay, once it has been written
 
   // A run in play: started and neither failed nor over.
   bool InPlay() const { return started && !dead && !ended; }
