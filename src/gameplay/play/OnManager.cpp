@@ -367,6 +367,9 @@ void OnManager::UpdateProgressBar() {
 // ---- each frame ----
 
 void OnManager::Update() {
+  // Lane presses made since the last update are this frame's, as touches are.
+  laneEventsNow_.swap(laneEvents_);
+  laneEvents_.clear();
   if (preparingMusic_) {
     if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(practiceAudio_->progress() * 100)) + "%");
     if (practiceAudio_->done()) PracticeMusicReady();
@@ -474,12 +477,6 @@ float OnManager::ScrolledSince(double realTime) const {
   return unitsPerMs * static_cast<float>(runClock.Ms() - runClock.MsAt(realTime));
 }
 
-platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) const {
-  // Earlier, the view stood lower: the point was that much higher on the screen.
-  const platform::Vec3 screen = noteCamera->WorldToScreenPoint({world.x, world.y + ScrolledSince(realTime), world.z});
-  return {screen.x, screen.y};
-}
-
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
 
 void OnManager::UpdateNoStarted() {
@@ -495,6 +492,14 @@ void OnManager::UpdateNoStarted() {
     return;
   }
   // Any finger that lands may be the one on the start tile, whatever others are held.
+  const bool startShown = startNote && startNote->activeInHierarchy();
+  for (const LaneEvent& e : laneEventsNow_)
+    if (e.lane >= 0 && startShown && e.lane == LaneAt(startNote->localPosition().x)) {
+      laneEventsNow_.clear();
+      StartRunAt(0);
+      return;
+    }
+  laneEventsNow_.clear();
   for (const platform::Touch& t : engine_.input().touches()) {
     if (t.phase != platform::TouchPhase::Began) continue;
     UpdateTouchNotStarted(t.position);
