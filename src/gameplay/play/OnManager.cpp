@@ -215,6 +215,9 @@ void OnManager::Init() {
 
   activeHeight = platform::Screen::kCanvasHeight;
   SetCameraY(0);
+  noteCamera->SetDrawShift({0, 0});
+  // The watcher's display, not the recorded player's, decides how far ahead the view is drawn.
+  visualOffsetMs_ = Vellora::KeyRush::SyncSettings::VisualOffsetMs();
 
   touchPos = -0.5f * activeHeight + kTileHeight;
   if (touchLine) {
@@ -460,6 +463,13 @@ void OnManager::SetCameraY(float y) {
 void OnManager::UpdateCamera(float dtms) {
   (void)dtms;
   SetCameraY(unitsPerMs * static_cast<float>(runClock.Ms() + 1000.0 * waitDuration));
+  // A display that shows the picture late sees it drawn that much ahead; presses and misses keep
+  // to the camera itself, on the music.
+  noteCamera->SetDrawShift({0, ViewAheadUnits()});
+}
+
+float OnManager::ViewAheadUnits() const {
+  return unitsPerMs * static_cast<float>(visualOffsetMs_ * playSpeed_);
 }
 
 float OnManager::ScrolledSince(double realTime) const {
@@ -522,7 +532,7 @@ void OnManager::OnStartGame() {
 }
 
 void OnManager::GenerateNextNotes() {
-  const float horizon = CameraPos().y + activeHeight + kTileHeight;
+  const float horizon = CameraPos().y + std::max(0.f, noteCamera->drawShift().y) + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
   platform::Random& random = laneRandom_;
   const int count = NoteCount();

@@ -364,6 +364,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ShowJudgement(float m);
   static Judgement JudgementOf(float m);
   float AdvanceClock();
+  // How far ahead of the camera the play view is drawn (units): the visual offset's scroll.
+  float ViewAheadUnits() const;
   // How far the view was moved up (units) since real moment `realTime`.
   float ScrolledSince(double realTime) const;
   void ShowLoadingMessage(const std::string& key, bool spinner);
@@ -417,6 +419,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   uint64_t placed_ = 0;
   uint32_t runFrame_ = 0;
   double playSpeed_ = 1;
+  int visualOffsetMs_ = 0;
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
   double loopStartMs_ = 0;

@@ -45,6 +45,9 @@ void OnManager::GoDead() {
   player.Pause(musicID);
   player.SeekTo(musicID, static_cast<int>(runClock.TrackMsFor(noteToTouch->time + loopStartMs_)));
   blink = true;
+  // The fall back starts from the picture the player sees, drawn ahead or not.
+  SetCameraY(CameraPos().y + noteCamera->drawShift().y);
+  noteCamera->SetDrawShift({0, 0});
   targetCamPos = noteToTouch->Bottom() - kTileHeight + activeHeight / 2;
   camMovingVel = (targetCamPos - CameraPos().y) / kMoveSeconds;
 
