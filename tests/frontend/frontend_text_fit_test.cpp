@@ -17,6 +17,7 @@
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "frontend/headless/HeadlessFrontend.h"
+#include "../gameplay/run_state_access.h"
 #include "gameplay/play/Continue.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
@@ -275,18 +276,18 @@ class TextFitTest : public testing_support::EngineFixture {
     Uni::OnManager* run = nullptr;
     ASSERT_TRUE(Until([&] {
       run = engine().scene().FindComponent<Uni::OnManager>();
-      return run && run->loadedData && !stack().IsBusy() && run->startNote && run->startNote->activeInHierarchy();
+      return run && run->state().loadedData && !stack().IsBusy() && run->startNote && run->startNote->activeInHierarchy();
     }));
     Frames(30);
     Check(language, "play-start");
 
-    for (int lane = 0; lane < 4 && !run->started; ++lane) {
+    for (int lane = 0; lane < 4 && !run->state().started; ++lane) {
       run->PressLane(3, lane);
       Frames(1);
       run->LiftLane(3);
       Frames(1);
     }
-    ASSERT_TRUE(run->started);
+    ASSERT_TRUE(run->state().started);
     Frames(30);
     run->PauseRun(true);
     ASSERT_TRUE(Until([&] { return FrontPopup() == Uni::OnManager::kPausePopup && !stack().IsBusy(); }));
@@ -306,7 +307,7 @@ class TextFitTest : public testing_support::EngineFixture {
     Frames(100);
     Check(language, "result-not-finished");
 
-    run->dead = false;
+    Uni::RunStateAccess::Of(*run).dead = false;
     stack().GetScene(finish)->GetComponentInChildren<Result>(true)->OnSet(SceneData(run));
     Frames(100);
     Check(language, "result-complete");

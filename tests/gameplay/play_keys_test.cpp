@@ -4,6 +4,7 @@
 #include "platform/render/Label.h"
 #include "gameplay/play/PlayInput.h"
 #include "play_fixture.h"
+#include "run_state_access.h"
 
 namespace play_test {
 namespace {
@@ -39,9 +40,9 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
   for (const Key* keys : {kLetters, kArrows}) {
     OnManager& m = Open(AddSong(keys == kLetters ? "letters" : "arrows", 120, Taps(12, 500)));
     StartWithKey(m, keys);
-    ASSERT_TRUE(m.started);
+    ASSERT_TRUE(m.state().started);
     for (int i = 0; i < 12; ++i) {
-      OnSNote* tile = m.noteToTouch;
+      OnSNote* tile = m.state().noteToTouch;
       ASSERT_NE(tile, nullptr);
       ASSERT_TRUE(ScrollToLine(m, *tile));
       PressKey(keys[LaneOf(*tile)]);
@@ -50,9 +51,9 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
       ASSERT_TRUE(tile->touched) << "tile " << i;
     }
     Frames(2);
-    EXPECT_EQ(m.nTiles, 12);
-    EXPECT_EQ(m.score, 12);
-    EXPECT_FALSE(m.dead);
+    EXPECT_EQ(m.state().nTiles, 12);
+    EXPECT_EQ(m.state().score, 12);
+    EXPECT_FALSE(m.state().dead);
   }
 }
 
@@ -70,8 +71,8 @@ TEST_F(PlayKeysTest, ChosenLaneKeysPressTheirLanesAndShowUnderThemAtTheStart) {
   EXPECT_EQ(lanes.hints[0]->text(), "A");
   EXPECT_EQ(lanes.hints[3]->text(), "K");
   StartWithKey(m, keys);
-  ASSERT_TRUE(m.started);
-  OnSNote* tile = m.noteToTouch;
+  ASSERT_TRUE(m.state().started);
+  OnSNote* tile = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *tile));
   PressKey(keys[LaneOf(*tile)]);
   ReleaseKey(keys[LaneOf(*tile)]);
@@ -97,7 +98,7 @@ TEST_F(PlayKeysTest, PunctuationAndKeypadKeysTakeLanesAndTheStartTileTakesItsKey
   PressKey(keys[(start + 1) % 4]);
   PressKey(keys[start]);
   Frames(1);
-  EXPECT_TRUE(m.started);
+  EXPECT_TRUE(m.state().started);
   ReleaseKey(keys[start]);
   ReleaseKey(keys[(start + 1) % 4]);
 }
@@ -106,14 +107,14 @@ TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {
   StartGame();
   OnManager& m = Open(AddSong("wrongkey", 120, Taps(8, 500)));
   StartWithKey(m, kLetters);
-  OnSNote* tile = m.noteToTouch;
+  OnSNote* tile = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *tile));
   const int wrong = (LaneOf(*tile) + 3) % 4;
   PressKey(kLetters[wrong]);
   Frames(1);
-  EXPECT_TRUE(m.dead);
-  EXPECT_TRUE(m.missedTap);
-  EXPECT_EQ(m.lineMissed, wrong - 2);
+  EXPECT_TRUE(m.state().dead);
+  EXPECT_TRUE(m.state().missedTap);
+  EXPECT_EQ(m.state().lineMissed, wrong - 2);
   ReleaseKey(kLetters[wrong]);
 }
 
@@ -122,36 +123,36 @@ TEST_F(PlayKeysTest, ALanePressIsJudgedWhereTheRowStoodAtItsOwnMoment) {
   // The first tile starts well above the view: pressing its lane then is a press in empty space.
   OnManager& m = Play(AddSong("lanetime", 120, Taps(6, 600, 4000)));
   Frames(2);
-  ASSERT_NE(m.noteToTouch, nullptr);
-  ASSERT_GT(m.noteToTouch->Bottom(), m.TouchLineY() + m.activeHeight);
-  m.PressLane(7, LaneOf(*m.noteToTouch));
+  ASSERT_NE(m.state().noteToTouch, nullptr);
+  ASSERT_GT(m.state().noteToTouch->Bottom(), m.TouchLineY() + m.state().activeHeight);
+  m.PressLane(7, LaneOf(*m.state().noteToTouch));
   Frames(1);
   m.LiftLane(7);
   Frames(1);
-  EXPECT_FALSE(m.dead);
-  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_FALSE(m.state().dead);
+  EXPECT_EQ(m.state().nTiles, 0);
 
   // Pressed late or early, and judged frames later: each counts at its own moment.
   for (const double earlyMs : {-40.0, 60.0}) {
-    OnSNote* tile = m.noteToTouch;
+    OnSNote* tile = m.state().noteToTouch;
     ASSERT_TRUE(ScrollToLine(m, *tile));
     Frames(3);
-    m.PressLane(7, LaneOf(*tile), m.runClock.RealTimeAt(tile->time - earlyMs));
+    m.PressLane(7, LaneOf(*tile), m.state().runClock.RealTimeAt(tile->time - earlyMs));
     Frames(1);
     m.LiftLane(7);
     Frames(1);
     ASSERT_TRUE(tile->touched) << earlyMs;
-    EXPECT_NEAR(m.hits.offsetsMs.back(), -earlyMs, 1) << earlyMs;
+    EXPECT_NEAR(m.state().hits.offsetsMs.back(), -earlyMs, 1) << earlyMs;
   }
-  EXPECT_EQ(m.nTiles, 2);
-  EXPECT_FALSE(m.dead);
+  EXPECT_EQ(m.state().nTiles, 2);
+  EXPECT_FALSE(m.state().dead);
 }
 
 TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {
   StartGame();
   OnManager& m = Open(AddSong("keyhold", 120, {{0, 1000}, {2500, 100}}));
   StartWithKey(m, kLetters);
-  auto* tile = dynamic_cast<Uni::OnLong*>(m.noteToTouch);
+  auto* tile = dynamic_cast<Uni::OnLong*>(m.state().noteToTouch);
   ASSERT_NE(tile, nullptr);
   ASSERT_TRUE(ScrollToLine(m, *tile));
   PressKey(kLetters[LaneOf(*tile)]);
@@ -162,15 +163,15 @@ TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {
   ReleaseKey(kLetters[LaneOf(*tile)]);
   Frames(1);
   EXPECT_FALSE(tile->Hold());
-  EXPECT_NEAR(tile->timeMs * m.unitsPerMs, 1000, 40);
-  EXPECT_EQ(m.score, static_cast<int>(std::ceil((tile->timeMs * m.unitsPerMs + 486) / 486)));
-  EXPECT_GE(m.score, 3);
+  EXPECT_NEAR(tile->timeMs * m.state().unitsPerMs, 1000, 40);
+  EXPECT_EQ(m.state().score, static_cast<int>(std::ceil((tile->timeMs * m.state().unitsPerMs + 486) / 486)));
+  EXPECT_GE(m.state().score, 3);
 }
 
 TEST_F(PlayKeysTest, KeysStayOffTheContinuePopup) {
   StartGame(50);
   OnManager& m = Play(AddSong("keyspopup", 120, Taps(10, 500)));
-  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }));
   ASSERT_TRUE(Until([this] { return Frontmost() == "Continue" && !stack().IsBusy(); }));
   for (const Key key : kLetters) {
     PressKey(key);
@@ -191,26 +192,26 @@ TEST_F(PlayKeysTest, AutoplayHitsEveryTileAndHoldsLongOnesToTheirEnd) {
   OnManager& m = Open(AddSong("bot", 150, notes));
   Bot(m).force = true;
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 40));
-  EXPECT_EQ(m.nTiles, 47);
+  EXPECT_EQ(m.state().nTiles, 47);
   EXPECT_EQ(Bot(m).pressCount(), 47);
-  EXPECT_EQ(m.nStars, 3);
+  EXPECT_EQ(m.state().nStars, 3);
   EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
   EXPECT_TRUE(portPopups.empty());
   // Every hold ran to its end: a long tile's score is its height in tile heights, rounded up, plus one.
   int expected = 0;
   for (const NoteSpec& n : notes)
     expected += n.durationMs < 400 ? 1 : static_cast<int>(std::ceil((n.durationMs * 2.5f + 486) / 486));
-  EXPECT_GE(m.score, expected);
-  EXPECT_LE(m.score, expected + 9);
+  EXPECT_GE(m.state().score, expected);
+  EXPECT_LE(m.state().score, expected + 9);
 }
 
 TEST_F(PlayKeysTest, AutoplayGoesThroughTheTouchHandling) {
   StartGame();
   OnManager& m = Play(AddSong("nobypass", 120, Taps(10, 500)));
   Bot(m).force = true;
-  m.canTouch = false;
-  ASSERT_TRUE(Until([&m] { return m.dead; }, 300));
-  EXPECT_EQ(m.nTiles, 0);
+  Uni::RunStateAccess::Of(m).canTouch = false;
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }, 300));
+  EXPECT_EQ(m.state().nTiles, 0);
   EXPECT_GT(Bot(m).pressCount(), 0);
 }
 
@@ -218,13 +219,13 @@ TEST_F(PlayKeysTest, AutoplaySwitchedOffLiftsTheTilesItHolds) {
   StartGame();
   OnManager& m = Open(AddSong("handsoff", 120, {{0, 3000}, {6000, 100}}));
   Bot(m).force = true;
-  ASSERT_TRUE(Until([&m] { return m.noteToTouch == nullptr || (m.notes.front()->Hold()); }));
-  OnSNote* hold = m.notes.front();
+  ASSERT_TRUE(Until([&m] { return m.state().noteToTouch == nullptr || (m.state().notes.front()->Hold()); }));
+  OnSNote* hold = m.state().notes.front();
   ASSERT_TRUE(hold->Hold());
   Bot(m).force = false;
   Frames(2);
   EXPECT_FALSE(hold->Hold());
-  EXPECT_GT(m.score, 0);
+  EXPECT_GT(m.state().score, 0);
 }
 
 TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
@@ -232,7 +233,7 @@ TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
   Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
   OnManager& m = Open(AddSong("request", 120, Taps(6, 500)));
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 900));
-  EXPECT_EQ(m.nTiles, 6);
+  EXPECT_EQ(m.state().nTiles, 6);
 }
 
 }  // namespace
@@ -245,29 +246,29 @@ TEST_F(PlayKeysTest, RAndAHeldBackspaceRestartTheRunButNotFromAPopupOrWhenRIsALa
   StartGame();
   OnManager& m = Open(AddSong("restart", 120, Taps(12, 500)));
   const auto hitTwoAndCount = [&] {
-    EXPECT_TRUE(Until([&m] { return m.loadedData; }));
+    EXPECT_TRUE(Until([&m] { return m.state().loadedData; }));
     StartWithKey(m, kLetters);
-    EXPECT_TRUE(m.started);
+    EXPECT_TRUE(m.state().started);
     for (int i = 0; i < 2; ++i) HitNext(m);
-    return m.nTiles;
+    return m.state().nTiles;
   };
   ASSERT_EQ(hitTwoAndCount(), 2);
   PressKey(Key::R);
   ReleaseKey(Key::R);
   Frames(2);
-  EXPECT_EQ(m.nTiles, 0);
-  EXPECT_FALSE(m.started);
+  EXPECT_EQ(m.state().nTiles, 0);
+  EXPECT_FALSE(m.state().started);
 
   // A short Backspace is nothing; one held for most of a second starts again.
   ASSERT_EQ(hitTwoAndCount(), 2);
   PressKey(Key::Backspace);
   Frames(10);
   ReleaseKey(Key::Backspace);
-  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_EQ(m.state().nTiles, 2);
   PressKey(Key::Backspace);
   Frames(static_cast<int>(LaneKeys::kRestartHoldSeconds * 60) + 2);
   ReleaseKey(Key::Backspace);
-  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_EQ(m.state().nTiles, 0);
 
   // Over the pause popup R belongs to the popup.
   ASSERT_EQ(hitTwoAndCount(), 2);
@@ -277,7 +278,7 @@ TEST_F(PlayKeysTest, RAndAHeldBackspaceRestartTheRunButNotFromAPopupOrWhenRIsALa
   ASSERT_NE(Frontmost(), stack().CurrentScreen());
   PressKey(Key::R);
   ReleaseKey(Key::R);
-  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_EQ(m.state().nTiles, 2);
 }
 
 }  // namespace
