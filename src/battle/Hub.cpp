@@ -406,7 +406,8 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
     Relay(room, nowMs);
     MaybeFinish(room, nowMs);
   } else {
-    RelaySoon(room, nowMs);
+    // The slot the update was sent for: the client sends as its song time crosses each mark.
+    Collect(room, *p, (std::max(0, s.time()) + kSyncIntervalMs / 2) / kSyncIntervalMs, nowMs);
   }
   return {};
 }
@@ -522,6 +523,11 @@ void Hub::MoveBots(Room& room, int64_t nowMs) {
 }
 
 void Hub::Relay(Room& room, int64_t nowMs) {
+  if (room.collectingSlot >= 0) {
+    room.relayedSlot = std::max(room.relayedSlot, room.collectingSlot);
+    room.collectingSlot = -1;
+    room.relayDueAtMs = 0;
+  }
   pb::GeneralEmitFromServer emit;
   auto* an = emit.mutable_an_sync_behavior_room();
   for (Player& p : room.players) {
@@ -538,27 +544,37 @@ void Hub::Relay(Room& room, int64_t nowMs) {
   metrics_.messagesRelayed += static_cast<uint64_t>(an->new_sync_data_size());
 }
 
-void Hub::RelaySoon(Room& room, int64_t nowMs) {
-  if (room.relayDueAtMs) return;  // already waiting for its slot
-  if (std::none_of(room.players.begin(), room.players.end(), [](const Player& p) { return p.syncDirty; })) return;
-  if (nowMs - room.lastRelayAtMs >= kSyncIntervalMs) return Relay(room, nowMs);
-  room.relayDueAtMs = room.lastRelayAtMs + kSyncIntervalMs;
-  relayDue_.emplace(room.relayDueAtMs, room.id);
+bool Hub::SlotComplete(const Room& room) const {
+  for (const Player& p : room.players)
+    if (!p.bot && !Counted(p.status) && !p.droppedAtMs && p.reportedSlot < room.collectingSlot) return false;
+  return true;
+}
+
+void Hub::Collect(Room& room, Player& from, int64_t slot, int64_t nowMs) {
+  from.reportedSlot = std::max(from.reportedSlot, slot);
+  if (room.collectingSlot < 0) {
+    // An update for a slot already relayed rides along with the next slot's relay.
+    if (slot <= room.relayedSlot) return;
+    room.collectingSlot = slot;
+    room.relayDueAtMs = nowMs + options_.relayGraceMs;
+    relayDue_.emplace(room.relayDueAtMs, room.id);
+  }
+  if (SlotComplete(room)) Relay(room, nowMs);
 }
 
 void Hub::RelayDue(int64_t nowMs) {
   while (!relayDue_.empty() && relayDue_.begin()->first <= nowMs) {
-    const auto [slot, id] = *relayDue_.begin();
+    const auto [due, id] = *relayDue_.begin();
     relayDue_.erase(relayDue_.begin());
     auto it = rooms_.find(id);
-    if (it == rooms_.end() || it->second.relayDueAtMs != slot) continue;
+    if (it == rooms_.end() || it->second.relayDueAtMs != due) continue;
     Room& room = it->second;
-    room.relayDueAtMs = 0;
-    if (room.status != RoomStatus::Playing) continue;
-    Relay(room, nowMs);
-    // The next slot counts from this one, not from a late wake-up, so the rhythm does not drift;
-    // a wake-up late by a whole interval starts the rhythm afresh.
-    if (room.lastRelayAtMs == nowMs && nowMs - slot < kSyncIntervalMs) room.lastRelayAtMs = slot;
+    if (room.status == RoomStatus::Playing) {
+      Relay(room, nowMs);
+    } else {
+      room.collectingSlot = -1;
+      room.relayDueAtMs = 0;
+    }
   }
 }
 
@@ -583,7 +599,8 @@ void Hub::Tick(int64_t nowMs) {
       MaybeStart(room, nowMs, true);
     if (room.status == RoomStatus::Playing) {
       MoveBots(room, nowMs);
-      RelaySoon(room, nowMs);
+      // What no slot carried (a bot's moves, a late update nobody followed) goes out on its own.
+      if (room.collectingSlot < 0 && nowMs - room.lastRelayAtMs >= 2 * kSyncIntervalMs) Relay(room, nowMs);
     }
     for (Player& p : room.players)
       if (p.droppedAtMs && !Counted(p.status) && nowMs - p.droppedAtMs >= kRejoinWindowMs) {

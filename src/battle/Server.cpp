@@ -223,7 +223,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void Server::State::Accept() {
   acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (!acceptor.is_open()) return;
-    if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    if (!ec) {
+      // Small frames go out at once: a response and a relay back to back would otherwise wait
+      // for the peer's delayed acknowledgement.
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    }
     Accept();
   });
 }

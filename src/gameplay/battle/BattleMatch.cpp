@@ -319,7 +319,6 @@ double BattleMatch::FrameWallMs() {
 void BattleMatch::UpdateRun() {
   Uni::OnManager* run = Uni::OnManager::instance();
   const double frameWall = FrameWallMs();
-  const int64_t now = Battle::UnixMs();
   if (stage_ == Stage::Countdown) {
     if (!run) return;
     // The run starts itself in its own Update, so that frame's clock is not moved twice.
@@ -330,7 +329,7 @@ void BattleMatch::UpdateRun() {
                         std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
                         std::to_string(client_->bestRoundTripMs()) + " ms");
     stage_ = Stage::Playing;
-    nextLiveUnixMs_ = now;
+    nextLiveSongMs_ = 0;
     return;
   }
   if (stage_ == Stage::Playing && run) {
@@ -352,8 +351,12 @@ void BattleMatch::UpdateRun() {
       if (lost_) stage_ = Stage::Done;
       return;
     }
-    if (now >= nextLiveUnixMs_ && run->started) {
-      nextLiveUnixMs_ = now + Battle::kSyncIntervalMs;
+    // Both players share the song's time zero, so their updates for one mark reach the server
+    // together and it relays them at once.
+    const double songMs = run->SongTimeMs();
+    if (run->started && songMs >= static_cast<double>(nextLiveSongMs_)) {
+      const int64_t interval = Battle::kSyncIntervalMs;
+      nextLiveSongMs_ = (static_cast<int64_t>(songMs) / interval + 1) * interval;
       SendLive(static_cast<int32_t>(GameStatus::Playing));
     }
   }
