@@ -316,14 +316,17 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- desktop keys and the autoplay bot ----
   // The field's y of the touch line now.
   float TouchLineY() const;
-  // Where a finger pressing lane `lane` lands, in screen pixels: the lane's centre at the height
-  // of the row to be hit (its lowest tile height, kept inside the view), or the touch line when
-  // there is none.
-  platform::Vec2 LaneTouchPoint(int lane) const;
-  // The same for a press at real moment `realTime` of the last frames: where the row stood then.
-  platform::Vec2 LaneTouchPoint(int lane, double realTime) const;
-  // A field point's screen position as it was at real moment `realTime` of the last frames.
-  platform::Vec2 ScreenPointAt(platform::Vec3 world, double realTime) const;
+  // The lane (0..3) whose centre lies nearest to field x.
+  static int LaneAt(float x);
+  // Finger `finger` presses lane `lane` at real moment `realTime` (negative: the frame it is judged
+  // in). Before the run it starts the run when the lane is the start tile's; in the run it lands on
+  // the lane's centre at the height the row to be hit had on the screen then (a third into its lowest
+  // tile height, kept inside the view), or on the touch line when there is no row, and is judged as
+  // a finger there would be. Lane presses and lifts are judged in the next frame with the touches,
+  // in the order they were made.
+  void PressLane(int finger, int lane, double realTime = -1);
+  // The finger that pressed a lane lets go at real moment `realTime`.
+  void LiftLane(int finger, double realTime = -1);
   // Whether a new finger would count now: waiting at the start tile, playing, or revived.
   bool AcceptsLaneTouches() const;
   // The run's music is sounding.
@@ -360,6 +363,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ShowJudgement(float m);
   static Judgement JudgementOf(float m);
   float AdvanceClock();
+  // How far ahead of the camera the play view is drawn (units): the visual offset's scroll.
+  float ViewAheadUnits() const;
   // How far the view was moved up (units) since real moment `realTime`.
   float ScrolledSince(double realTime) const;
   void ShowLoadingMessage(const std::string& key, bool spinner);
@@ -369,6 +374,15 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ReleaseMusic();
   void LoadMusic(const std::string& path);
   platform::Vec2 FieldToWorld(platform::Vec2 field) const;
+  // Every press of the run, whatever made it: a finger landing on world point `origin` as the tiles
+  // stood at real moment `realTime`.
+  void PressAt(int finger, platform::Vec2 origin, double realTime);
+  // The world point a press of lane `lane` at real moment `realTime` lands on.
+  platform::Vec2 LanePoint(int lane, double realTime) const;
+  // This frame's lane presses and lifts; false when one of them failed the run.
+  bool JudgeLaneEvents();
+  // Lifts only (the run is paused): presses are dropped.
+  void JudgeLaneLifts();
   platform::Routine ShowAfter(float seconds, bool homeOnly);
   platform::Routine FinishAfter(float seconds);
 
@@ -394,6 +408,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   uint64_t placed_ = 0;
   uint32_t runFrame_ = 0;
   double playSpeed_ = 1;
+  int visualOffsetMs_ = 0;
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
   double loopStartMs_ = 0;
@@ -404,6 +419,14 @@ class OnManager : public platform::Component, public platform::Trackable {
   platform::Random laneRandom_;
   std::vector<platform::RoutineHandle> errorTimers_;
   std::vector<platform::RoutineHandle> runRoutines_;
+  struct LaneEvent {
+    int finger;
+    int lane;  // -1: a lift
+    double realTime;
+  };
+  // Made since this frame's update, and those judged in it.
+  std::vector<LaneEvent> laneEvents_;
+  std::vector<LaneEvent> laneEventsNow_;
 };
 
 }  // namespace Uni

@@ -47,6 +47,9 @@ void OnManager::GoDead() {
   blink = true;
   deadTime = kMoveSeconds;
   blinkTime = 0;
+  // The fall back starts from the picture the player sees, drawn ahead or not.
+  SetCameraY(CameraPos().y + noteCamera->drawShift().y);
+  noteCamera->SetDrawShift({0, 0});
   targetCamPos = noteToTouch->Bottom() - kTileHeight + activeHeight / 2;
   camMovingVel = (targetCamPos - CameraPos().y) / kMoveSeconds;
 

@@ -77,10 +77,12 @@ bool OnManager::UpdatePause() {
   runClock.Hold(engine_.time().realtimeSinceStartup());
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
   // A replay's lifts come back in the run's own frames.
-  if (!Watching())
+  if (!Watching()) {
+    JudgeLaneLifts();
     for (const platform::Touch& t : engine_.input().touches())
       if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
         UpdateTouch(t.fingerId, t.position, t.phase);
+  }
   if (resumeIn_ <= 0) return true;
   // Real time: the count is the player's, whatever scales the game clock.
   resumeIn_ -= engine_.time().unscaledDeltaTime();
