@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/RedisDirectory.h"
 #include "battle/Server.h"
 #include "keyrush/Version.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: keyrush-battle [--version] [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
-    "                      [--min-client-version N] [--threads N]\n"
+    "                      [--min-client-version N] [--threads N] [--redis HOST:PORT] [--public-url URL]\n"
     "  --port N              port for WebSocket (/battle), /healthz and /metrics (default 7004; 0: any free one)\n"
     "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
     "  --token-key-file FILE key that signs the players' seat tokens; else $KEYRUSH_BATTLE_TOKEN_KEY,\n"
@@ -26,6 +27,10 @@ constexpr const char* kUsage =
     "  --bot-after SECONDS   a lone player in matchmaking meets a bot after this long (default 10)\n"
     "  --min-client-version N  older games are refused at login (default 1)\n"
     "  --threads N           io threads carrying the connections (default: one per core this process may use)\n"
+    "  --redis HOST:PORT     share invitation codes, matchmaking and presence with the other nodes on this Redis;\n"
+    "                        when it cannot be reached this node goes on alone (and /healthz says so)\n"
+    "  --public-url URL      how players reach this node, told to those who ask another node for its rooms\n"
+    "                        (default ws://BIND:PORT/battle)\n"
     "Prints {\"listening\":PORT} on standard output once the port is bound. SIGTERM stops gracefully.\n";
 
 bool ParseInt(const std::string& text, long min, long max, long& out) {
@@ -81,6 +86,10 @@ int main(int argc, char** argv) {
       o.hub.botAfterMs = static_cast<int>(n * 1000);
     } else if (a == "--threads" && value(v) && ParseInt(v, 1, 256, n)) {
       o.threads = static_cast<int>(n);
+    } else if (a == "--redis" && value(v) && RedisDirectory::ValidAddress(v)) {
+      o.redis = v;
+    } else if (a == "--public-url" && value(v) && (v.starts_with("ws://") || v.starts_with("wss://"))) {
+      o.publicUrl = v;
     } else if (a == "--min-client-version" && value(v) && ParseInt(v, 0, 1L << 30, n)) {
       o.hub.minClientVersion = static_cast<int32_t>(n);
     } else {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "battle/Rating.h"
+#include "protocol/ProtoJsonCodec.h"
 
 namespace Vellora::KeyRush::Battle {
 namespace {
@@ -56,6 +57,17 @@ std::string Hub::NewId(const char* alphabet, size_t length) {
   return id;
 }
 
+void Hub::Dequeue(const std::string& sid) {
+  const size_t before = queue_.size();
+  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == sid; });
+  if (queue_.size() != before) directory_->Unqueue(sid);
+}
+
+void Hub::ForgetCode(const std::string& code) {
+  if (code.empty() || !codes_.erase(code)) return;
+  directory_->ReleaseCode(code);
+}
+
 Hub::Connection* Hub::ByPeer(Peer& peer) {
   auto it = connections_.find(&peer);
   return it == connections_.end() ? nullptr : &it->second;
@@ -88,7 +100,7 @@ void Hub::Disconnected(Peer& peer, int64_t nowMs) {
   Connection c = std::move(it->second);
   bySid_.erase(c.sid);
   connections_.erase(it);
-  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == c.sid; });
+  Dequeue(c.sid);
   if (c.roomId.empty()) return;
   auto r = rooms_.find(c.roomId);
   if (r == rooms_.end()) return;
@@ -231,7 +243,7 @@ pb::GeneralResponse Hub::CreateInvite(Connection& c, const pb::REQUESTCreateRoom
   if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
   Room& room = NewRoom(RoomType::Invite, c.info.songId, nowMs);
   do room.code = NewId(kCodeAlphabet, kCodeLength);
-  while (codes_.count(room.code));
+  while (codes_.count(room.code) || !directory_->ClaimCode(room.code));
   codes_[room.code] = room.id;
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   pb::GeneralResponse out;
@@ -247,7 +259,11 @@ pb::GeneralResponse Hub::JoinInvite(Connection& c, const pb::REQUESTJoinRoomInvi
   std::string code = r.invited_code();
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char ch) { return std::toupper(ch); });
   auto it = codes_.find(code);
-  if (it == codes_.end() || !rooms_.count(it->second)) return Code(ResultCode::NoSuchRoom);
+  if (it == codes_.end() || !rooms_.count(it->second)) {
+    // Another node's room: the player is told where it is and reconnects there.
+    if (auto node = directory_->CodeElsewhere(code)) return Code(ResultCode::ElsewhereNode, *node);
+    return Code(ResultCode::NoSuchRoom);
+  }
   Room& room = rooms_[it->second];
   if (room.status != RoomStatus::Waiting || room.players.size() >= Room::kMax) return Code(ResultCode::RoomFull);
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
@@ -259,10 +275,18 @@ pb::GeneralResponse Hub::JoinInvite(Connection& c, const pb::REQUESTJoinRoomInvi
 pb::GeneralResponse Hub::JoinMatch(Connection& c, const pb::REQUESTPlayerJoinRoom& r, int64_t nowMs) {
   if (shuttingDown_) return Code(ResultCode::ShuttingDown);
   if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
+  // Someone near this rating already waits on another node: the player goes there to meet them.
+  const int32_t rating = EffectiveRating(r.battlerating());
+  const bool localMatch = std::any_of(queue_.begin(), queue_.end(), [&](const Waiter& w) {
+    return std::abs(w.rating - rating) <= MatchRadius(nowMs - w.sinceMs);
+  });
+  if (!localMatch)
+    if (auto node = directory_->WaiterElsewhere(rating, MatchRadius(0))) return Code(ResultCode::ElsewhereNode, *node);
   // The player waits in a room of its own until someone near its rating comes, or a bot does.
   Room& room = NewRoom(RoomType::Matchmaking, c.info.songId, nowMs);
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   queue_.push_back({c.sid, EffectiveRating(r.battlerating()), nowMs});
+  directory_->Queue(c.sid, EffectiveRating(r.battlerating()));
   pb::GeneralResponse out;
   *out.mutable_rs_player_join_room()->mutable_room() = View(room);
   TryMatch(nowMs);
@@ -283,8 +307,9 @@ void Hub::TryMatch(int64_t nowMs) {
       auto own = rooms_.find(second->roomId);
       Player seat = own->second.players.front();
       rooms_.erase(own);
-      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(j));
-      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+      const std::string sidA = a.sid, sidB = b.sid;
+      Dequeue(sidA);
+      Dequeue(sidB);
       Seat(target, *second, std::move(seat));
       return;
     }
@@ -328,7 +353,7 @@ void Hub::MaybeMoveToGameplay(Room& room, int64_t nowMs) {
     if (!p.ready) return;
   room.status = RoomStatus::Ready;
   room.movedAtMs = nowMs;
-  std::erase_if(queue_, [&](const Waiter& w) { return room.Find(BySid(w.sid) ? BySid(w.sid)->userId : "") != nullptr; });
+  for (const Player& p : room.players) Dequeue(p.sid);
   pb::GeneralEmitFromServer emit;
   auto* an = emit.mutable_an_room_move_to_gplay();
   *an->mutable_room() = View(room);
@@ -428,7 +453,7 @@ pb::GeneralResponse Hub::Chat(Connection& c, const std::string& content) {
 pb::GeneralResponse Hub::Leave(Connection& c, int64_t nowMs) {
   auto it = rooms_.find(c.roomId);
   if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
-  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == c.sid; });
+  Dequeue(c.sid);
   c.roomId.clear();
   RemoveFromRoom(it->second, c.userId, nowMs);
   return {};
@@ -451,7 +476,7 @@ void Hub::RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs) {
   bool humans = false;
   for (const Player& q : room.players) humans = humans || !q.bot;
   if (!humans) {
-    codes_.erase(room.code);
+    ForgetCode(room.code);
     rooms_.erase(room.id);
   }
 }
@@ -485,7 +510,11 @@ void Hub::Finish(Room& room, int64_t nowMs) {
   *an->mutable_room() = View(room);
   an->set_room_id(room.id);
   Announce(room, emit);
-  codes_.erase(room.code);
+  // The type name as the schema's package knows it.
+  if (auto json = Protocol::DecodeToJson(an->room().GetDescriptor()->full_name(), an->room().SerializeAsString(), false);
+      json.ok)
+    directory_->RecordResult(json.data);
+  ForgetCode(room.code);
   for (auto& [peer, c] : connections_)
     if (c.roomId == room.id) c.roomId.clear();
 }
@@ -583,12 +612,13 @@ int64_t Hub::NextRelayAtMs() const {
 }
 
 void Hub::Tick(int64_t nowMs) {
+  directory_->Heartbeat(nowMs, connections_.size(), rooms_.size());
   RelayDue(nowMs);
   TryMatch(nowMs);
   for (const Waiter& w : std::vector<Waiter>(queue_)) {
     if (nowMs - w.sinceMs < options_.botAfterMs) continue;
     Connection* c = BySid(w.sid);
-    std::erase_if(queue_, [&](const Waiter& q) { return q.sid == w.sid; });
+    Dequeue(w.sid);
     if (!c || !rooms_.count(c->roomId)) continue;
     AddBot(rooms_[c->roomId]);
     MaybeMoveToGameplay(rooms_[c->roomId], nowMs);
@@ -617,14 +647,14 @@ void Hub::Tick(int64_t nowMs) {
     if (room.status == RoomStatus::Finished && nowMs - room.finishedAtMs >= kFinishedRoomKeepMs) gone.push_back(id);
   }
   for (const std::string& id : gone) {
-    codes_.erase(rooms_[id].code);
+    ForgetCode(rooms_[id].code);
     rooms_.erase(id);
   }
 }
 
 void Hub::BeginShutdown() {
   shuttingDown_ = true;
-  queue_.clear();
+  for (const Waiter& w : std::vector<Waiter>(queue_)) Dequeue(w.sid);
   std::vector<std::string> closed;
   for (auto& [id, room] : rooms_) {
     if (room.status != RoomStatus::Waiting) continue;
@@ -637,7 +667,7 @@ void Hub::BeginShutdown() {
     closed.push_back(id);
   }
   for (const std::string& id : closed) {
-    codes_.erase(rooms_[id].code);
+    ForgetCode(rooms_[id].code);
     rooms_.erase(id);
   }
   for (auto& [peer, c] : connections_)

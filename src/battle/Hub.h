@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/Directory.h"
 #include "battle/Metrics.h"
 #include "battle/Token.h"
 #include "protocol/BattleFraming.h"
@@ -79,6 +80,8 @@ struct Room {
 class Hub {
  public:
   Hub(HubOptions options, TokenSigner signer, Metrics& metrics);
+  // What this node shares with the others (none by default); must outlive the hub.
+  void SetDirectory(Directory& directory) { directory_ = &directory; }
 
   struct ConnectInfo {
     std::string token;  // from the upgrade request, may be empty
@@ -149,6 +152,8 @@ class Hub {
   pb::DataRoomInfor View(const Room& room) const;
   static pb::DataPlayerInfor PlayerView(const Player& p);
 
+  void Dequeue(const std::string& sid);
+  void ForgetCode(const std::string& code);
   Connection* BySid(const std::string& sid);
   Connection* ByPeer(Peer& peer);
   std::string NewId(const char* alphabet, size_t length);
@@ -162,6 +167,8 @@ class Hub {
   std::map<std::string, std::string> codes_;  // invitation code -> room id
   std::vector<Waiter> queue_;
   std::multimap<int64_t, std::string> relayDue_;  // slot -> room id
+  Directory lone_;
+  Directory* directory_ = &lone_;
   uint64_t rng_;
   uint64_t nextSid_ = 1;
   bool shuttingDown_ = false;

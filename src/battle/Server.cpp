@@ -1,5 +1,7 @@
 #include "battle/Server.h"
 
+#include "battle/RedisDirectory.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -60,6 +62,7 @@ struct Server::State {
   asio::steady_timer relay{hubStrand};  // wakes for the hub's next waiting relay
   int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
   Metrics metrics;
+  std::unique_ptr<Directory> directory;  // declared before the hub, which uses it to the end
   Hub hub;
   std::set<std::shared_ptr<Session>> sessions;
   bool stopping = false;
@@ -236,7 +239,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       } else if (req->method() == http::verb::get && path == "/healthz") {
         status = s.stopping ? http::status::service_unavailable : http::status::ok;
         body = std::string("{\"status\":\"") + (s.stopping ? "stopping" : "ok") + "\",\"rooms\":" +
-               std::to_string(s.hub.RoomCount()) + ",\"redis\":\"none\"}\n";
+               std::to_string(s.hub.RoomCount()) + ",\"redis\":\"" + s.directory->Health() + "\"" +
+               (s.directory->Health() == "down" ? ",\"alone\":true" : "") + "}\n";
         type = "application/json";
       } else if (req->method() == http::verb::get && path == "/metrics") {
         status = http::status::ok;
@@ -355,6 +359,15 @@ bool Server::Listen() {
                  state_->options.port, ec.message().c_str());
     return false;
   }
+  State& s = *state_;
+  if (s.options.redis.empty()) {
+    s.directory = std::make_unique<Directory>();
+  } else {
+    if (s.options.publicUrl.empty())
+      s.options.publicUrl = "ws://" + s.options.bind + ":" + std::to_string(port()) + kPath;
+    s.directory = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl);
+  }
+  s.hub.SetDirectory(*s.directory);
   return true;
 }
 

@@ -16,6 +16,8 @@ struct ServerOptions {
   uint16_t port = kDefaultPort;  // 0: any free port
   std::string tokenKey;          // empty: a random key for this process
   int threads = 1;               // io threads
+  std::string redis;             // HOST:PORT shared with other nodes; empty: this node alone
+  std::string publicUrl;         // how players reach this node; empty: ws://BIND:PORT/battle
   HubOptions hub;
 };
 

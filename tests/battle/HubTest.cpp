@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "battle/Hub.h"
 
@@ -260,6 +263,50 @@ TEST_F(HubTest, RequestsBeforeLoginOrOfTheWrongShapeAreRefused) {
   old.mutable_rq_login()->set_version_client(0);
   Send(p, old);
   EXPECT_EQ(p.LastResponse().result_code(), static_cast<int32_t>(ResultCode::VersionTooOld));
+}
+
+// Another node's rooms and waiters, as a shared directory would tell of them.
+struct FakeDirectory : Directory {
+  std::set<std::string> claimed;
+  std::map<std::string, std::string> elsewhere;  // code -> node
+  std::optional<std::string> waiterNode;
+  bool ClaimCode(const std::string& code) override { return claimed.insert(code).second; }
+  void ReleaseCode(const std::string& code) override { claimed.erase(code); }
+  std::optional<std::string> CodeElsewhere(const std::string& code) override {
+    auto it = elsewhere.find(code);
+    return it == elsewhere.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<std::string> WaiterElsewhere(int32_t, int32_t) override { return waiterNode; }
+};
+
+TEST_F(HubTest, WhatLivesOnAnotherNodeSendsThePlayerThereAndLocalCodesAreShared) {
+  FakeDirectory directory;
+  hub_.SetDirectory(directory);
+  Login(a_, "alice");
+  Login(b_, "bob");
+  Send(a_, Req(RequestType::CreateRoomInvite));
+  const std::string code = a_.LastResponse().rs_create_room_invite().invited_code();
+  EXPECT_EQ(directory.claimed, std::set<std::string>{code});
+
+  directory.elsewhere["QQQQQQ"] = "ws://node-b:7004/battle";
+  pb::GeneralRequest join = Req(RequestType::JoinRoomInvite);
+  join.mutable_rq_join_room_invite()->set_invited_code("qqqqqq");
+  Send(b_, join);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::ElsewhereNode));
+  EXPECT_EQ(b_.LastResponse().extra(), "ws://node-b:7004/battle");
+  join.mutable_rq_join_room_invite()->set_invited_code("WWWWWW");
+  Send(b_, join);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::NoSuchRoom));
+
+  directory.waiterNode = "ws://node-c:7004/battle";
+  pb::GeneralRequest match = Req(RequestType::PlayerJoinRoom);
+  match.mutable_rq_player_join_room()->set_battlerating(1000);
+  Send(b_, match);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::ElsewhereNode));
+  EXPECT_EQ(b_.LastResponse().extra(), "ws://node-c:7004/battle");
+
+  Send(a_, Req(RequestType::PlayerLeaveRoom));
+  EXPECT_TRUE(directory.claimed.empty()) << "the code of a closed room is given back";
 }
 
 }  // namespace

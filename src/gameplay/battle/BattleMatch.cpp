@@ -204,6 +204,19 @@ void BattleMatch::Login() {
 
 void BattleMatch::EnterRoom() {
   auto onRoom = [this](const pb::GeneralResponse& rs) {
+    // The room (or who we are to meet) is on another node of the service: go there, once.
+    if (rs.result_code() == static_cast<int32_t>(ResultCode::ElsewhereNode) && !redirected_ &&
+        Battle::ParseServerUrl(rs.extra())) {
+      redirected_ = true;
+      platform::Log::Info("Battle: the room is on " + rs.extra() + ": reconnecting there");
+      options_.url = rs.extra();
+      // Not from inside the old connection's own callback.
+      platform::Engine::Current().mainThread().Post([this] {
+        client_.reset();
+        Connect();
+      });
+      return;
+    }
     if (rs.result_code() != 0)
       return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")");
     const pb::DataRoomInfor* room = nullptr;

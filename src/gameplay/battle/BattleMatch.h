@@ -89,6 +89,7 @@ class BattleMatch : public platform::Component {
   std::optional<double> wallMinusRealMs_;
   // Live state goes out as the song time crosses each mark of the room's common 100 ms grid.
   int64_t nextLiveSongMs_ = 0;
+  bool redirected_ = false;  // sent on to another node once already
   int liveUpdates_ = 0;
   int32_t score_ = 0, perfect_ = 0, good_ = 0, bad_ = 0, combo_ = 0, comboBase_ = 0;
   bool died_ = false, wasDead_ = false;
