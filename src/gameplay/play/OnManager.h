@@ -22,6 +22,7 @@
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
 #include "gameplay/practice/PracticeAudio.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/RunTape.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -221,6 +222,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- a run ----
   // `_songData` null: the "could not open" message and a home button.
   void StartSong(Vellora::KeyRush::SongPtr _songData);
+  // The song as the practice asked for (a speed off the 5 % steps is taken to the nearest).
+  void StartPractice(const PracticeRun& run);
+  // The practice section of the run (song seconds; both 0 for the whole song).
+  double PracticeLoopFromS() const { return loopFromS_; }
+  double PracticeLoopToS() const { return loopToS_; }
   void Init();
   int NoteCount() const { return song ? static_cast<int>(song->notes.size()) : 0; }
 
@@ -299,6 +305,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ResumeRun();
   // The same song again from its start tile.
   void RestartRun();
+  // The song's kept run, watched from its start (the run goes on when there is none).
+  void WatchKeptRun();
   bool IsRunPaused() const { return runPaused_; }
   // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
   bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
@@ -411,6 +419,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   int visualOffsetMs_ = 0;
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
+  double loopFromS_ = 0, loopToS_ = 0;
+  std::optional<PracticeRun> practiceAsked_;
   double loopStartMs_ = 0;
   int loopFirstNote_ = 0;
   bool preparingMusic_ = false;

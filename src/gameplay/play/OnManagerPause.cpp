@@ -66,7 +66,23 @@ void OnManager::RestartRun() {
   if (!songData) return;
   platform::Log::Info("Run restarted: " + songData->storeID);
   // A replay being watched starts again from its beginning.
-  if (Watching()) ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
+  if (Watching()) {
+    ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
+  } else if (practice) {
+    // A practice again, as it was.
+    StartPractice({songData, playSpeed_, loopFromS_, loopToS_});
+    return;
+  }
+  StartSong(songData);
+}
+
+void OnManager::WatchKeptRun() {
+  if (!songData) return;
+  if (!ReplayStore::Instance().QueueKept(songData->storeID)) {
+    ResumeRun();
+    return;
+  }
+  platform::Log::Info("Watching the kept run of " + songData->storeID);
   StartSong(songData);
 }
 

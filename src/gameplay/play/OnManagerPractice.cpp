@@ -72,10 +72,7 @@ namespace Uni {
 void OnManager::CutToPracticeSection() {
   loopStartMs_ = 0;
   loopFirstNote_ = 0;
-  const Replay* replay = tape.playback();
-  const PracticeSettings& settings = PracticeSettings::Instance();
-  const double fromS = replay ? replay->loopFromS : practice ? settings.loopFromS : 0;
-  const double toS = replay ? replay->loopToS : practice ? settings.loopToS : 0;
+  const double fromS = loopFromS_, toS = loopToS_;
   if (!practice || toS <= fromS || !song) return;
   std::vector<OnSSong::Note>& all = song->notes;
   const auto first = std::find_if(all.begin(), all.end(), [&](const OnSSong::Note& n) { return n.timeMs >= fromS * 1000; });

@@ -122,6 +122,8 @@ void Result::OnSet(const SceneData& data) {
   timing_.practice = played.practice;
   timing_.speed = played.PlaySpeed();
   savesProgress_ = played.SavesProgress();
+  loopFromS_ = played.practice ? played.PracticeLoopFromS() : 0;
+  loopToS_ = played.practice ? played.PracticeLoopToS() : 0;
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
@@ -375,10 +377,10 @@ void Result::WatchClicked() {
 }
 
 void Result::PracticeClicked() {
-  Uni::PracticeSettings& practice = Uni::PracticeSettings::Instance();
-  practice.speed = Uni::PracticeSettings::NextSpeed(practice.speed, report_.practice);
-  practice.active = true;
-  Replay();
+  const double speed = Uni::PracticeSettings::NextSpeed(Uni::PracticeSettings::Instance().speed, report_.practice);
+  Utils::AudioBackground::Instance().StopBackgroundMusic();
+  AudioEffect::Instance().StopPlaySound_2();
+  SceneManager::Instance().OnProgressChangeScene(Scenes::OnManager, Uni::PracticeRun{songData_, speed, loopFromS_, loopToS_});
 }
 
 void Result::PlayAgaintAds() {
