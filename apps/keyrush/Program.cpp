@@ -495,8 +495,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
       err << "keyrush: the battle could not be played (see the log)\n";
       code = kExitFailure;
     }
-    if (!o.report.empty() && battleRun) {
-      nlohmann::ordered_json j = ReportJson(*battleRun);
+    // A player back too late to play on has a verdict but no run of their own.
+    if (!o.report.empty() && (battleRun || (battle->rejoined() && battle->stage() == BattleMatch::Stage::Done))) {
+      nlohmann::ordered_json j = battleRun ? ReportJson(*battleRun) : nlohmann::ordered_json::object();
       j["battle"] = battle->Report();
       reported = WriteReport(engine, o.report, j, err);
     }

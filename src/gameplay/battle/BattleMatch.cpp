@@ -22,6 +22,8 @@ namespace Vellora::KeyRush {
 
 namespace pb = Battle::pb;
 using Battle::GameStatus;
+using Battle::JoinStatus;
+using Battle::RoomStatus;
 using Battle::RequestType;
 using Battle::ResultCode;
 
@@ -52,6 +54,14 @@ void FillPlayer(T& r) {
   r.set_level(profile.Level());
 }
 
+// A rejoined run starts this far ahead of where the song stood when the room answered: time to load
+// the song and count its lead-in in.
+constexpr double kLateJoinMarginMs = 4000;
+// How often a player who lost the seat asks after the room's end.
+constexpr int kVerdictPollMs = 1000;
+// The room screen keeps this many chat lines.
+constexpr size_t kChatLines = 40;
+
 }  // namespace
 
 BattleMatch::BattleMatch(BattleOptions options) : options_(std::move(options)) {}
@@ -64,6 +74,12 @@ std::optional<int64_t> BattleMatch::nextDeadlineUnixMs() const {
 
 void BattleMatch::Update() {
   FrameWallMs();  // every frame, so the smallest difference is known before the start
+  if (done() && !seatCleared_) {
+    seatCleared_ = true;
+    BattleSeat::Clear();
+    view_.open = false;
+    ++view_.revision;
+  }
   switch (stage_) {
     case Stage::Home: {
       using ProjectConstants::Scenes;
@@ -72,7 +88,19 @@ void BattleMatch::Update() {
       Connect();
       return;
     }
+    case Stage::Ended:
+      if (!Uni::OnManager::instance() && nextPollUnixMs_ && Battle::UnixMs() >= nextPollUnixMs_) AwaitVerdict();
+      return;
     case Stage::Loading:
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_ && rejoined_ &&
+                                                            startServerMs_ && !lost_) {
+        // The room plays already: this run's time zero is the song's moment it was cut at.
+        loadedSent_ = true;
+        const double offset = client_->ServerOffsetMs().value_or(0);
+        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->waitDuration * 1000.0;
+        stage_ = Stage::Countdown;
+        return;
+      }
       if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_) {
         loadedSent_ = true;
         if (!lost_) client_->Send(Request(RequestType::ChangeRoomToGameplay));
@@ -175,6 +203,16 @@ void BattleMatch::Connect() {
   }
   userId_ = platform::Engine::Current().device().InstallId();
   userName_ = "Player " + userId_.substr(0, 4);
+  if (auto seat = BattleSeat::Load(options_.url); seat && seat->userId == userId_) {
+    seat_ = *seat;
+    rejoining_ = true;
+    platform::Log::Info("Battle: claiming back the seat in " + seat_.roomId);
+  } else if (options_.mode == BattleOptions::Mode::Rejoin) {
+    stage_ = Stage::Done;
+    return;
+  }
+  seat_.server = options_.url;
+  seat_.userId = userId_;
   Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
   ratingBefore_ = profile.BattleRating();
   winsBefore_ = profile.Wins();
@@ -187,7 +225,10 @@ void BattleMatch::Connect() {
   client_->onClosed = [this](const std::string& why) { OnClosed(why); };
   stage_ = Stage::Connecting;
   platform::Log::Info("Battle: connecting to " + options_.url);
-  client_->Connect(*address, {}, songId_);
+  client_->Connect(*address, rejoining_ ? seat_.token : std::string(), songId_);
+  view_ = {};
+  view_.open = view_.connecting = true;
+  ++view_.revision;
 }
 
 void BattleMatch::Login() {
@@ -198,6 +239,8 @@ void BattleMatch::Login() {
   client_->Send(r, [this](const pb::GeneralResponse& rs) {
     if (rs.result_code() != 0) return Fail("the server refused the login (" + std::to_string(rs.result_code()) + ")");
     loggedIn_ = true;
+    seat_.token = rs.extra();
+    if (rejoining_) return Rejoin();
     EnterRoom();
   });
 }
@@ -241,8 +284,28 @@ void BattleMatch::EnterRoom() {
 }
 
 void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
+  if (roomId_ != room.room_id() || seat_.code != code_) {
+    seat_.roomId = room.room_id();
+    seat_.code = code_;
+    if (!seat_.Save()) platform::Log::Warning("Battle: could not keep the seat for a rejoin");
+  }
   roomId_ = room.room_id();
   if (room.song_id()) songId_ = room.song_id();
+  view_.connecting = false;
+  view_.code = code_;
+  SongPtr song = FindCatalogueSong(std::to_string(songId_));
+  view_.song = song ? song->name : std::string();
+  view_.players.clear();
+  bool meReady = false;
+  for (const pb::DataPlayerInfor& p : room.list_player_view()) {
+    const bool me = p.user_id() == userId_;
+    meReady = meReady || (me && p.is_ready());
+    const bool away = p.game_status() == static_cast<int32_t>(GameStatus::Left);
+    view_.players.push_back({p.user_name(), p.is_ready(), p.auto_bot(), me, away});
+    if (auto it = std::find_if(names_.begin(), names_.end(), [&](const auto& n) { return n.first == p.sid(); });
+        it == names_.end())
+      names_.emplace_back(p.sid(), p.user_name());
+  }
   std::vector<BattleOpponent> others;
   for (const pb::DataPlayerInfor& p : room.list_player_view()) {
     if (p.user_id() == userId_) continue;
@@ -255,17 +318,161 @@ void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
     others.push_back(o);
   }
   opponents_ = std::move(others);
-  // Autoplay is ready at once; a player who asked for a battle, once the opponent is there.
-  if ((options_.autoplay || !opponents_.empty()) && !readySent_ && stage_ == Stage::InRoom) {
-    readySent_ = true;
-    pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
-    r.mutable_rq_pla_rd_sync_to_play();
-    client_->Send(r);
+  readySent_ = readySent_ || meReady;
+  view_.canReady = stage_ == Stage::InRoom && !readySent_ && !opponents_.empty();
+  ++view_.revision;
+  // Autoplay is ready at once; a player who asked for a battle, once the opponent is there (or, on
+  // the room screen, when they say so).
+  if ((options_.autoplay || (!opponents_.empty() && !options_.readyByHand)) && !readySent_ && stage_ == Stage::InRoom)
+    MarkReady();
+}
+
+void BattleMatch::MarkReady() {
+  if (readySent_ || stage_ != Stage::InRoom || !client_) return;
+  readySent_ = true;
+  view_.canReady = false;
+  ++view_.revision;
+  pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
+  r.mutable_rq_pla_rd_sync_to_play();
+  client_->Send(r);
+}
+
+void BattleMatch::Say(const std::string& text) {
+  if (text.empty() || stage_ != Stage::InRoom || !client_) return;
+  pb::GeneralRequest r = Request(RequestType::ChatInRoom);
+  r.mutable_rq_chat_in_room()->set_content(text);
+  client_->Send(r);
+}
+
+void BattleMatch::Emote(const std::string& emotion) { Say(std::string(Battle::kEmotionPrefix) + emotion); }
+
+void BattleMatch::Leave() {
+  if (done() || !client_) return;
+  platform::Log::Info("Battle: the player left the room");
+  if (loggedIn_ && !roomId_.empty()) client_->Send(Request(RequestType::PlayerLeaveRoom));
+  client_->Close();
+  stage_ = Stage::Done;
+}
+
+void BattleMatch::AddChat(BattleRoomView::ChatLine line) {
+  view_.chat.push_back(std::move(line));
+  if (view_.chat.size() > kChatLines) view_.chat.erase(view_.chat.begin());
+  ++view_.revision;
+}
+
+void BattleMatch::OnJoinStatus(const pb::ANNOUCERoomJoinStatus& status) {
+  using Kind = BattleRoomView::ChatLine::Kind;
+  std::string who = status.extra();
+  for (const pb::DataPlayerInfor& p : status.room().list_player_view())
+    if (p.user_id() == status.extra()) who = p.user_name();
+  // Our own comings and goings need no line; what the others do does.
+  const bool me = status.extra() == userId_;
+  const auto type = static_cast<JoinStatus>(status.type());
+  std::optional<Kind> kind;
+  switch (type) {
+    case JoinStatus::Joined: kind = Kind::Joined; break;
+    case JoinStatus::Left: kind = Kind::Left; break;
+    case JoinStatus::Ready: kind = Kind::Ready; break;
+    case JoinStatus::Dropped: kind = Kind::Dropped; break;
+    case JoinStatus::Rejoined: kind = Kind::Rejoined; break;
+    case JoinStatus::SongSet: break;
   }
+  if (kind && !me && !who.empty()) AddChat({*kind, who, {}});
+  OnRoom(status.room());
+}
+
+void BattleMatch::OnChat(const pb::ANNOUCERoomChat& chat) {
+  using Kind = BattleRoomView::ChatLine::Kind;
+  std::string who = chat.user_chat_sid();
+  for (const auto& [sid, name] : names_)
+    if (sid == chat.user_chat_sid()) who = name;
+  const std::string_view prefix = Battle::kEmotionPrefix;
+  if (std::string_view(chat.content()).starts_with(prefix))
+    AddChat({Kind::Emotion, who, chat.content().substr(prefix.size())});
+  else
+    AddChat({Kind::Said, who, chat.content()});
+}
+
+void BattleMatch::Rejoin() {
+  pb::GeneralRequest r = Request(RequestType::GetRoomInfo);
+  r.mutable_rq_get_room_info()->set_room_id(seat_.roomId);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 || !rs.has_rs_get_room_info()) {
+      platform::Log::Info("Battle: the room of the last battle is gone");
+      rejoining_ = false;
+      BattleSeat::Clear();
+      seat_.roomId.clear();
+      if (options_.mode == BattleOptions::Mode::Rejoin) {
+        client_->Close();
+        stage_ = Stage::Done;
+        return;
+      }
+      return EnterRoom();
+    }
+    OnRejoinRoom(rs.rs_get_room_info().room());
+  });
+}
+
+void BattleMatch::OnRejoinRoom(const pb::DataRoomInfor& room) {
+  rejoined_ = true;
+  code_ = seat_.code;
+  const pb::DataPlayerInfor* me = nullptr;
+  for (const pb::DataPlayerInfor& p : room.list_player_view())
+    if (p.user_id() == userId_) me = &p;
+  const auto status = static_cast<RoomStatus>(room.status());
+  const auto mine = me ? static_cast<GameStatus>(me->game_status()) : GameStatus::Left;
+  stage_ = Stage::InRoom;
+  OnRoom(room);
+  if (status == RoomStatus::Waiting && me) {
+    platform::Log::Info("Battle: back in room " + room.room_id());
+    return;
+  }
+  if (status == RoomStatus::Playing && mine == GameStatus::Playing) {
+    // Back in time: the song goes on from a little ahead of where the room is now, with the counts
+    // the server kept of this player.
+    startServerMs_ = room.last_update();
+    const double serverNow = Battle::UnixMsPrecise() + client_->ServerOffsetMs().value_or(0);
+    joinFromMs_ = std::max(0.0, serverNow - static_cast<double>(startServerMs_) + kLateJoinMarginMs);
+    baseScore_ = me->score();
+    basePerfect_ = me->perfect();
+    baseGood_ = me->good();
+    baseBad_ = me->bad();
+    platform::Log::Info("Battle: rejoined room " + room.room_id() + "; the song goes on from " +
+                        std::to_string(std::lround(joinFromMs_)) + " ms");
+    GameManager::Instance().SessionData().battleJoinFromMs = joinFromMs_;
+    StartSong();
+    return;
+  }
+  if (status == RoomStatus::Ready && me && mine != GameStatus::Left) {
+    StartSong();  // everybody was ready: load and say so, as before
+    return;
+  }
+  // The seat went while we were away: the battle is lost; its verdict comes when the room ends.
+  platform::Log::Info("Battle: the seat in " + room.room_id() + " was lost; waiting for the room to end");
+  stage_ = Stage::Ended;
+  if (status == RoomStatus::Finished) return TakeVerdict(room);
+  nextPollUnixMs_ = Battle::UnixMs() + kVerdictPollMs;
+}
+
+void BattleMatch::AwaitVerdict() {
+  nextPollUnixMs_ = 0;
+  pb::GeneralRequest r = Request(RequestType::GetRoomInfo);
+  r.mutable_rq_get_room_info()->set_room_id(roomId_);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 || !rs.has_rs_get_room_info()) {
+      platform::Log::Warning("Battle: the room ended out of sight; no verdict");
+      stage_ = Stage::Done;
+      return;
+    }
+    if (rs.rs_get_room_info().room().status() == static_cast<int32_t>(RoomStatus::Finished))
+      return TakeVerdict(rs.rs_get_room_info().room());
+    nextPollUnixMs_ = Battle::UnixMs() + kVerdictPollMs;
+  });
 }
 
 void BattleMatch::OnEmit(const pb::GeneralEmitFromServer& e) {
-  if (e.has_an_room_join_status()) OnRoom(e.an_room_join_status().room());
+  if (e.has_an_room_join_status()) OnJoinStatus(e.an_room_join_status());
+  if (e.has_an_sync_room_chat()) OnChat(e.an_sync_room_chat());
   if (e.has_an_room_move_to_gplay() && stage_ == Stage::InRoom) {
     OnRoom(e.an_room_move_to_gplay().room());
     StartSong();
@@ -303,6 +510,7 @@ void BattleMatch::StartSong() {
   if (!song) return Fail("the room's song " + std::to_string(songId_) + " is not in this game's catalogue");
   SessionDataModel& session = GameManager::Instance().SessionData();
   session.playMode = GAME_PLAY_MODE::ONLINE;
+  session.battleJoinFromMs = joinFromMs_;
   session.autoplay = options_.autoplay;
   Utils::SongManager::Instance().TryToPlay(song, "Battle");
   stage_ = Stage::Loading;
@@ -336,14 +544,14 @@ void BattleMatch::UpdateRun() {
   if (stage_ == Stage::Playing && run) {
     if (!startedAtUnixMs_ && run->started && run->SongTimeMs() >= 0) {
       // The frame's own moment, not the moment this line runs: the song time belongs to the frame.
-      startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs());
+      startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs() - joinFromMs_);
     }
     if (run->dead && !wasDead_) comboBase_ = run->nTiles;
     wasDead_ = run->dead;
-    score_ = run->score;
-    perfect_ = run->hits.perfect;
-    good_ = run->hits.great;
-    bad_ = run->hits.cool;
+    score_ = baseScore_ + run->score;
+    perfect_ = basePerfect_ + run->hits.perfect;
+    good_ = baseGood_ + run->hits.great;
+    bad_ = baseBad_ + run->hits.cool;
     combo_ = run->nTiles - comboBase_;
     if (run->RunEnded()) {
       died_ = run->dead;
@@ -364,7 +572,7 @@ void BattleMatch::SendLive(int32_t status) {
   pb::GeneralRequest r = Request(RequestType::BroadcastBehavior);
   pb::DataSyncContent* s = r.mutable_rq_broadcast_behavior()->mutable_sync_data();
   const Uni::OnManager* run = Uni::OnManager::instance();
-  s->set_time(run ? std::max(0, static_cast<int32_t>(run->SongTimeMs())) : 0);
+  s->set_time(run ? std::max(0, static_cast<int32_t>(run->SongTimeMs() + joinFromMs_)) : 0);
   s->set_game_status(status);
   s->set_score(score_);
   s->set_perfect(perfect_);
@@ -432,6 +640,7 @@ void BattleMatch::OnClosed(const std::string& why) {
 void BattleMatch::Fail(const std::string& why) {
   platform::Log::Error("Battle: " + why);
   stage_ = Stage::Failed;
+  if (client_) client_->Close();
 }
 
 nlohmann::ordered_json BattleMatch::Report() const {
@@ -453,6 +662,7 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingBefore"] = ratingBefore_;
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
+  j["rejoined"] = rejoined_;
   j["rewardDiamonds"] = rewardDiamonds_;
   if (client_ && client_->ServerOffsetMs())
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},

@@ -116,7 +116,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   // Whatever the last run left waiting (fades, celebrations, timed buttons) goes with it.
   StopAllRoutines();
   runPaused_ = false;
-  resumeIn_ = 0;
+  resumeCount_ = {};
   musicHeld_ = false;
   popupOnReturn_ = false;
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);

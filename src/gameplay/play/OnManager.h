@@ -213,8 +213,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   int lineMissed = 0;
   float targetCamPos = 0;
   float camMovingVel = 0;
-  float deadTime = 0;
-  float blinkTime = 0;
   bool blink = true;
   float blinkHeight = 486;
   platform::Node* blinkNote = nullptr;
@@ -279,8 +277,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   void JudgeLift(int id, std::optional<double> liftMs);
 
   // ---- death, continue, finish ----
+  // Fails the run: the music stops at the failed tile and the death sequence starts.
   void GoDead();
+  // Each frame while failed: revived, the touches.
   void UpdateDead();
+  // The failed tile (or the wrong tap's marker) shows or hides, in turn.
   void UpdateBlink();
   void TryToShowContinue();
   void Continue();
@@ -315,7 +316,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The result screen was asked for: the run is over.
   bool RunEnded() const { return resultShown_; }
   // Seconds left of the 3-2-1 before the run goes on; 0 when not counting.
-  float ResumeCountdown() const { return resumeIn_; }
+  float ResumeCountdown() const;
   // Shows the count while resuming.
   platform::Label* lbResumeCountdown = nullptr;
   // Says the run is practice, or a replay being watched.
@@ -393,6 +394,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   void JudgeLaneLifts();
   platform::Routine ShowAfter(float seconds, bool homeOnly);
   platform::Routine FinishAfter(float seconds);
+  // The view falls back to the failed tile while it blinks, it blinks on the touch line, then the
+  // continue is offered.
+  platform::Routine DeathSequence();
+  platform::Routine ScrollBackToFailedTile();
+  platform::Routine BlinkFailedTile();
 
   platform::Vec3 CameraPos() const;
   void SetCameraY(float y);
@@ -400,12 +406,17 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Returns true while the pause holds the run this frame.
   bool UpdatePause();
   void OpenPausePopup();
+  platform::Routine CountInAndResume();
+  bool ResumeCounting() const;
+  void StopResumeCount();
 
   platform::Engine& engine_;
   bool runPaused_ = false;
   bool musicHeld_ = false;     // the music was sounding when the run was paused
   bool popupOnReturn_ = false;  // paused by a focus loss: the popup opens once the game is back
-  float resumeIn_ = 0;
+  // The 3-2-1 before a paused run goes on, and the real time it ends at.
+  platform::RoutineHandle resumeCount_;
+  double resumeAt_ = 0;
 
   // Set when the last note was placed before the music had started: the lead-in still counting.
   float musicStartIn_ = -1;
@@ -428,7 +439,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Lanes are drawn from the run's own source, so a replay lays its tiles out the same.
   platform::Random laneRandom_;
   std::vector<platform::RoutineHandle> errorTimers_;
-  std::vector<platform::RoutineHandle> runRoutines_;
   struct LaneEvent {
     int finger;
     int lane;  // -1: a lift
