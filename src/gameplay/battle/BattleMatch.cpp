@@ -1,9 +1,13 @@
 #include "gameplay/battle/BattleMatch.h"
 #include "gameplay/battle/BattleRewards.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "ui/screens/LocalizedLabel.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
 #include "platform/render/Label.h"
@@ -14,6 +18,7 @@
 #include "platform/device/Device.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/songs/SongManager.h"
+#include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/stack/SSSceneManager.h"
@@ -142,11 +147,12 @@ void BattleMatch::ShowOnRun(float dt) {
   const float target = rival ? static_cast<float>(rival->score) : 0;
   shownScore_ += (target - shownScore_) * std::min(1.f, dt * 10);
   if (std::abs(target - shownScore_) < 0.5f) shownScore_ = target;
+  const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text;
-  if (lost_) text = "Connection lost: playing solo";
-  else if (stage_ == Stage::Countdown) text = rival ? "vs " + rival->userName : "Battle";
+  if (lost_) text = texts.Get("battle_lost_solo");
+  else if (stage_ == Stage::Countdown) text = rival ? FormatText(texts.Get("battle_vs"), rival->userName) : std::string();
   else if (rival) text = rival->userName + "  " + std::to_string(std::lround(shownScore_)) +
-                         (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  (out)" : "");
+                         (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  " + texts.Get("battle_out") : "");
   if (auto* label = runOverlay_->Find("lbRival")->GetComponent<platform::Label>(); label && label->text() != text)
     label->SetText(text);
 }
@@ -164,43 +170,40 @@ void BattleMatch::ShowVerdict() {
     verdictOverlay_->SetLocalPosition({0, 190, -1});
     UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", 44, UiPalette::kGold, true).SetMaxWidth(900);
   }
-  std::string text = "Waiting for the other player...";
-  if (lost_) text = "Connection lost: played solo";
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  std::string text = texts.Get("battle_waiting_result");
+  if (lost_) text = texts.Get("battle_played_solo");
   else if (verdict_) {
-    const std::string rival = opponents_.empty() ? "" : " " + std::to_string(opponents_.front().score);
-    const std::string head = won_ ? (*won_ ? "You won!" : "You lost.") : "A draw.";
+    const std::string rival = opponents_.empty() ? "-" : std::to_string(opponents_.front().score);
+    const std::string head = texts.Get(won_ ? (*won_ ? "battle_won" : "battle_lost") : "battle_draw");
     const int delta = ratingAfter_ - (ratingBefore_ > 0 ? ratingBefore_ : 1000);
-    text = head + " Rival" + rival + " - rating " + std::to_string(ratingAfter_) + " (" + (delta >= 0 ? "+" : "") +
-           std::to_string(delta) + ")";
+    text = FormatText(texts.Get("battle_verdict"),
+                      {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
   }
   if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text)
     label->SetText(text);
 }
 
 std::string BattleMatch::StatusLine() const {
+  const Utils::Localization& texts = Utils::Localization::Instance();
   const std::string rival = opponents_.empty() ? std::string() : opponents_.front().userName;
   switch (stage_) {
     case Stage::Home:
-    case Stage::Connecting: return "Connecting to the battle server...";
-    case Stage::InRoom: return rival.empty() ? "Looking for an opponent..." : "In a room with " + rival;
+    case Stage::Connecting: return texts.Get("battle_connecting");
+    case Stage::InRoom:
+      return rival.empty() ? texts.Get(code_.empty() ? "battle_looking" : "battle_waiting_friend")
+                           : FormatText(texts.Get("battle_in_room"), rival);
     case Stage::Loading:
     case Stage::Countdown:
     case Stage::Playing:
-    case Stage::Ended: return lost_ ? "Connection lost: playing solo" : "Battle under way against " + rival;
-    case Stage::Done:
-    case Stage::Failed: return {};
+    case Stage::Ended: return lost_ ? texts.Get("battle_lost_solo") : FormatText(texts.Get("battle_under_way"), rival);
+    case Stage::Done: return {};
+    case Stage::Failed: return texts.Get(failKey_);
   }
   return {};
 }
 
 void BattleMatch::Connect() {
-  auto address = Battle::ParseServerUrl(options_.url);
-  if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT)");
-  if (options_.mode != BattleOptions::Mode::Join) {
-    SongPtr song = FindCatalogueSong(options_.song);
-    if (!options_.song.empty() && !song) return Fail("No song " + options_.song + " in the catalogue");
-    songId_ = song ? song->ID : 0;
-  }
   userId_ = platform::Engine::Current().device().InstallId();
   userName_ = "Player " + userId_.substr(0, 4);
   if (auto seat = BattleSeat::Load(options_.url); seat && seat->userId == userId_) {
@@ -210,6 +213,13 @@ void BattleMatch::Connect() {
   } else if (options_.mode == BattleOptions::Mode::Rejoin) {
     stage_ = Stage::Done;
     return;
+  }
+  auto address = Battle::ParseServerUrl(options_.url);
+  if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT)");
+  if (options_.mode != BattleOptions::Mode::Join) {
+    SongPtr song = FindCatalogueSong(options_.song);
+    if (!options_.song.empty() && !song) return Fail("No song " + options_.song + " in the catalogue");
+    songId_ = song ? song->ID : 0;
   }
   seat_.server = options_.url;
   seat_.userId = userId_;
@@ -229,6 +239,13 @@ void BattleMatch::Connect() {
   view_ = {};
   view_.open = view_.connecting = true;
   ++view_.revision;
+  // The room shows on the Battle tab, wherever the battle was started from.
+  if (GroupHomeSceneManager::HasInstance() &&
+      GroupHomeSceneManager::Instance().currentPanel != GroupHomeSceneType::BattleHome) {
+    GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
+    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the menu bar follows
+    home.OpenPanel(GroupHomeSceneType::BattleHome);
+  }
 }
 
 void BattleMatch::Login() {
@@ -247,8 +264,13 @@ void BattleMatch::Login() {
 
 void BattleMatch::EnterRoom() {
   auto onRoom = [this](const pb::GeneralResponse& rs) {
-    if (rs.result_code() != 0)
-      return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")");
+    if (rs.result_code() != 0) {
+      const auto code = static_cast<ResultCode>(rs.result_code());
+      return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")",
+                  code == ResultCode::NoSuchRoom ? "battle_no_room"
+                  : code == ResultCode::RoomFull ? "battle_room_full"
+                                                 : "battle_failed");
+    }
     const pb::DataRoomInfor* room = nullptr;
     if (rs.has_rs_create_room_invite()) {
       room = &rs.rs_create_room_invite().room();
@@ -514,6 +536,9 @@ void BattleMatch::StartSong() {
   session.autoplay = options_.autoplay;
   Utils::SongManager::Instance().TryToPlay(song, "Battle");
   stage_ = Stage::Loading;
+  // The room is behind us: home shows the card's line until the verdict.
+  view_.open = false;
+  ++view_.revision;
 }
 
 double BattleMatch::FrameWallMs() {
@@ -624,7 +649,7 @@ void BattleMatch::OnClosed(const std::string& why) {
     case Stage::Connecting:
     case Stage::InRoom:
     case Stage::Home:
-      Fail("connection lost");
+      Fail("connection lost", "battle_no_connection");
       return;
     case Stage::Countdown:
       // The run starts on our own clock at the moment that was set.
@@ -637,8 +662,9 @@ void BattleMatch::OnClosed(const std::string& why) {
   }
 }
 
-void BattleMatch::Fail(const std::string& why) {
+void BattleMatch::Fail(const std::string& why, const char* key) {
   platform::Log::Error("Battle: " + why);
+  failKey_ = key;
   stage_ = Stage::Failed;
   if (client_) client_->Close();
 }
@@ -668,6 +694,13 @@ nlohmann::ordered_json BattleMatch::Report() const {
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
                   {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
   return j;
+}
+
+std::string NormalizeInviteCode(std::string_view typed) {
+  std::string code;
+  for (char c : typed)
+    if (std::isalnum(static_cast<unsigned char>(c))) code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return code;
 }
 
 BattleMatch& StartBattleWhenHome(BattleOptions options) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -91,7 +92,8 @@ class BattleMatch : public platform::Component {
   void UpdateRun();
   void SendLive(int32_t status);
   void TakeVerdict(const Battle::pb::DataRoomInfor& room);
-  void Fail(const std::string& why);
+  // `key`: the text the battle card shows about it.
+  void Fail(const std::string& why, const char* key = "battle_failed");
   // The opponent's name and live score over the play screen; the verdict over the result screen.
   void ShowOnRun(float dt);
   void ShowVerdict();
@@ -125,6 +127,7 @@ class BattleMatch : public platform::Component {
   int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;
   std::optional<bool> won_;
   bool verdict_ = false;
+  const char* failKey_ = "battle_failed";
   int32_t rewardDiamonds_ = 0;
   std::vector<BattleOpponent> opponents_;
   std::vector<nlohmann::ordered_json> finalPlayers_;
@@ -133,6 +136,9 @@ class BattleMatch : public platform::Component {
   float shownScore_ = 0;
   bool verdictOver_ = false;
 };
+
+// A code as a player typed it: letters in capitals, without the spaces or dashes read out with it.
+std::string NormalizeInviteCode(std::string_view typed);
 
 // Adds the battle on its own persistent node; it starts once the home screen shows.
 BattleMatch& StartBattleWhenHome(BattleOptions options);

@@ -39,8 +39,11 @@ struct BattleHooks {
   // Makes a room with an invitation code to read out to a friend / joins the room of a code.
   std::function<void()> invite;
   std::function<void(const std::string& code)> join;
-  // A line about the battle under way, for the card; empty when none.
+  // A line about the battle under way (or why the last one could not be played), for the card;
+  // empty when there is nothing to say.
   std::function<std::string()> status;
+  // A battle is under way: the ways into another wait.
+  std::function<bool()> busy;
   // The room screen: the room, or null when the player is in none.
   std::function<const BattleRoomView*()> room;
   std::function<void(const std::string& text)> say;

@@ -23,6 +23,8 @@
 #include "ui/popups/calibration/VisualCalibrationPopUp.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/BattleHooks.h"
+#include "ui/screens/BattleRoomScreen.h"
+#include "platform/ui/TextInput.h"
 #include "ui/screens/HomePanels.h"
 #include "ui/screens/SettingsInputRows.h"
 #include "ui/screens/SongListView.h"
@@ -124,40 +126,67 @@ platform::Animation& Slide(Node& panel, const char* showTrigger, const char* hid
   return animation;
 }
 
-// Shows where battles stand: no server named, or the server and the battle under way.
+// Shows where battles stand: no server named, or the server and the battle under way; and the
+// ways into a battle while none is.
 class BattleOnlineStatus : public platform::Component {
  public:
   platform::Label* line = nullptr;
-  platform::Node* findMatch = nullptr;
+  std::vector<platform::Node*> actions;  // find a match, invite, the code field, join
   void Update() override {
     const BattleHooks& hooks = BattleHooks::Instance();
-    std::string text = hooks.serverUrl.empty()
-                           ? "No battle server is set, so battles are off. Name one in settings.json (\"battleServer\")."
-                           : "Server: " + hooks.serverUrl;
+    const Utils::Localization& texts = Utils::Localization::Instance();
+    std::string text = hooks.serverUrl.empty() ? texts.Get("battle_no_server")
+                                               : FormatText(texts.Get("battle_server"), hooks.serverUrl);
     const std::string under = hooks.status ? hooks.status() : std::string();
     if (!under.empty()) text = under;
     if (line && line->text() != text) line->SetText(text);
-    if (findMatch) findMatch->SetActive(!hooks.serverUrl.empty() && under.empty());
+    const bool idle = !hooks.serverUrl.empty() && !(hooks.busy && hooks.busy());
+    for (platform::Node* node : actions) node->SetActive(idle);
   }
 };
 
+constexpr int kInviteCodeLimit = 8;
+
 void BuildBattleOnlineCard(Node& panel) {
   Node& card = UiKit::Card(panel, "Online", {0, -628, UiDepth::kCard}, {980, 224});
-  UiKit::Text(card, "Caption", {-440, 72, -1}, "Battle online", 40, UiPalette::kText, true, platform::TextAlign::Left);
+  UiKit::LocalText(card, "Caption", {-440, 66, -1}, "battle_online", 40, UiPalette::kText, true,
+                   platform::TextAlign::Left)
+      .SetMaxWidth(400);
   auto& status = card.AddComponent<BattleOnlineStatus>();
-  status.line = &UiKit::Text(card, "lbBattleServer", {0, 0, -1}, "", 32, UiPalette::kTextDim);
+  status.line = &UiKit::Text(card, "lbBattleServer", {0, 2, -1}, "", 30, UiPalette::kTextDim);
   status.line->SetMaxWidth(920);
-  UiButton find = UiKit::MakeButton(card, "btnFindMatch", {200, 70, -1}, {400, 80}, Color::Rgb(0x1fa9dc), "Find a match", 38);
+  UiButton find = UiKit::MakeLocalButton(card, "btnFindMatch", {240, 66, -1}, {420, 76}, Color::Rgb(0x1fa9dc),
+                                         "battle_find_match", 36);
   find.button->onClick.Add([] {
     if (BattleHooks::Instance().findMatch) BattleHooks::Instance().findMatch();
   });
-  status.findMatch = find.node;
+  // A room of one's own, its code read out to a friend; or a friend's code typed in.
+  UiButton invite = UiKit::MakeLocalButton(card, "btnInvite", {-320, -64, -1}, {300, 76}, UiPalette::kAccentDeep,
+                                           "battle_invite", 34);
+  invite.button->onClick.Add([] {
+    if (BattleHooks::Instance().invite) BattleHooks::Instance().invite();
+  });
+  platform::TextInput& code =
+      UiKit::TextField(card, "CodeField", {70, -64, -1}, {300, 76}, "battle_code_hint", 36, kInviteCodeLimit);
+  auto joinTyped = [&code] {
+    if (BattleHooks::Instance().join && !code.text().empty()) BattleHooks::Instance().join(code.text());
+  };
+  code.onSubmit.Add([joinTyped](const std::string&) { joinTyped(); });
+  code.SetKeepFocusOnSubmit(false);
+  UiButton join = UiKit::MakeLocalButton(card, "btnJoin", {350, -64, -1}, {220, 76}, UiPalette::kGreen,
+                                         "battle_join", 34);
+  join.button->onClick.Add(joinTyped);
+  // One line in every language: a caption shrinks rather than leave its button.
+  for (const UiButton* b : {&find, &invite, &join})
+    b->label->node().GetComponent<LocalizedLabel>()->FitWithin(b->face->size().x - 36, 22);
+  status.actions = {find.node, invite.node, &code.node(), join.node};
 }
 
 void BuildBattlePanel(Node& panel) {
   auto& controller = panel.AddComponent<BattleHomeController>();
   controller.anmController = &Slide(panel, BattleHomeController::kShowTrigger, BattleHomeController::kHideTrigger, -1);
   TitledHeader(panel, "menu_battle", &UiKit::SwordsIcon);
+  const size_t firstContent = panel.children().size();
   BattleHomeController* owner = &controller;
 
   // The last song played.
@@ -212,6 +241,7 @@ void BuildBattlePanel(Node& panel) {
   section("Premium", "battle_premium_songs", 172 - 70 - 2 * kRowPitch, kBattlePremiumSongs, controller.idPremium,
           controller.listItemViewPremium);
   BuildBattleOnlineCard(panel);
+  BuildBattleRoom(panel, firstContent);
 }
 
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
