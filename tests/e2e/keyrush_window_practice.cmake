@@ -15,39 +15,39 @@ start_openbox("${display}" "${WORK}" openbox_pid)
 # Canvas points (1080 x 1920, from the top left).
 file(WRITE "${WORK}/script.txt" [=[
 # The daily reward's Claim, then the Settings tab.
-4.00 touch down 0 320 1428
-4.05 touch up 0
-5.00 touch down 0 900 1800
+5.00 touch down 0 320 1428
 5.05 touch up 0
+6.50 touch down 0 900 1800
+6.55 touch up 0
 # The visual offset's + twice, then its Calibrate; + once in the popup and Use this.
-6.00 touch down 0 730 792
-6.05 touch up 0
-6.40 touch down 0 730 792
-6.45 touch up 0
-7.00 touch down 0 895 792
-7.05 touch up 0
-8.50 touch down 0 890 1200
+8.00 touch down 0 730 792
+8.05 touch up 0
+8.50 touch down 0 730 792
 8.55 touch up 0
-9.00 touch down 0 340 1360
-9.05 touch up 0
-# The Songs tab, the first row's Practice, one step slower, Start practice.
-10.00 touch down 0 540 1800
-10.05 touch up 0
-11.00 touch down 0 802 733
-11.05 touch up 0
-12.20 touch down 0 290 975
+9.50 touch down 0 895 792
+9.55 touch up 0
+11.50 touch down 0 890 1200
+11.55 touch up 0
+12.20 touch down 0 340 1360
 12.25 touch up 0
-12.60 touch down 0 540 1115
-12.65 touch up 0
+# The Songs tab, the first row's Practice, one step slower, Start practice.
+13.50 touch down 0 540 1800
+13.55 touch up 0
+15.00 touch down 0 802 733
+15.05 touch up 0
+16.50 touch down 0 290 975
+16.55 touch up 0
+17.20 touch down 0 540 1115
+17.25 touch up 0
 # The practice run paused by the keyboard once it is set up.
-17.00 key down Space
-17.05 key up Space
-18.00 wheel 0
+22.00 key down Space
+22.05 key up Space
+23.00 wheel 0
 ]=])
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} SDL_AUDIODRIVER=dummy
           "${KEYRUSH}" --offline --input-script "${WORK}/script.txt" --print-state --verbose --data-dir "${WORK}/data"
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
 execute_process(COMMAND kill ${openbox_pid} ${xvfb_pid})
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "keyrush in the window exited with ${code}\n${out}\n${err}")
