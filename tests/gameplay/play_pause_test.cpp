@@ -260,8 +260,10 @@ TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsK
   ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
   EXPECT_TRUE(m.Watching());
   EXPECT_EQ(m.tape.playbackFrom(), kept);
-  // Watching, the popup offers neither.
-  ASSERT_TRUE(pause());
+  // Watching, Escape brings the popup (Space only holds the replay), and it offers neither.
+  PressKey(Key::Escape);
+  ReleaseKey(Key::Escape);
+  ASSERT_TRUE(PopupShown());
   EXPECT_FALSE(Popup().btnPractice->activeSelf());
   EXPECT_FALSE(Popup().btnWatch->activeSelf());
 }

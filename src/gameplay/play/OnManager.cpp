@@ -16,6 +16,7 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/PressMarks.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
 #include "gameplay/practice/PracticeSettings.h"
@@ -240,6 +241,7 @@ void OnManager::Init() {
   activeHeight = platform::Screen::kCanvasHeight;
   SetCameraY(0);
   noteCamera->SetDrawShift({0, 0});
+  if (pressMarks) pressMarks->Clear();
   // The watcher's display, not the recorded player's, decides how far ahead the view is drawn.
   visualOffsetMs_ = Vellora::KeyRush::SyncSettings::VisualOffsetMs();
 

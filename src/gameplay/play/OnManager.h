@@ -48,6 +48,7 @@ class TweenAlpha;
 namespace Uni {
 
 class HitMarks;
+class PressMarks;
 class JudgementFx;
 class OnLong;
 class OnSNote;
@@ -144,6 +145,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   std::vector<platform::Node*> listStarActive;
   platform::TweenAlpha* tweenProgressBar = nullptr;
   HitMarks* hitMarks = nullptr;  // the early/late bar under the field
+  PressMarks* pressMarks = nullptr;  // where a watched replay's fingers land
 
   // ---- run state ----
   std::optional<OnSSong> song;
@@ -308,6 +310,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void RestartRun();
   // The song's kept run, watched from its start (the run goes on when there is none).
   void WatchKeptRun();
+  // Watching a replay: holds it where it is without the popup, or lets it go on at once.
+  void ToggleWatchPause();
   bool IsRunPaused() const { return runPaused_; }
   // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
   bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }

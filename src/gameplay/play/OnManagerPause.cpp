@@ -71,7 +71,8 @@ platform::Routine OnManager::CountInAndResume() {
   const platform::Time& time = engine_.time();
   // Before the first tap nothing moves yet: there is nothing to count in to, and the run is back
   // in the next frame.
-  if (!started) {
+  // Nor is there for a replay being watched: nobody has to get ready.
+  if (!started || Watching()) {
     resumeAt_ = time.realtimeSinceStartup();
     co_await platform::NextFrame{};
   } else {
@@ -103,6 +104,17 @@ void OnManager::RestartRun() {
     return;
   }
   StartSong(songData);
+}
+
+void OnManager::ToggleWatchPause() {
+  if (!Watching()) return;
+  if (runPaused_) {
+    ResumeRun();
+    return;
+  }
+  PauseRun(false);
+  // Held without the popup: Space again goes on.
+  popupOnReturn_ = false;
 }
 
 void OnManager::WatchKeptRun() {

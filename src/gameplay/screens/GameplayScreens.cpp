@@ -14,6 +14,7 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
 #include "gameplay/play/PausePopup.h"
+#include "gameplay/play/PressMarks.h"
 #include "gameplay/practice/PracticePopup.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "ui/navigation/NavigationHooks.h"
@@ -225,6 +226,10 @@ void BuildField(Node& play, OnManager& m) {
   m.deadNote->SetSortingOrder(10);
   marker.SetLayer(kFieldFxLayer);
   marker.SetActive(false);
+
+  Node& presses = play.AddChild("pressMarks");
+  m.pressMarks = &presses.AddComponent<PressMarks>();
+  m.pressMarks->Build(kFieldFxLayer);
 }
 
 void BuildHud(Node& ui, OnManager& m) {
