@@ -222,9 +222,9 @@ TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsK
   EXPECT_TRUE(m.IsRunPaused());
   p->Cancel();
   ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 400));
-  EXPECT_TRUE(m.started);
-  EXPECT_EQ(m.nTiles, 1);
-  EXPECT_FALSE(m.practice);
+  EXPECT_TRUE(m.state().started);
+  EXPECT_EQ(m.state().nTiles, 1);
+  EXPECT_FALSE(m.state().practice);
 
   // The speeds: three quarters first, 5 % steps, never below half or above full speed.
   ASSERT_TRUE(pause());
@@ -239,27 +239,27 @@ TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsK
   EXPECT_DOUBLE_EQ(p->speed(), 0.55);
   EXPECT_EQ(p->lbSpeed->text(), "55 %");
   p->Begin();
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
-  EXPECT_TRUE(m.practice);
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }, 600));
+  EXPECT_TRUE(m.state().practice);
   EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
   EXPECT_FALSE(m.IsRunPaused());
-  EXPECT_FALSE(m.started);
+  EXPECT_FALSE(m.state().started);
   // Restarting a practice keeps it; the next picker starts from the speed practised.
   m.RestartRun();
-  ASSERT_TRUE(Until([&] { return m.loadedData; }));
+  ASSERT_TRUE(Until([&] { return m.state().loadedData; }));
   EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
 
   // A kept run of the song: Watch plays it back.
   TapStart(m);
   HitNext(m);
-  const std::filesystem::path kept = Uni::ReplayStore::Instance().Keep(m.tape.recording());
+  const std::filesystem::path kept = Uni::ReplayStore::Instance().Keep(m.state().tape.recording());
   ASSERT_FALSE(kept.empty());
   ASSERT_TRUE(pause());
   EXPECT_TRUE(Popup().btnWatch->activeSelf());
   Popup().Watch();
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }, 600));
   EXPECT_TRUE(m.Watching());
-  EXPECT_EQ(m.tape.playbackFrom(), kept);
+  EXPECT_EQ(m.state().tape.playbackFrom(), kept);
   // Watching, Escape brings the popup (Space only holds the replay), and it offers neither.
   PressKey(Key::Escape);
   ReleaseKey(Key::Escape);

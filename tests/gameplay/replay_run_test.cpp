@@ -107,7 +107,7 @@ TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTh
   WriteSilence(assets_ / "streaming" / "watch.mp3", 20);
   const SongPtr song = AddSong("watch", 120, Taps(8, 500), "");
   OnManager& m = Play(song);
-  while (m.noteToTouch && !m.dead) HitNext(m);
+  while (m.state().noteToTouch && !m.state().dead) HitNext(m);
   ASSERT_TRUE(Until([&] { return Ended(m); }, 2000));
   const Outcome played = Of(m);
   ASSERT_EQ(played.tiles, 8);
@@ -117,18 +117,18 @@ TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTh
   ASSERT_TRUE(again.Watching());
   ASSERT_NE(again.pressMarks, nullptr);
   EXPECT_EQ(again.pressMarks->Shown(), 0);
-  ASSERT_TRUE(Until([&] { return again.nTiles >= 3; }));
+  ASSERT_TRUE(Until([&] { return again.state().nTiles >= 3; }));
   EXPECT_GT(again.pressMarks->Shown(), 0);
 
   PressKey(platform::Key::Space);
   ReleaseKey(platform::Key::Space);
   EXPECT_TRUE(again.IsRunPaused());
   const double heldAt = again.SongTimeMs();
-  const int tilesAt = again.nTiles;
+  const int tilesAt = again.state().nTiles;
   Seconds(1);
   EXPECT_EQ(Frontmost(), "OnManager") << "no popup over a watched run";
   EXPECT_DOUBLE_EQ(again.SongTimeMs(), heldAt);
-  EXPECT_EQ(again.nTiles, tilesAt);
+  EXPECT_EQ(again.state().nTiles, tilesAt);
   PressKey(platform::Key::Space);
   ReleaseKey(platform::Key::Space);
   Frames(2);

@@ -337,7 +337,7 @@ TEST_F(ResultTest, APracticeOfTheWholeSongTakesItsPlaceInTheTopTenMarkedAsPracti
   constexpr int64_t kDay = 1798891200;
   LocalTopScores::Instance().Record(song->storeID, {900, 3, kDay, 1.0});
   Uni::OnManager& run = MakeRun(950, 3, 10, 10);
-  run.practice = true;
+  Uni::RunStateAccess::Of(run).practice = true;
   Result& result = ShowResult(run);
   StepSeconds(kResultSettled);
   EXPECT_EQ(result.Report().topPlace, 1);

@@ -125,8 +125,8 @@ void Result::OnSet(const SceneData& data) {
   timing_.practice = played.state().practice;
   timing_.speed = played.PlaySpeed();
   savesProgress_ = played.SavesProgress();
-  loopFromS_ = played.practice ? played.PracticeLoopFromS() : 0;
-  loopToS_ = played.practice ? played.PracticeLoopToS() : 0;
+  loopFromS_ = played.state().practice ? played.PracticeLoopFromS() : 0;
+  loopToS_ = played.state().practice ? played.PracticeLoopToS() : 0;
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
