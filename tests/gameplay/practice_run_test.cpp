@@ -71,8 +71,8 @@ TEST_F(PracticeRunTest, APickedSectionRepeatsAndTheLastMissGivesTheSectionAround
   // A failure at the fourth tile (1.5 s) is remembered for the picker.
   OnManager& first = Play(song);
   for (int i = 0; i < 3; ++i) HitNext(first);
-  const float failedMs = first.noteToTouch->time;
-  ASSERT_TRUE(Until([&] { return first.dead; }));
+  const float failedMs = first.state().noteToTouch->time;
+  ASSERT_TRUE(Until([&] { return first.state().dead; }));
   EXPECT_DOUBLE_EQ(PracticeSettings::Instance().lastMissS.at("loop"), failedMs / 1000);
 
   GoTo("Music_");
@@ -100,8 +100,8 @@ TEST_F(PracticeRunTest, APickedSectionRepeatsAndTheLastMissGivesTheSectionAround
   picker.Begin();
   ASSERT_TRUE(Until([this] { return stack().CurrentScreen() == "OnManager" && OnManager::instance() && !stack().IsBusy(); }));
   OnManager& m = *OnManager::instance();
-  ASSERT_TRUE(Until([&] { return m.loadedData; }));
-  EXPECT_TRUE(m.practice);
+  ASSERT_TRUE(Until([&] { return m.state().loadedData; }));
+  EXPECT_TRUE(m.state().practice);
   EXPECT_TRUE(m.RepeatsSection());
   // 1.0 to 3.0 s: the tiles at 1, 1.5, 2 and 2.5 s.
   ASSERT_EQ(m.NoteCount(), 4);
@@ -109,12 +109,12 @@ TEST_F(PracticeRunTest, APickedSectionRepeatsAndTheLastMissGivesTheSectionAround
   // Played to its end, it starts again in place of the result, twice over.
   for (int round = 0; round < 2; ++round) {
     TapStart(m);
-    while (m.noteToTouch && !m.dead) HitNext(m);
-    EXPECT_EQ(m.nTiles, 4) << round;
-    ASSERT_TRUE(Until([&] { return !m.started && m.loadedData; }, 600)) << round;
+    while (m.state().noteToTouch && !m.state().dead) HitNext(m);
+    EXPECT_EQ(m.state().nTiles, 4) << round;
+    ASSERT_TRUE(Until([&] { return !m.state().started && m.state().loadedData; }, 600)) << round;
     EXPECT_TRUE(opens["Finish"].empty()) << round;
     EXPECT_EQ(m.NoteCount(), 4);
-    EXPECT_EQ(m.nTiles, 0);
+    EXPECT_EQ(m.state().nTiles, 0);
   }
 }
 
