@@ -21,8 +21,8 @@ class PulseLatency;
 struct SdlAudioSettings {
   int frequency = 44100;
   int channels = 2;
-  // Sample frames per mixing buffer: a tapped note waits for at most one, and the smaller the
-  // buffer the more often the sound thread must be on time.
+  // Sample frames per mixing buffer: the smaller the buffer, the sooner a tapped note is heard
+  // and the more often the sound thread must be on time (the log counts the underruns).
   int chunkSize = 512;
 };
 
@@ -66,6 +66,9 @@ class SdlAudioDevice {
   double MusicInFlightSeconds() const;
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
+  // Times the device ran dry: a hand-over came after everything handed out before it had been
+  // heard (the gap between hand-overs passed the output latency).
+  uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
   // the buffer's first frame on the hand-over timeline. Runs on the sound thread; one at a time,
@@ -87,6 +90,8 @@ class SdlAudioDevice {
   std::atomic<uint64_t> sequence_{0};
   std::atomic<uint64_t> frames_{0}, musicFrames_{0}, counter_{0};
   std::atomic<uint64_t> lastMusicMixCounter_{0};
+  std::atomic<uint64_t> underruns_{0}, buffers_{0};
+  uint64_t underrunsLogged_ = 0;  // by the latency thread, which logs new ones
   std::atomic<double> latencySeconds_{0};
   std::atomic<bool> reported_{false};
   std::mutex latencyMutex_;
