@@ -14,11 +14,8 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kLatencyAnswers = 9;
-
-// Whether a hand-over `gapSeconds` after the one before came too late: the latency is what was
-// still to be heard just after that one, its own buffer included. Half a millisecond for the
-// clock readings on either side.
-bool RanDry(double gapSeconds, double latencySeconds) { return gapSeconds > latencySeconds + 0.0005; }
+// Half a millisecond for the clock readings on either side of a gap between hand-overs.
+constexpr double kDryMarginSeconds = 0.0005;
 }  // namespace
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& settings) {
@@ -75,12 +72,7 @@ void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
   // Called with the sound device locked: the music stream's state is the one just mixed.
   const uint64_t now = SDL_GetPerformanceCounter();
   Handover h = device->LastHandover();
-  if (h.counter != 0) {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    if (RanDry(static_cast<double>(now - h.counter) / frequency, device->OutputLatencySeconds()))
-      device->underruns_.fetch_add(1, std::memory_order_relaxed);
-  }
-  device->buffers_.fetch_add(1, std::memory_order_relaxed);
+  device->CountUnderrun(h, now, static_cast<double>(frames) / device->frequency_);
   if (device->timedMixer_) device->timedMixer_(stream, bytes, h.frames);
   h.frames += frames;
   if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
@@ -89,6 +81,24 @@ void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
   }
   h.counter = now;
   device->Publish(h);
+}
+
+void SdlAudioDevice::CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds) {
+  buffers_.fetch_add(1, std::memory_order_relaxed);
+  if (last.counter != 0) {
+    // What was still to be heard just after the last hand-over: the sound server's answer about
+    // that one, else carried on from the one before; without a server, the assumed latency.
+    if (!reported_.load(std::memory_order_acquire)) {
+      ahead_ = OutputLatencySeconds();
+    } else if (std::unique_lock<std::mutex> lock(latencyMutex_, std::try_to_lock);
+               lock.owns_lock() && answeredFor_ == last.counter) {
+      ahead_ = answeredAhead_;
+    }
+    const double gap = static_cast<double>(now - last.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
+    if (ahead_ - gap < -kDryMarginSeconds) underruns_.fetch_add(1, std::memory_order_relaxed);
+    ahead_ = std::max(0.0, ahead_ - gap);
+  }
+  ahead_ += bufferSeconds;
 }
 
 void SdlAudioDevice::SetTimedMixer(TimedMixer mixer) {
@@ -135,6 +145,8 @@ void SdlAudioDevice::OnLatency(double queuedSeconds, uint64_t counter, uint64_t 
   const double latency =
       queuedSeconds + static_cast<double>(counter - h.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
   std::lock_guard<std::mutex> lock(latencyMutex_);
+  answeredAhead_ = latency;
+  answeredFor_ = h.counter;
   recentLatencies_.push_back(latency);
   if (recentLatencies_.size() > kLatencyAnswers) recentLatencies_.erase(recentLatencies_.begin());
   std::vector<double> sorted = recentLatencies_;

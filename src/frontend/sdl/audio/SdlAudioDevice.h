@@ -67,7 +67,7 @@ class SdlAudioDevice {
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
   // Times the device ran dry: a hand-over came after everything handed out before it had been
-  // heard (the gap between hand-overs passed the output latency).
+  // heard (the gap between hand-overs passed what was still ahead of the speaker).
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
@@ -80,6 +80,8 @@ class SdlAudioDevice {
   SdlAudioDevice() = default;
   static void CountMixed(int channel, void* stream, int bytes, void* self);
   void Publish(const Handover& h);
+  // On the sound thread, before hand-over `now` of `bufferSeconds` of sound.
+  void CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds);
   void OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt);
   double SecondsSince(uint64_t counter) const;
 
@@ -91,11 +93,14 @@ class SdlAudioDevice {
   std::atomic<uint64_t> frames_{0}, musicFrames_{0}, counter_{0};
   std::atomic<uint64_t> lastMusicMixCounter_{0};
   std::atomic<uint64_t> underruns_{0}, buffers_{0};
+  double ahead_ = 0;  // the sound thread's: seconds still to be heard after the last hand-over
   uint64_t underrunsLogged_ = 0;  // by the latency thread, which logs new ones
   std::atomic<double> latencySeconds_{0};
   std::atomic<bool> reported_{false};
   std::mutex latencyMutex_;
   std::vector<double> recentLatencies_;  // the last answers; their median is used
+  double answeredAhead_ = 0;             // the last answer, about hand-over `answeredFor_`
+  uint64_t answeredFor_ = 0;
   std::unique_ptr<PulseLatency> pulse_;
   TimedMixer timedMixer_;  // changed with the sound device locked
 };
