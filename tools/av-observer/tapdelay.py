@@ -136,7 +136,6 @@ class Player(threading.Thread):
         self.obs, self.fb, self.display, self.mode, self.notes, self.stop = obs, fb, display, mode, notes, stop
         self.frames = []  # (stamp, [edges of lane 0..3])
         self.presses = []  # (stamp, lane)
-        self.started_at = None
         self.error = None
 
     def run(self):
@@ -147,35 +146,36 @@ class Player(threading.Thread):
 
     def _run(self):
         xt = XTest(":" + self.display) if self.mode != "bot" else None
-        window, line_y = None, None
-        while not self.stop.is_set() and line_y is None:
-            window = self.obs.find_window(self.fb)  # it may move before the play screen shows
-            if window:
-                x0, y0, x1, y1 = window
-                seen = self.obs.find_line(self.fb.pixels[y0:y1, x0 + int((x1 - x0) * 0.02)])
-                if seen is not None and seen == getattr(self, "_seen", None):
-                    line_y = seen
-                self._seen = seen
+        # The play screen: the window where it stands now (it may move before), the touch line in
+        # the same place twice running, and, unless the bot plays, the start tile over it.
+        window, line_y, seen, lane = None, None, None, None
+        while not self.stop.is_set():
             time.sleep(0.2)
-        if line_y is None:
+            window = self.obs.find_window(self.fb)
+            if not window:
+                continue
+            x0, y0, x1, y1 = window
+            w = x1 - x0
+            now = self.obs.find_line(self.fb.pixels[y0:y1, x0 + int(w * 0.02)])
+            line_y, seen = (now if now is not None and now == seen else None), now
+            if line_y is None:
+                continue
+            lanes = [x0 + int(w * (k + 0.5) / 4 - w / 16) for k in range(4)]
+            centres = [x0 + int(w * (k + 0.5) / 4) for k in range(4)]
+            if self.mode == "bot":
+                break
+            lane = start_lane(self.fb.pixels[y0:y1, lanes, :3], line_y)
+            if lane is not None:
+                break
+        if line_y is None or (xt and lane is None):
             return
-        x0, y0, x1, y1 = window
-        w = x1 - x0
-        lanes = [x0 + int(w * (k + 0.5) / 4 - w / 16) for k in range(4)]
-        centres = [x0 + int(w * (k + 0.5) / 4) for k in range(4)]
         bottom = int(line_y) + 60
         self.line_y = line_y
         if xt:
             xt.move(centres[1], y0 + line_y - 200)  # the keyboard follows the pointer: no window manager
-        # The start tile: pressed by us, or by the bot.
-        while self.mode != "bot" and not self.stop.is_set():
-            lane = start_lane(self.fb.pixels[y0:y1, lanes, :3], line_y)
-            if lane is not None:
-                self._press(xt, lane, centres, y0 + line_y - 30)
-                self.presses.clear()
-                break
-            time.sleep(0.05)
-        self.started_at = time.monotonic()
+            time.sleep(0.1)
+            self._press(xt, lane, centres, y0 + line_y - 30)
+            self.presses.clear()
         last, blocked, seen_tiles, tiles_at = None, [0.0] * 4, False, 0.0
         while not self.stop.is_set():
             cols = self.fb.pixels[y0:y1, lanes, :3]

@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kLatencyAnswers = 9;
-// Half a millisecond for the clock readings on either side of a gap between hand-overs.
-constexpr double kDryMarginSeconds = 0.0005;
+// Less than this lost is not told from the hand-overs' own unevenness.
+constexpr double kDryMarginSeconds = 0.002;
 }  // namespace
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& settings) {
@@ -85,20 +85,26 @@ void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
 
 void SdlAudioDevice::CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds) {
   buffers_.fetch_add(1, std::memory_order_relaxed);
-  if (last.counter != 0) {
-    // What was still to be heard just after the last hand-over: the sound server's answer about
-    // that one, else carried on from the one before; without a server, the assumed latency.
-    if (!reported_.load(std::memory_order_acquire)) {
-      ahead_ = OutputLatencySeconds();
-    } else if (std::unique_lock<std::mutex> lock(latencyMutex_, std::try_to_lock);
-               lock.owns_lock() && answeredFor_ == last.counter) {
-      ahead_ = answeredAhead_;
+  // The device plays at its own rate and stops only when it runs dry, so the sound handed out
+  // less the time gone by holds a level (what is queued ahead of the speaker, give or take a
+  // buffer) and drops for good by however long it ran dry. Only where the sound server answers
+  // for its output: SDL's other drivers may take sound at a rate of their own.
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  if (last.counter == 0 || !reported_.load(std::memory_order_acquire)) {
+    firstCounter_ = now;
+    handedSeconds_ = 0;
+    leadPeak_ = 0;
+  } else {
+    const double lead = handedSeconds_ - static_cast<double>(now - firstCounter_) / frequency;
+    const double gap = static_cast<double>(now - last.counter) / frequency;
+    // The peak follows a device clock up to 100 ppm slower than ours.
+    leadPeak_ = std::max(lead, leadPeak_ - 1e-4 * gap);
+    if (lead < leadPeak_ - bufferSeconds - kDryMarginSeconds) {
+      underruns_.fetch_add(1, std::memory_order_relaxed);
+      leadPeak_ = lead;
     }
-    const double gap = static_cast<double>(now - last.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
-    if (ahead_ - gap < -kDryMarginSeconds) underruns_.fetch_add(1, std::memory_order_relaxed);
-    ahead_ = std::max(0.0, ahead_ - gap);
   }
-  ahead_ += bufferSeconds;
+  handedSeconds_ += bufferSeconds;
 }
 
 void SdlAudioDevice::SetTimedMixer(TimedMixer mixer) {
@@ -145,8 +151,6 @@ void SdlAudioDevice::OnLatency(double queuedSeconds, uint64_t counter, uint64_t 
   const double latency =
       queuedSeconds + static_cast<double>(counter - h.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
   std::lock_guard<std::mutex> lock(latencyMutex_);
-  answeredAhead_ = latency;
-  answeredFor_ = h.counter;
   recentLatencies_.push_back(latency);
   if (recentLatencies_.size() > kLatencyAnswers) recentLatencies_.erase(recentLatencies_.begin());
   std::vector<double> sorted = recentLatencies_;

@@ -66,8 +66,8 @@ class SdlAudioDevice {
   double MusicInFlightSeconds() const;
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
-  // Times the device ran dry: a hand-over came after everything handed out before it had been
-  // heard (the gap between hand-overs passed what was still ahead of the speaker).
+  // Times the device ran dry (for more than 2 ms) and played nothing, where the sound server
+  // reports the output's latency; 0 elsewhere.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
@@ -93,14 +93,14 @@ class SdlAudioDevice {
   std::atomic<uint64_t> frames_{0}, musicFrames_{0}, counter_{0};
   std::atomic<uint64_t> lastMusicMixCounter_{0};
   std::atomic<uint64_t> underruns_{0}, buffers_{0};
-  double ahead_ = 0;  // the sound thread's: seconds still to be heard after the last hand-over
+  // The sound thread's: the first counted hand-over, seconds handed out since, the highest lead.
+  uint64_t firstCounter_ = 0;
+  double handedSeconds_ = 0, leadPeak_ = 0;
   uint64_t underrunsLogged_ = 0;  // by the latency thread, which logs new ones
   std::atomic<double> latencySeconds_{0};
   std::atomic<bool> reported_{false};
   std::mutex latencyMutex_;
   std::vector<double> recentLatencies_;  // the last answers; their median is used
-  double answeredAhead_ = 0;             // the last answer, about hand-over `answeredFor_`
-  uint64_t answeredFor_ = 0;
   std::unique_ptr<PulseLatency> pulse_;
   TimedMixer timedMixer_;  // changed with the sound device locked
 };
