@@ -20,6 +20,7 @@
 #include "song/import/ImportLibrary.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/ImportOverlay.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
@@ -151,6 +152,34 @@ TEST_F(ScreensSongListTest, RecordsShowStarsOrCrownsAndHideOnLockedRows) {
   EXPECT_FALSE(Shown(c.starGroup) || Shown(c.crownGroup));
 }
 
+// Practice and Watch on the rows go to the play screens through the navigation hooks: practice on
+// every playable row, Watch only where a run of the song is kept.
+TEST_F(ScreensSongListTest, PlayableRowsOfferPracticeAndThoseWithAKeptRunWatch) {
+  std::vector<std::string> practised, watched;
+  NavigationHooks& hooks = NavigationHooks::Instance();
+  hooks.canWatch = [](const std::string& id) { return id == "kept" || id == "lockedKept"; };
+  hooks.practiseSong = [&practised](const SongPtr& song) { practised.push_back(song->storeID); };
+  hooks.watchSong = [&watched](const SongPtr& song) { watched.push_back(song->storeID); };
+  UseCatalogue(Row(1, "kept", 0, 0, 0) + Row(2, "fresh", 0, 0, 0) + Row(3, "lockedKept", 0, 101, 0));
+
+  SongItemView& kept = RowOf(SongListType::Normal, 0);
+  SongItemView& fresh = RowOf(SongListType::Normal, 1);
+  SongItemView& locked = RowOf(SongListType::Normal, 2);
+  EXPECT_TRUE(Shown(kept.practiceButton) && Shown(kept.watchButton));
+  EXPECT_TRUE(Shown(fresh.practiceButton));
+  EXPECT_FALSE(Shown(fresh.watchButton));
+  EXPECT_FALSE(Shown(locked.practiceButton) || Shown(locked.watchButton));
+
+  Tap("Music_", *kept.practiceButton);
+  Tap("Music_", *kept.watchButton);
+  Tap("Music_", *fresh.practiceButton);
+  EXPECT_EQ(practised, (std::vector<std::string>{"kept", "fresh"}));
+  EXPECT_EQ(watched, (std::vector<std::string>{"kept"}));
+  // Locked, the entry does nothing even when asked directly.
+  locked.Practise();
+  EXPECT_EQ(practised.size(), 2u);
+}
+
 TEST_F(ScreensSongListTest, ALongListRecyclesItsRowsAndScrollsByDrag) {
   std::string rows;
   for (int i = 1; i <= 40; ++i) rows += Row(i, "s" + std::to_string(i), 0, 0, 0);
@@ -270,6 +299,14 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   Panel().ShowLastPlayed();
   EXPECT_EQ(Panel().lbLastSong->text(), "Last played: " + own->name);
   ASSERT_TRUE(Shown(Panel().btnReplay));
+
+  // Its heart makes it a favourite that the favourites tab lists like the catalogue's.
+  ASSERT_TRUE(Shown(row.favoriteButton));
+  Tap("Music_", *row.favoriteButton);
+  ShowTabByTouch(SongListType::Favorite);
+  ASSERT_EQ(List(SongListType::Favorite).Songs().size(), 1u);
+  EXPECT_EQ(List(SongListType::Favorite).Songs()[0], own);
+  ShowTabByTouch(SongListType::MySongs);
 
   // Deleted, it is forgotten as though nothing had been played: no name, no replay of another song.
   Tap("Music_", *row.deleteButton);

@@ -162,6 +162,7 @@ class Result : public SSController, public platform::Trackable {
   // The shared picture's place (its full path), or that it could not be kept; gone after a while.
   void ShowShareMessage(const std::string& path);
   static constexpr float kShareMessageSeconds = 5;
+  void ShowShareNote(bool shown);
   platform::Label* lbShareMessage = nullptr;
 
   // The caption a shared screenshot goes out with.
@@ -194,6 +195,8 @@ class Result : public SSController, public platform::Trackable {
   uint64_t shownRun_ = 0;
   bool doubled_ = false;
   bool savesProgress_ = true;
+  // The practice section of the run shown, kept by the next practice from here.
+  double loopFromS_ = 0, loopToS_ = 0;
 
 };
 

@@ -28,7 +28,9 @@
 #include "song/import/ImportLibrary.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/popups/buy/BuySongPopUp.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/ImportPathBar.h"
+#include "ui/screens/LocalizedLabel.h"
 #include "ui/screens/SongFacts.h"
 #include "ui/screens/UiKit.h"
 
@@ -55,6 +57,12 @@ constexpr Color kDeleteFace = Color::Rgb(0xd9485f);
 constexpr Color kFreeTag = Color::Rgb(0x1f9d5c);
 constexpr float kDetailsY = kRecordsY - 6;
 constexpr float kDetailsWidth = 610;
+// Beside the practice and watch entries under Play.
+constexpr float kDetailsBesideEntries = 340;
+constexpr float kPlayHeight = 84;
+constexpr float kEntryHeight = 34;
+constexpr float kEntriesY = -67;
+constexpr float kPracticeX = 262, kWatchX = 413;
 // The details make room for the plays-left label when it shows.
 constexpr float kDetailsAfterTries = 232;
 // Difficulty badge colours: easy, medium, hard.
@@ -214,16 +222,29 @@ SongItemView& SongItemView::Build(Node& row) {
   view.lbLevelRequirement = &UiKit::Text(content, "lbLevelRequirement", {kRightX - 60, 0, 1}, "", 32, UiPalette::kText);
   view.lbLevelRequirement->SetMaxWidth(300);
 
-  UiButton play = UiKit::MakeButton(content, "playButton", {kRightX, 0, 1}, {170, 96}, kPlayFace,
+  UiButton play = UiKit::MakeButton(content, "playButton", {kRightX, 0, 1}, {170, kPlayHeight}, kPlayFace,
                                     texts.Get("btn_play"), 38);
   if (play.label) UiKit::Localize(*play.label, "btn_play");
   play.button->onClick.Add([&view] { view.OnSongItemClicked(); });
   view.playButton = play.node;
-  UiButton video = UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
+  UiButton video =
+      UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, kPlayHeight}, UiPalette::kOrange, "");
   UiKit::PlayIcon(*video.node, {4, 0, 0}, 48, UiPalette::kText);
   video.button->onClick.Add([&view] { view.OnSongBuyItemClicked(); });
   video.button->SetPaid(true);
   view.watchVideoButton = video.node;
+
+  // Under Play: the song as practice, and its kept run to watch.
+  UiButton practise = UiKit::MakeLocalButton(content, "practiceButton", {kPracticeX, kEntriesY, 1}, {150, kEntryHeight},
+                                             UiPalette::kOrange, "practice_title", 22);
+  practise.label->SetMaxWidth(140);
+  practise.button->onClick.Add([&view] { view.Practise(); });
+  view.practiceButton = practise.node;
+  UiButton watch = UiKit::MakeLocalButton(content, "watchButton", {kWatchX, kEntriesY, 1}, {140, kEntryHeight},
+                                          kPlayFace, "watch_replay", 22);
+  watch.label->SetMaxWidth(130);
+  watch.button->onClick.Add([&view] { view.Watch(); });
+  view.watchButton = watch.node;
 
   Node& price = content.AddChild("priceTag");
   price.SetLocalPosition({kRightX, 0, 1});
@@ -311,9 +332,6 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
   SetActive(newBanner, song->type == SongItemType::New);
   RefreshLockStatus();
   RefreshRecords();
-  RefreshDetails();
-  // The favourites list the catalogue's songs only.
-  if (imported_) SetActive(favoriteButton, false);
 }
 
 void SongItemView::RefreshLockStatus() {
@@ -331,6 +349,11 @@ void SongItemView::RefreshLockStatus() {
   SetActive(premiumIcon, p != 0);
   ShowPremiumPicture(song);
   SetActive(playButton, state_.canPlay);
+  const NavigationHooks& hooks = NavigationHooks::Instance();
+  // A song with plays left shows them where the entries' room would be.
+  const bool roomForEntries = !hasTries;
+  SetActive(practiceButton, roomForEntries && state_.canPlay && hooks.practiseSong != nullptr);
+  SetActive(watchButton, roomForEntries && state_.canPlay && hooks.canWatch && hooks.canWatch(song.storeID));
   SetActive(lockBackground, needsUnlock && !inFreePeriod && !hasTries && p >= 0);
   SetActive(records, !needsUnlock || p < 0);
   SetActive(&lbLevelRequirement->node(), levelLocked);
@@ -368,6 +391,8 @@ void SongItemView::RefreshLockStatus() {
     }
   }
   if (!needsUnlock || p < 0) ShowFavorite(SongManager::Instance().IsFavorite(song));
+  // The details share their line with the entries.
+  RefreshDetails();
 }
 
 void SongItemView::RefreshRecords() {
@@ -412,7 +437,17 @@ void SongItemView::RefreshDetails() {
   }
   lbDetails->SetText(text);
   const bool triesShown = lbTries && lbTries->node().activeSelf();
-  lbDetails->node().SetLocalPosition({kTextX + 228 + (triesShown ? kDetailsAfterTries : 0), kDetailsY, 2});
+  const bool entriesShown = (practiceButton && practiceButton->activeSelf()) || (watchButton && watchButton->activeSelf());
+  const float x = kTextX + 228 + (triesShown ? kDetailsAfterTries : 0);
+  if (entriesShown) {
+    // Beside the entries the details may take two lines.
+    lbDetails->node().SetLocalPosition({x, kDetailsY + 4, 2});
+    lbDetails->SetMaxWidth(kDetailsBesideEntries);
+    lbDetails->SetFontSize(UiKit::FitFontSize(text, 2 * kDetailsBesideEntries - 40, 22, false));
+    return;
+  }
+  lbDetails->node().SetLocalPosition({x, kDetailsY, 2});
+  lbDetails->SetMaxWidth(0);
   lbDetails->SetFontSize(UiKit::FitFontSize(text, kDetailsWidth - (triesShown ? kDetailsAfterTries : 0), 24, false));
 }
 
@@ -486,6 +521,14 @@ void SongItemView::PlayAfterVideo(const std::string& place) {
 void SongItemView::WatchAdsToPlay() { PlayAfterVideo(kPlace); }
 
 void SongItemView::PlayAds() { PlayAfterVideo(kHomePlace); }
+
+void SongItemView::Practise() {
+  if (const auto& hook = NavigationHooks::Instance().practiseSong; song_ && hook && state_.canPlay) hook(song_);
+}
+
+void SongItemView::Watch() {
+  if (const auto& hook = NavigationHooks::Instance().watchSong; song_ && hook) hook(song_);
+}
 
 void SongItemView::PlaySong() {
   if (song_) SongManager::Instance().TryToPlay(song_, kHomePlace);
@@ -561,7 +604,17 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
   if (type == SongListType::Premium) return store->listPremiumSongs;
   if (type == SongListType::MySongs) return Import::ImportLibrary::Instance().Songs();
   const StringList* favorites = ProfileHelper::HasInstance() ? ProfileHelper::Instance().ListFavoriteSongs() : nullptr;
-  return store->GetSongDataModelByListStoreId(favorites);
+  if (!favorites) return {};
+  // Newest favourite first, the player's own songs among the catalogue's.
+  std::vector<SongPtr> out;
+  for (auto id = favorites->rbegin(); id != favorites->rend(); ++id) {
+    const StringList one{*id};
+    std::vector<SongPtr> found = store->GetSongDataModelByListStoreId(&one);
+    if (found.empty())
+      if (SongPtr mine = Import::ImportLibrary::Instance().FindSong(*id)) found.push_back(std::move(mine));
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
 }
 
 int SongListView::SlotCount() const {
@@ -654,9 +707,9 @@ void SongListSceneController::BuildMissingParts() {
     lbLastSong->SetMaxWidth(760);
     UiButton replay = UiKit::MakeButton(header, "btnReplay", {390, at.y, at.z}, {180, 80}, kPlayFace, "");
     UiKit::PlayIcon(*replay.node, {-48, 0, -0.5f}, 40, UiPalette::kText);
-    platform::Label& caption =
-        UiKit::LocalText(*replay.node, "Caption", {20, 2, -0.5f}, "btn_play", 34, UiPalette::kText, true);
-    caption.SetMaxWidth(104);
+    // One line in every language: the caption shrinks rather than break a word.
+    UiKit::LocalText(*replay.node, "Caption", {28, 2, -0.5f}, "btn_play", 34, UiPalette::kText, true)
+        .node().GetComponent<LocalizedLabel>()->FitWithin(96, 20);
     replay.button->onClick.Add([this] { ReplayLastSong(); });
     btnReplay = replay.node;
   }
