@@ -64,6 +64,8 @@ void FillPlayer(T& r) {
 constexpr double kLateJoinMarginMs = 4000;
 // How often a player who lost the seat asks after the room's end.
 constexpr int kVerdictPollMs = 1000;
+// The verdict over the result: one line in every language, shrinking as far as the smaller size.
+constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
 // The room screen keeps this many chat lines.
 constexpr size_t kChatLines = 40;
 
@@ -160,16 +162,25 @@ void BattleMatch::ShowOnRun(float dt) {
 void BattleMatch::ShowVerdict() {
   if (verdictOver_) return;
   Result* result = platform::Engine::Current().scene().FindComponent<Result>();
-  // Once the player has left this battle's result, later results are solo runs.
-  if (verdictOverlay_ && (!result || !result->node().activeInHierarchy())) verdictOver_ = true;
-  if (verdictOver_ || !result || !result->lbScore) return;
-  platform::Node* card = result->lbScore->node().parent();
-  if (!card) return;
-  if (!verdictOverlay_ || !card->Find("BattleVerdict")) {
-    verdictOverlay_ = &card->AddChild("BattleVerdict");
-    verdictOverlay_->SetLocalPosition({0, 190, -1});
-    UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", 44, UiPalette::kGold, true).SetMaxWidth(900);
+  platform::Node* root = result && result->lbTitle ? result->lbTitle->node().parent() : nullptr;
+  // Once the player has left this battle's result, later results are solo runs: the screen gets
+  // its own title back.
+  if (verdictOverlay_ && (!result || !result->node().activeInHierarchy())) {
+    verdictOver_ = true;
+    if (root && root->Find("BattleVerdict") == verdictOverlay_) verdictOverlay_->Destroy();
+    if (result && result->lbTitle) result->lbTitle->node().SetActive(true);
+    return;
   }
+  if (!root) return;
+  // The verdict stands in the title's place, over the song's name.
+  platform::Node& title = result->lbTitle->node();
+  if (!verdictOverlay_ || !root->Find("BattleVerdict")) {
+    verdictOverlay_ = &root->AddChild("BattleVerdict");
+    verdictOverlay_->SetLocalPosition(title.localPosition());
+    UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", kVerdictSize, UiPalette::kGold, true)
+        .SetMaxWidth(kVerdictWidth);
+  }
+  title.SetActive(false);
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text = texts.Get("battle_waiting_result");
   if (lost_) text = texts.Get("battle_played_solo");
@@ -180,8 +191,10 @@ void BattleMatch::ShowVerdict() {
     text = FormatText(texts.Get("battle_verdict"),
                       {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
   }
-  if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text)
+  if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text) {
     label->SetText(text);
+    label->SetFontSize(std::max(UiKit::FitFontSize(text, kVerdictWidth, kVerdictSize, true), kVerdictMinSize));
+  }
 }
 
 std::string BattleMatch::StatusLine() const {
@@ -653,6 +666,8 @@ void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
         o.score = p.score();
         o.gameStatus = p.game_status();
       }
+  platform::Log::Info(std::string("Battle: the verdict: ") + (won_ ? (*won_ ? "won" : "lost") : "draw") + ", rating " +
+                      std::to_string(ratingBefore_) + " -> " + std::to_string(ratingAfter_));
   stage_ = Stage::Done;
   client_->Close();
 }
