@@ -99,16 +99,16 @@ void BattleMatch::Update() {
       if (!Uni::OnManager::instance() && nextPollUnixMs_ && Battle::UnixMs() >= nextPollUnixMs_) AwaitVerdict();
       return;
     case Stage::Loading:
-      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_ && rejoined_ &&
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->state().loadedData && !loadedSent_ && rejoined_ &&
                                                             startServerMs_ && !lost_) {
         // The room plays already: this run's time zero is the song's moment it was cut at.
         loadedSent_ = true;
         const double offset = client_->ServerOffsetMs().value_or(0);
-        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->waitDuration * 1000.0;
+        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->state().waitDuration * 1000.0;
         stage_ = Stage::Countdown;
         return;
       }
-      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_) {
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->state().loadedData && !loadedSent_) {
         loadedSent_ = true;
         if (!lost_) client_->Send(Request(RequestType::ChangeRoomToGameplay));
         if (lost_) stage_ = Stage::Playing;  // nobody will say when: the solo run starts now
@@ -531,7 +531,7 @@ void BattleMatch::OnEmit(const pb::GeneralEmitFromServer& e) {
     if (!client_->ServerOffsetMs())
       platform::Log::Warning("Battle: the clock is not measured yet; starting on our own clock");
     const Uni::OnManager* run = Uni::OnManager::instance();
-    const double leadInMs = run ? run->waitDuration * 1000.0 : 0;
+    const double leadInMs = run ? run->state().waitDuration * 1000.0 : 0;
     leadInStartUnixMs_ = static_cast<double>(startServerMs_) - offset - leadInMs;
     stage_ = Stage::Countdown;
   }
@@ -581,8 +581,8 @@ void BattleMatch::UpdateRun() {
   if (stage_ == Stage::Countdown) {
     if (!run) return;
     // The run starts itself in its own Update, so that frame's clock is not moved twice.
-    run->startAtRealTime = (leadInStartUnixMs_ - *wallMinusRealMs_) / 1000;
-    if (!run->started) return;
+    run->ScheduleStart((leadInStartUnixMs_ - *wallMinusRealMs_) / 1000);
+    if (!run->state().started) return;
     platform::Log::Info("Battle: the run started " + std::to_string(frameWall - leadInStartUnixMs_) +
                         " ms after its moment; clock offset " +
                         std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
@@ -592,19 +592,19 @@ void BattleMatch::UpdateRun() {
     return;
   }
   if (stage_ == Stage::Playing && run) {
-    if (!startedAtUnixMs_ && run->started && run->SongTimeMs() >= 0) {
+    if (!startedAtUnixMs_ && run->state().started && run->SongTimeMs() >= 0) {
       // The frame's own moment, not the moment this line runs: the song time belongs to the frame.
       startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs() - joinFromMs_);
     }
-    if (run->dead && !wasDead_) comboBase_ = run->nTiles;
-    wasDead_ = run->dead;
-    score_ = baseScore_ + run->score;
-    perfect_ = basePerfect_ + run->hits.perfect;
-    good_ = baseGood_ + run->hits.great;
-    bad_ = baseBad_ + run->hits.cool;
-    combo_ = run->nTiles - comboBase_;
+    if (run->state().dead && !wasDead_) comboBase_ = run->state().nTiles;
+    wasDead_ = run->state().dead;
+    score_ = baseScore_ + run->state().score;
+    perfect_ = basePerfect_ + run->state().hits.perfect;
+    good_ = baseGood_ + run->state().hits.great;
+    bad_ = baseBad_ + run->state().hits.cool;
+    combo_ = run->state().nTiles - comboBase_;
     if (run->RunEnded()) {
-      died_ = run->dead;
+      died_ = run->state().dead;
       stage_ = Stage::Ended;
       SendLive(static_cast<int32_t>(died_ ? GameStatus::Died : GameStatus::Finished));
       if (lost_) stage_ = Stage::Done;
@@ -613,7 +613,7 @@ void BattleMatch::UpdateRun() {
     // Both players share the song's time zero, so their updates for one mark reach the server
     // together and it relays them at once.
     const double songMs = run->SongTimeMs();
-    if (run->started && songMs >= static_cast<double>(nextLiveSongMs_)) {
+    if (run->state().started && songMs >= static_cast<double>(nextLiveSongMs_)) {
       const int64_t interval = Battle::kSyncIntervalMs;
       nextLiveSongMs_ = (static_cast<int64_t>(songMs) / interval + 1) * interval;
       SendLive(static_cast<int32_t>(GameStatus::Playing));
