@@ -100,8 +100,9 @@ std::string UsageText() {
          "                      lasts until a second after the last line\n"
          "  --console-stdin     read remote-console command lines from standard input; a headless\n"
          "                      run keeps going until the input ends\n"
-         "  --battle URL        the battle server (ws://HOST:PORT): the Battle tab's, and for\n"
+         "  --battle URL        the battle server (ws:// or wss://HOST:PORT): the Battle tab's, and for\n"
          "                      --battle-create, -join or -match\n"
+         "  --battle-ca FILE    trust this CA (PEM) too for a wss:// battle server\n"
          "  --battle-create     make a room for the --song and print {\"invite\":\"CODE\"} as soon as it exists\n"
          "  --battle-join CODE  join the room of this invitation code\n"
          "  --battle-match      find an opponent near the player's battle rating (or a bot)\n"
@@ -181,8 +182,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       if (!flag(o.consoleStdin)) return fail(name + " takes no value");
     } else if (name == "--battle") {
       auto v = value();
-      if (!v || v->rfind("ws://", 0) != 0) return fail("--battle needs a server address such as ws://127.0.0.1:7004");
+      if (!v || (v->rfind("ws://", 0) != 0 && v->rfind("wss://", 0) != 0))
+        return fail("--battle needs a server address such as ws://127.0.0.1:7004 or wss://battle.example.org:7004");
       o.battleUrl = *v;
+    } else if (name == "--battle-ca") {
+      const auto v = value();
+      if (!v || v->empty()) return fail("--battle-ca needs a CA certificate file (PEM)");
+      o.battleCa = *v;
     } else if (name == "--battle-create" || name == "--battle-match") {
       bool set = false;
       if (!flag(set)) return fail(name + " takes no value");

@@ -49,7 +49,8 @@ struct ProgramOptions {
   bool windowGiven = false;  // --window was given: it wins over the remembered window
   std::optional<double> audioClockRate;   // headless: the simulated music clock's rate against real time
   std::vector<Hitch> hitches;             // headless: long frames at song times
-  std::string battleUrl;      // --battle: ws://HOST:PORT of a battle server
+  std::string battleUrl;      // --battle: ws:// or wss://HOST:PORT of a battle server
+  std::string battleCa;       // --battle-ca: a CA file trusted for a wss:// server
   enum class BattleMode { None, Create, Join, Match } battleMode = BattleMode::None;
   std::string battleCode;     // --battle-join
   int windowWidth = 540;

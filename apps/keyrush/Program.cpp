@@ -182,16 +182,18 @@ uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engin
 // from it, a room made with a code or joined by one, in the last song played; and the room screen.
 // A seat kept from a game that ended mid-battle is claimed back at once. `current`: the battle a
 // command line started, if any. Gives the tab's battle under way or last played (null: none).
-std::function<BattleMatch*()> WireBattleTab(const std::string& server, bool autoplay, BattleMatch* started) {
+std::function<BattleMatch*()> WireBattleTab(const std::string& server, const std::string& caFile, bool autoplay,
+                                            BattleMatch* started) {
   BattleHooks& hooks = BattleHooks::Instance();
   hooks.serverUrl = server;
   if (server.empty()) return [] { return nullptr; };
   auto current = std::make_shared<BattleMatch*>(started);
-  auto start = [server, autoplay, current](BattleOptions::Mode mode, std::string code) {
+  auto start = [server, caFile, autoplay, current](BattleOptions::Mode mode, std::string code) {
     if (*current && !(*current)->done()) return;
     if (*current) (*current)->node().Destroy();
     BattleOptions bo;
     bo.url = server;
+    bo.caFile = caFile;
     bo.mode = mode;
     bo.code = std::move(code);
     if (SongPtr last = SongListSceneController::LastPlayedCatalogueSong()) bo.song = std::to_string(last->ID);
@@ -462,6 +464,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.battleMode != ProgramOptions::BattleMode::None) {
     BattleOptions bo;
     bo.url = o.battleUrl;
+    bo.caFile = o.battleCa;
     bo.mode = o.battleMode == ProgramOptions::BattleMode::Create ? BattleOptions::Mode::Create
               : o.battleMode == ProgramOptions::BattleMode::Join ? BattleOptions::Mode::Join
                                                                  : BattleOptions::Mode::Match;
@@ -478,7 +481,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
-  const auto tabBattle = WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay, battle);
+  const auto tabBattle = WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.battleCa, o.autoplay, battle);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();

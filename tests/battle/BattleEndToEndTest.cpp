@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -376,6 +377,51 @@ TEST_F(BattleEndToEnd, TheRoomsChatTravelsAndTheOwnerStartsWhenReady) {
   // Nobody played the owner's tiles: the friend won.
   EXPECT_EQ(b["battle"]["won"], true);
   EXPECT_EQ(a["battle"]["won"], false);
+}
+
+// Over wss:// with a server whose certificate (made here by openssl) chains to no system root: the
+// players who trust its CA file race by invitation code; a game that does not trust it, or that
+// reaches the server by a name the certificate is not made out to, is refused with the reason.
+TEST_F(BattleEndToEnd, WssPlayersTrustingTheServersCaRaceOthersAreRefused) {
+  const std::string cert = (work_ / "cert.pem").string(), key = (work_ / "key.pem").string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                           "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+  const std::string plain = StartServer({"--tls-cert", cert, "--tls-key", key});
+  ASSERT_FALSE(plain.empty()) << "the server did not start";
+  const std::string port = plain.substr(plain.rfind(':') + 1);
+  const std::string url = "wss://127.0.0.1:" + port;
+
+  struct Refused {
+    std::string name, url;
+    std::vector<std::string> ca;
+    std::string why;
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {"untrusting", url, {}, "the server's certificate is not trusted"},
+           {"wrong-name", "wss://localhost:" + port, {"--battle-ca", cert}, "not made out to localhost"},
+       }) {
+    std::vector<std::string> args{"--battle", r.url, "--battle-create", "--song", "kr_twinkle"};
+    args.insert(args.end(), r.ca.begin(), r.ca.end());
+    auto game = Game(r.name, args);
+    EXPECT_EQ(game->Wait(60), 1) << r.name;
+    const std::string err = ReadText(work_ / (r.name + ".err"));
+    EXPECT_NE(err.find(r.why), std::string::npos) << r.name << ": " << err;
+  }
+
+  auto owner = Game("owner", {"--battle", url, "--battle-ca", cert, "--battle-create", "--song", "kr_twinkle"});
+  auto line = owner->ReadLine(30);
+  ASSERT_TRUE(line) << "no invitation code over wss://: " << ReadText(work_ / "owner.err");
+  auto guest = Game("guest", {"--battle", url, "--battle-ca", cert, "--battle-join",
+                              nlohmann::json::parse(*line, nullptr, false).value("invite", std::string())});
+  ASSERT_EQ(owner->Wait(180), 0) << ReadText(work_ / "owner.err");
+  ASSERT_EQ(guest->Wait(60), 0) << ReadText(work_ / "guest.err");
+  const auto a = ReadJson(work_ / "owner.json"), b = ReadJson(work_ / "guest.json");
+  ASSERT_TRUE(a.contains("battle") && b.contains("battle"));
+  EXPECT_EQ(a["battle"]["room"], b["battle"]["room"]);
+  EXPECT_EQ(a["battle"]["players"].size(), 2u);
+  EXPECT_GT(a["battle"]["liveUpdates"].get<int>(), 100) << "live scores travelled over TLS";
+  EXPECT_FALSE(b["battle"]["connectionLost"].get<bool>());
 }
 
 }  // namespace

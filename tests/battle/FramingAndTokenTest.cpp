@@ -77,9 +77,10 @@ TEST(BattleRating, EloWithKOf32FromAStartOf1000) {
   EXPECT_GE(RatingAfter(1, 3000, 0), 1) << "a rating never falls to 0, which means unrated";
 }
 
-TEST(ServerUrl, TakesWsAddressesOnly) {
+TEST(ServerUrl, TakesWsAndWssAddressesOnly) {
   auto a = ParseServerUrl("ws://127.0.0.1:7100/battle");
   ASSERT_TRUE(a);
+  EXPECT_FALSE(a->tls);
   EXPECT_EQ(a->host, "127.0.0.1");
   EXPECT_EQ(a->port, "7100");
   EXPECT_EQ(a->path, "/battle");
@@ -91,7 +92,13 @@ TEST(ServerUrl, TakesWsAddressesOnly) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->host, "::1");
   EXPECT_EQ(a->port, "9000");
-  for (const char* bad : {"http://x:1", "ws://", "ws://host:", "ws://host:port", "ws://[::1"})
+  a = ParseServerUrl("wss://battle.example.test/rooms");
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->tls);
+  EXPECT_EQ(a->host, "battle.example.test");
+  EXPECT_EQ(a->port, "7004");
+  EXPECT_EQ(a->path, "/rooms");
+  for (const char* bad : {"http://x:1", "ws://", "wss://", "ws://host:", "ws://host:port", "ws://[::1", "wsss://x:1"})
     EXPECT_FALSE(ParseServerUrl(bad)) << bad;
 }
 

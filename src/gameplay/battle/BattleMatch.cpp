@@ -242,7 +242,7 @@ void BattleMatch::Connect() {
     return;
   }
   auto address = Battle::ParseServerUrl(options_.url);
-  if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT)");
+  if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT or wss://HOST:PORT)");
   if (options_.mode != BattleOptions::Mode::Join) {
     SongPtr song = FindCatalogueSong(options_.song);
     if (!options_.song.empty() && !song) return Fail("No song " + options_.song + " in the catalogue");
@@ -262,7 +262,7 @@ void BattleMatch::Connect() {
   client_->onClosed = [this](const std::string& why) { OnClosed(why); };
   stage_ = Stage::Connecting;
   platform::Log::Info("Battle: connecting to " + options_.url);
-  client_->Connect(*address, rejoining_ ? seat_.token : std::string(), songId_);
+  client_->Connect(*address, rejoining_ ? seat_.token : std::string(), songId_, options_.caFile);
   view_ = {};
   view_.open = view_.connecting = true;
   ++view_.revision;
@@ -689,7 +689,7 @@ void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
 void BattleMatch::OnClosed(const std::string& why) {
   if (done() || lost_) return;
   lost_ = true;
-  platform::Log::Warning("Battle: connection lost (" + why + ")");
+  platform::Log::Warning((stage_ == Stage::Connecting ? "Battle: cannot connect (" : "Battle: connection lost (") + why + ")");
   switch (stage_) {
     case Stage::Connecting:
     case Stage::InRoom:

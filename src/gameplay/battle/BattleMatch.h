@@ -24,6 +24,7 @@ struct BattleOptions {
   // Rejoin: only claims back a seat stored by an earlier run of the game, and ends if there is none.
   enum class Mode { Create, Join, Match, Rejoin };
   std::string url;
+  std::string caFile;  // wss://: a CA trusted besides the system's (a server with a CA of its own)
   Mode mode = Mode::Match;
   std::string code;  // Join
   std::string song;  // Create / Match: storeID or catalogue ID of the room's song

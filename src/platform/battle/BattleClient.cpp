@@ -1,8 +1,13 @@
 #include "platform/battle/BattleClient.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,12 +15,14 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 namespace Vellora::KeyRush::Battle {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -30,10 +37,11 @@ constexpr int kClockSampleGapMs = 25;
 }  // namespace
 
 std::optional<ServerAddress> ParseServerUrl(const std::string& url) {
-  constexpr std::string_view scheme = "ws://";
+  ServerAddress a;
+  a.tls = std::string_view(url).starts_with("wss://");
+  const std::string_view scheme = a.tls ? "wss://" : "ws://";
   if (!std::string_view(url).starts_with(scheme)) return std::nullopt;
   std::string rest = url.substr(scheme.size());
-  ServerAddress a;
   const size_t slash = rest.find('/');
   if (slash != std::string::npos) {
     a.path = rest.substr(slash);
@@ -71,19 +79,26 @@ struct BattleClient::Io : std::enable_shared_from_this<BattleClient::Io> {
   std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
   BattleClient* owner = nullptr;
 
+  using PlainWs = websocket::stream<beast::tcp_stream>;
+  using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
   tcp::resolver resolver{io};
-  websocket::stream<beast::tcp_stream> ws{io};
+  ssl::context tlsContext{ssl::context::tls_client};
+  // One session for both schemes: the stream is chosen when the address is known.
+  std::variant<std::monostate, PlainWs, TlsWs> ws;
   asio::steady_timer pingTimer{io};
   beast::flat_buffer buffer;
   std::deque<std::shared_ptr<std::string>> outbox;
   std::deque<Pending> pending;
   std::deque<std::pair<std::string, OnResponse>> beforeOpen;
   ServerAddress address;
+  std::string caFile;
   std::string token;
   int32_t songId = 0;
   bool open = false, closed = false;
+  bool wrongName = false;  // the TLS handshake failed on the certificate's name
   double lastHeardMs = 0;
   int pingsSent = 0;
 
@@ -100,33 +115,104 @@ struct BattleClient::Io : std::enable_shared_from_this<BattleClient::Io> {
     });
   }
 
+  // Runs `f` on the WebSocket stream, whichever it is (nothing before Start).
+  template <class F>
+  void OnWs(F&& f) {
+    std::visit([&](auto& s) {
+      if constexpr (!std::is_same_v<std::decay_t<decltype(s)>, std::monostate>) f(s);
+    }, ws);
+  }
+
+  void CloseSocket() {
+    OnWs([](auto& s) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(s).socket().close(ignored);
+    });
+  }
+
   void Fail(const std::string& why) {
     if (closed) return;
     closed = true;
     open = false;
     pingTimer.cancel();
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws).socket().close(ignored);
+    CloseSocket();
     ToGame([this, why] {
       if (owner->onClosed) owner->onClosed(why);
     });
   }
 
+  // TLS 1.2 or later; the server's certificate must chain to the system's roots or to the CA file.
+  bool SetUpTls() {
+    tlsContext.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                           ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    SSL_CTX_set_min_proto_version(tlsContext.native_handle(), TLS1_2_VERSION);
+    beast::error_code ec;
+    tlsContext.set_default_verify_paths(ec);
+    if (!caFile.empty()) {
+      tlsContext.load_verify_file(caFile, ec);
+      if (ec) {
+        Fail("cannot read the battle CA file " + caFile + ": " + ec.message());
+        return false;
+      }
+    }
+    tlsContext.set_verify_mode(ssl::verify_peer);
+    return true;
+  }
+
   void Start() {
+    if (!address.tls) {
+      ws.emplace<PlainWs>(io);
+    } else {
+      if (!SetUpTls()) return;
+      ws.emplace<TlsWs>(io, tlsContext);
+    }
     resolver.async_resolve(address.host, address.port, [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
       if (ec) return self->Fail("cannot find the server: " + ec.message());
-      beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(5));
-      beast::get_lowest_layer(self->ws).async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
-        if (ec) return self->Fail("cannot reach the server: " + ec.message());
-        // A ping and a live update sent back to back must not wait for the server's delayed ack.
-        beast::error_code ignored;
-        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
-        self->Handshake();
+      self->OnWs([&](auto& s) {
+        beast::get_lowest_layer(s).expires_after(std::chrono::seconds(5));
+        beast::get_lowest_layer(s).async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
+          if (ec) return self->Fail("cannot reach the server: " + ec.message());
+          // A ping and a live update sent back to back must not wait for the server's delayed ack.
+          self->OnWs([](auto& s) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(s).socket().set_option(tcp::no_delay(true), ignored);
+          });
+          if (self->address.tls) return self->TlsHandshake();
+          self->Handshake();
+        });
       });
     });
   }
 
+  void TlsHandshake() {
+    auto& stream = std::get<TlsWs>(ws).next_layer();
+    beast::error_code ec;
+    // SNI carries names only, never an address literal.
+    asio::ip::make_address(address.host, ec);
+    if (ec) SSL_set_tlsext_host_name(stream.native_handle(), address.host.c_str());
+    stream.set_verify_callback([this, check = ssl::host_name_verification(address.host)](bool preverified, ssl::verify_context& ctx) {
+      const bool ok = check(preverified, ctx);
+      if (preverified && !ok) wrongName = true;
+      return ok;
+    });
+    stream.async_handshake(ssl::stream_base::client, [self = shared_from_this()](beast::error_code ec) {
+      if (!ec) return self->Handshake();
+      if (self->wrongName)
+        return self->Fail("the server's certificate is not made out to " + self->address.host);
+      const long verdict = SSL_get_verify_result(std::get<TlsWs>(self->ws).next_layer().native_handle());
+      if (verdict != X509_V_OK)
+        return self->Fail(std::string("the server's certificate is not trusted (") + X509_verify_cert_error_string(verdict) +
+                          "); for a server with a CA of its own, give its CA file (--battle-ca FILE)");
+      self->Fail("the TLS handshake with the server failed: " + ec.message());
+    });
+  }
+
   void Handshake() {
+    OnWs([this](auto& ws) { Handshake(ws); });
+  }
+
+  template <class Ws>
+  void Handshake(Ws& ws) {
     beast::get_lowest_layer(ws).expires_never();
     ws.set_option(websocket::stream_base::timeout{std::chrono::seconds(5), std::chrono::milliseconds(kDropAfterMs), false});
     ws.read_message_max(kMaxMessageBytes);
@@ -187,14 +273,21 @@ struct BattleClient::Io : std::enable_shared_from_this<BattleClient::Io> {
   }
 
   void Write() {
-    ws.async_write(asio::buffer(*outbox.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return self->Fail("connection lost: " + ec.message());
-      self->outbox.pop_front();
-      if (!self->outbox.empty()) self->Write();
+    OnWs([this](auto& ws) {
+      ws.async_write(asio::buffer(*outbox.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+        if (ec) return self->Fail("connection lost: " + ec.message());
+        self->outbox.pop_front();
+        if (!self->outbox.empty()) self->Write();
+      });
     });
   }
 
   void Read() {
+    OnWs([this](auto& ws) { Read(ws); });
+  }
+
+  template <class Ws>
+  void Read(Ws& ws) {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->Fail(ec == websocket::error::closed ? "the server closed the connection" : "connection lost");
       const double nowMs = SteadyMs();
@@ -241,8 +334,7 @@ BattleClient::~BattleClient() {
   *io_->alive = false;
   asio::post(io_->io, [io = io_.get()] {
     io->closed = true;
-    beast::error_code ignored;
-    beast::get_lowest_layer(io->ws).socket().close(ignored);
+    io->CloseSocket();
     io->pingTimer.cancel();
     io->resolver.cancel();
     io->work.reset();
@@ -251,9 +343,10 @@ BattleClient::~BattleClient() {
   io_->thread.join();
 }
 
-void BattleClient::Connect(const ServerAddress& address, const std::string& token, int32_t songId) {
-  asio::post(io_->io, [io = io_, address, token, songId] {
+void BattleClient::Connect(const ServerAddress& address, const std::string& token, int32_t songId, const std::string& caFile) {
+  asio::post(io_->io, [io = io_, address, token, songId, caFile] {
     io->address = address;
+    io->caFile = caFile;
     io->token = token;
     io->songId = songId;
     io->Start();
@@ -273,7 +366,7 @@ void BattleClient::Close() {
     io->open = false;
     io->closed = true;
     io->pingTimer.cancel();
-    io->ws.async_close(websocket::close_code::normal, [io](beast::error_code) {});
+    io->OnWs([&](auto& ws) { ws.async_close(websocket::close_code::normal, [io](beast::error_code) {}); });
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The game's connection to a battle server: a WebSocket over Beast on a thread of its own. Nothing
+// The game's connection to a battle server: a WebSocket (ws://, or wss:// over TLS 1.2+ with the
+// server's certificate checked) over Beast on a thread of its own. Nothing
 // here blocks the caller: requests are queued to the io thread, and what comes back (responses,
 // announcements, the end of the connection) is handed to the game thread through `post`, which
 // the game points at the engine's main-thread queue. Responses come in the order of the requests.
@@ -18,8 +19,9 @@ struct ServerAddress {
   std::string host;
   std::string port;
   std::string path = kPath;
+  bool tls = false;  // wss://
 };
-// "ws://host:port/path" (port 7004 and path /battle when left out); empty on anything else.
+// "ws://host:port/path" or "wss://..." (port 7004 and path /battle when left out); empty on anything else.
 std::optional<ServerAddress> ParseServerUrl(const std::string& url);
 
 class BattleClient {
@@ -39,8 +41,9 @@ class BattleClient {
   std::function<void(const std::string& why)> onClosed;
 
   // `token`: a seat token from an earlier login, for a rejoin; `songId`: the song of a room this
-  // connection makes (0: the server's choice).
-  void Connect(const ServerAddress& address, const std::string& token, int32_t songId);
+  // connection makes (0: the server's choice). Over wss:// the server's certificate must chain to the
+  // system's trust store or to `caFile` (a PEM file, for a server with a CA of its own).
+  void Connect(const ServerAddress& address, const std::string& token, int32_t songId, const std::string& caFile = {});
   // Queued; `onResponse` runs on the game thread when its answer arrives (may be empty).
   void Send(pb::GeneralRequest request, OnResponse onResponse = {});
   void Close();
