@@ -178,24 +178,39 @@ uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engin
   return ran;
 }
 
-// The Battle tab's card: the server named (or none, and then nothing touches the network), and a
-// match found from it, in the room's song.
-void WireBattleTab(const std::string& server, bool autoplay) {
+// The Battle tab: the server named (or none, and then nothing touches the network); a match found
+// from it, a room made with a code or joined by one, in the last song played; and the room screen.
+// A seat kept from a game that ended mid-battle is claimed back at once. `current`: the battle a
+// command line started, if any.
+void WireBattleTab(const std::string& server, bool autoplay, BattleMatch* started) {
   BattleHooks& hooks = BattleHooks::Instance();
   hooks.serverUrl = server;
   if (server.empty()) return;
-  auto current = std::make_shared<BattleMatch*>(nullptr);
-  hooks.findMatch = [server, autoplay, current] {
+  auto current = std::make_shared<BattleMatch*>(started);
+  auto start = [server, autoplay, current](BattleOptions::Mode mode, std::string code) {
     if (*current && !(*current)->done()) return;
     if (*current) (*current)->node().Destroy();
     BattleOptions bo;
     bo.url = server;
-    bo.mode = BattleOptions::Mode::Match;
+    bo.mode = mode;
+    bo.code = std::move(code);
     if (SongPtr last = SongListSceneController::LastPlayedCatalogueSong()) bo.song = std::to_string(last->ID);
     bo.autoplay = autoplay;
+    // With a friend, each says when they are ready; a match found goes straight to the song.
+    bo.readyByHand = !autoplay && (mode == BattleOptions::Mode::Create || mode == BattleOptions::Mode::Join);
     *current = &StartBattleWhenHome(std::move(bo));
   };
+  hooks.findMatch = [start] { start(BattleOptions::Mode::Match, {}); };
+  hooks.invite = [start] { start(BattleOptions::Mode::Create, {}); };
+  hooks.join = [start](const std::string& typed) { start(BattleOptions::Mode::Join, NormalizeInviteCode(typed)); };
   hooks.status = [current] { return *current ? (*current)->StatusLine() : std::string(); };
+  hooks.busy = [current] { return *current && !(*current)->done(); };
+  hooks.room = [current]() -> const BattleRoomView* { return *current ? &(*current)->roomView() : nullptr; };
+  hooks.say = [current](const std::string& text) { if (*current) (*current)->Say(text); };
+  hooks.emote = [current](const std::string& emotion) { if (*current) (*current)->Emote(emotion); };
+  hooks.ready = [current] { if (*current) (*current)->MarkReady(); };
+  hooks.leave = [current] { if (*current) (*current)->Leave(); };
+  if (!started) start(BattleOptions::Mode::Rejoin, {});
 }
 
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
@@ -451,6 +466,8 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     bo.code = o.battleCode;
     bo.song = o.song.empty() ? kDemoSong : o.song;
     bo.autoplay = o.autoplay;
+    // A player with a friend says when they are ready (the room's Ready); the bot is at once.
+    bo.readyByHand = !o.autoplay && bo.mode != BattleOptions::Mode::Match;
     bo.onInvite = [&out](const std::string& code) { out << nlohmann::json{{"invite", code}}.dump() << std::endl; };
     battle = &StartBattleWhenHome(std::move(bo));
   } else if (replay) {
@@ -459,7 +476,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
-  WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay);
+  WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay, battle);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
@@ -495,8 +512,9 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
       err << "keyrush: the battle could not be played (see the log)\n";
       code = kExitFailure;
     }
-    if (!o.report.empty() && battleRun) {
-      nlohmann::ordered_json j = ReportJson(*battleRun);
+    // A player back too late to play on has a verdict but no run of their own.
+    if (!o.report.empty() && (battleRun || (battle->rejoined() && battle->stage() == BattleMatch::Stage::Done))) {
+      nlohmann::ordered_json j = battleRun ? ReportJson(*battleRun) : nlohmann::ordered_json::object();
       j["battle"] = battle->Report();
       reported = WriteReport(engine, o.report, j, err);
     }

@@ -31,6 +31,9 @@ inline constexpr int kStartLeadMs = 3000;
 // Clock samples the client takes before it trusts its offset to the server.
 inline constexpr int kClockSamples = 8;
 
+// A chat content that starts with this is an emotion, named by the rest ("emotion:wave").
+inline constexpr const char* kEmotionPrefix = "emotion:";
+
 enum class Kind : uint8_t { Request = 1, Response = 2, Emit = 3 };
 
 // GeneralRequest.type: which request the envelope carries.

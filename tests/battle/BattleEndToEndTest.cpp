@@ -40,9 +40,11 @@ class BattleEndToEnd : public ::testing::Test {
     if (!j.contains("listening")) return {};
     return "ws://127.0.0.1:" + std::to_string(j["listening"].get<int>());
   }
-  std::unique_ptr<ChildProcess> Game(const std::string& name, std::vector<std::string> battleArgs) {
+  // `dataDir`: the player's data folder (default: one of its own, named after the run).
+  std::unique_ptr<ChildProcess> Game(const std::string& name, std::vector<std::string> battleArgs,
+                                     const std::string& dataDir = {}) {
     std::vector<std::string> args{KEYRUSH_PROGRAM, "--headless", "--autoplay", "--data-dir",
-                                  (work_ / name).string(), "--report", (work_ / (name + ".json")).string(),
+                                  (work_ / (dataDir.empty() ? name : dataDir)).string(), "--report", (work_ / (name + ".json")).string(),
                                   "--log-file", (work_ / (name + ".log")).string()};
     args.insert(args.end(), battleArgs.begin(), battleArgs.end());
     return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
@@ -161,6 +163,72 @@ TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
   std::ifstream err(work_ / "guest.err");
   const std::string text((std::istreambuf_iterator<char>(err)), {});
   EXPECT_NE(text.find("Battle: the server refused the room (5)"), std::string::npos) << text;
+}
+
+// A guest killed mid-song and started again on the same data folder: within the time the server
+// keeps its seat it plays on from where the room is, and both reports show its final score; later
+// it has lost, and learns so when the room ends. The two rooms play at once on one server.
+TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
+  struct Case {
+    std::string name;
+    int awaySeconds;
+    bool playsOn;
+    std::unique_ptr<ChildProcess> host, guest;
+    std::string code;
+  };
+  Case cases[] = {{"soon", 2, true, {}, {}, {}}, {"late", 17, false, {}, {}, {}}};
+  const std::string url = StartServer();
+  ASSERT_FALSE(url.empty());
+  for (Case& c : cases) {
+    c.host = Game("owner-" + c.name, {"--battle", url, "--battle-create", "--song", "kr_twinkle"});
+    auto line = c.host->ReadLine(30);
+    ASSERT_TRUE(line);
+    c.code = nlohmann::json::parse(*line)["invite"];
+    c.guest = Game("guest-" + c.name + "-killed", {"--battle", url, "--battle-join", c.code}, "guest-" + c.name);
+  }
+  for (Case& c : cases) ASSERT_TRUE(WaitForText(work_ / ("guest-" + c.name + "-killed.log"), "Battle: the run started", 60));
+  sleep(4);
+  for (Case& c : cases) {
+    c.guest->Signal(SIGKILL);
+    c.guest->Wait(5);
+  }
+  int away = 0;
+  for (Case& c : cases) {
+    sleep(c.awaySeconds - away);
+    away = c.awaySeconds;
+    c.guest = Game("guest-" + c.name, {"--battle", url, "--battle-join", c.code}, "guest-" + c.name);
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.guest->Wait(120), 0);
+    ASSERT_EQ(c.host->Wait(120), 0);
+    const auto a = ReadJson(work_ / ("owner-" + c.name + ".json")), b = ReadJson(work_ / ("guest-" + c.name + ".json"));
+    ASSERT_TRUE(a.contains("battle") && b.contains("battle")) << a << b;
+    const auto &ba = a["battle"], &bb = b["battle"];
+    EXPECT_TRUE(bb["rejoined"].get<bool>());
+    EXPECT_EQ(bb["room"], ba["room"]);
+    EXPECT_EQ(ba["won"], true) << "the player who stayed wins either way";
+    EXPECT_EQ(bb["won"], false);
+    EXPECT_LT(bb["ratingAfter"].get<int>(), 1000);
+    ASSERT_EQ(ba["players"].size(), 2u);
+    EXPECT_EQ(bb["players"], ba["players"]) << "both saw the same end";
+    int guestScore = -1;
+    for (const auto& p : ba["players"])
+      if (p["score"] != a["score"]) guestScore = p["score"];
+    if (c.playsOn) {
+      // The score it had before the kill, and what it played after it came back.
+      ASSERT_TRUE(b.contains("score"));
+      EXPECT_GT(b["score"].get<int>(), 0) << "it played on after the rejoin";
+      EXPECT_GT(guestScore, b["score"].get<int>()) << "the score from before the kill still counts";
+      EXPECT_TRUE(b["allTilesHit"].get<bool>()) << "the tiles before the rejoin point are not misses";
+      EXPECT_GT(ba["liveUpdates"].get<int>(), 100);
+    } else {
+      EXPECT_FALSE(b.contains("score")) << "a lost seat plays no run";
+      EXPECT_NE(ReadText(work_ / ("guest-" + c.name + ".log")).find("was lost"), std::string::npos);
+    }
+  }
+  server_->Signal(SIGTERM);
+  EXPECT_EQ(server_->Wait(10), 0);
 }
 
 }  // namespace

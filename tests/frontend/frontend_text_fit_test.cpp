@@ -281,10 +281,9 @@ class TextFitTest : public testing_support::EngineFixture {
     Check(language, "play-start");
 
     for (int lane = 0; lane < 4 && !run->started; ++lane) {
-      const platform::Vec2 at = run->LaneTouchPoint(lane);
-      engine().input().PushTouch(3, at, platform::TouchPhase::Began);
+      run->PressLane(3, lane);
       Frames(1);
-      engine().input().PushTouch(3, at, platform::TouchPhase::Ended);
+      run->LiftLane(3);
       Frames(1);
     }
     ASSERT_TRUE(run->started);

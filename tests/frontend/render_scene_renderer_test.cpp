@@ -121,6 +121,21 @@ TEST_F(SceneRendererTest, MapsWorldToCanvasThroughTheCameraView) {
   EXPECT_EQ(fills[2].rect, (Rect{380, 930, 400, 100}));
 }
 
+TEST_F(SceneRendererTest, ADrawShiftMovesThePictureButNotTheConversions) {
+  platform::Camera& camera = AddCamera({100, 200, -10}, 960);
+  AddSprite(1, {100, 200, 0});
+  const Vec3 screenBefore = camera.WorldToScreenPoint({100, 200, 0});
+  // The view drawn 50 world units higher: the sprite shows 100 canvas units lower.
+  camera.SetDrawShift({0, 50});
+  renderer.Render(scene(), canvas);
+  auto fills = canvas.Of(DrawCall::Fill);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].rect, (Rect{440, 760, 200, 200}));
+  const Vec3 screenAfter = camera.WorldToScreenPoint({100, 200, 0});
+  EXPECT_FLOAT_EQ(screenAfter.x, screenBefore.x);
+  EXPECT_FLOAT_EQ(screenAfter.y, screenBefore.y);
+}
+
 TEST_F(SceneRendererTest, MultipliesColourByNodeTintAndGroupAlpha) {
   AddCamera();
   platform::Node& group = scene().CreateNode("group");

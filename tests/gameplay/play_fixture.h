@@ -184,7 +184,7 @@ class PlayFixture : public testing_support::EngineFixture {
       });
     platform::UIEventSystem::Instance();
     Vellora::KeyRush::SSSceneManager::Create();
-    Vellora::KeyRush::SceneManager::Instance().Initialize();
+    Vellora::KeyRush::SceneManager::Instance().Initialize(e.preferences());
     Frames(2);
   }
 

@@ -1,4 +1,4 @@
-// Playing without a touch screen: lane keys and the autoplay bot, both through touches.
+// Playing without a touch screen: lane keys and the autoplay bot, both pressing a lane at a time.
 #include "app/input/LaneKeyMap.h"
 #include "gameplay/play/OnSNote.h"
 #include "platform/render/Label.h"
@@ -115,6 +115,36 @@ TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {
   EXPECT_TRUE(m.missedTap);
   EXPECT_EQ(m.lineMissed, wrong - 2);
   ReleaseKey(kLetters[wrong]);
+}
+
+TEST_F(PlayKeysTest, ALanePressIsJudgedWhereTheRowStoodAtItsOwnMoment) {
+  StartGame();
+  // The first tile starts well above the view: pressing its lane then is a press in empty space.
+  OnManager& m = Play(AddSong("lanetime", 120, Taps(6, 600, 4000)));
+  Frames(2);
+  ASSERT_NE(m.noteToTouch, nullptr);
+  ASSERT_GT(m.noteToTouch->Bottom(), m.TouchLineY() + m.activeHeight);
+  m.PressLane(7, LaneOf(*m.noteToTouch));
+  Frames(1);
+  m.LiftLane(7);
+  Frames(1);
+  EXPECT_FALSE(m.dead);
+  EXPECT_EQ(m.nTiles, 0);
+
+  // Pressed late or early, and judged frames later: each counts at its own moment.
+  for (const double earlyMs : {-40.0, 60.0}) {
+    OnSNote* tile = m.noteToTouch;
+    ASSERT_TRUE(ScrollToLine(m, *tile));
+    Frames(3);
+    m.PressLane(7, LaneOf(*tile), m.runClock.RealTimeAt(tile->time - earlyMs));
+    Frames(1);
+    m.LiftLane(7);
+    Frames(1);
+    ASSERT_TRUE(tile->touched) << earlyMs;
+    EXPECT_NEAR(m.hits.offsetsMs.back(), -earlyMs, 1) << earlyMs;
+  }
+  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_FALSE(m.dead);
 }
 
 TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {

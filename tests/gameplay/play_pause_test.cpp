@@ -107,9 +107,19 @@ TEST_F(PlayPauseTest, LosingFocusPausesAndThePopupShowsOnReturn) {
   game().SetApplicationPaused(false);
   ASSERT_TRUE(PopupShown());
   EXPECT_EQ(Music().PositionMs(m.musicID), at);
+  // Away again during the 3-2-1: the count stops there, and the popup is back on return.
+  Popup().Resume();
+  ASSERT_TRUE(Until([&] { return m.ResumeCountdown() > 0 && Frontmost() == "OnManager"; }));
+  game().SetApplicationPaused(true);
+  Seconds(4);
+  EXPECT_TRUE(m.IsRunPaused());
+  EXPECT_EQ(m.ResumeCountdown(), 0);
+  game().SetApplicationPaused(false);
+  ASSERT_TRUE(PopupShown());
   Popup().Resume();
   ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 60 * 5));
   EXPECT_TRUE(m.MusicPlaying());
+  EXPECT_NEAR(Music().PositionMs(m.musicID), at, 40);
 }
 
 TEST_F(PlayPauseTest, RestartPlaysTheSongAgainAndSongsLeavesWithoutAnotherQuestion) {

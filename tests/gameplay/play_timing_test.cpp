@@ -111,5 +111,27 @@ TEST_F(PlayTimingTest, AnAudioOffsetMovesTheJudgementPointByItsScroll) {
   }
 }
 
+TEST_F(PlayTimingTest, AVisualOffsetDrawsTheViewAheadAndLeavesTheJudgingOnTheMusic) {
+  StartGame();
+  std::vector<std::vector<double>> offsets;
+  for (int visual : {0, 120}) {
+    SyncSettings::SetVisualOffsetMs(visual);
+    OnManager& m = Playing("visual" + std::to_string(visual));
+    const platform::Rect logical = m.noteCamera->viewRect(), drawn = m.noteCamera->drawnRect();
+    EXPECT_NEAR(drawn.y - logical.y, m.unitsPerMs * visual, 0.01) << visual;
+    // The touch line still meets the tiles at the music heard, and presses land where they did.
+    const double heard = Music().ClockMs(m.musicID);
+    EXPECT_NEAR(m.SongTimeMs(), heard, 0.5) << visual;
+    for (int i = 0; i < 3; ++i) HitNext(m);
+    EXPECT_FALSE(m.dead) << visual;
+    offsets.push_back(m.hits.offsetsMs);
+    EXPECT_EQ(m.hits.perfect + m.hits.great + m.hits.cool, 4) << visual;
+    EXPECT_EQ(m.tape.recording().visualOffsetMs, visual);
+  }
+  ASSERT_EQ(offsets.size(), 2u);
+  ASSERT_EQ(offsets[0].size(), offsets[1].size());
+  for (size_t i = 0; i < offsets[0].size(); ++i) EXPECT_NEAR(offsets[0][i], offsets[1][i], 0.01) << i;
+}
+
 }  // namespace
 }  // namespace play_test

@@ -81,7 +81,7 @@ class ResultFixture : public testing_support::EngineFixture {
     scene.RegisterScreen("OnManager", [this](platform::Node& root) { root.AddComponent<OpenedScreen>(gameplayOpens); });
     scene.RegisterScreen("Music_", [this](platform::Node& root) { root.AddComponent<OpenedScreen>(homeOpens); });
     stack_ = &Vellora::KeyRush::SSSceneManager::Create();
-    Vellora::KeyRush::SceneManager::Instance().Initialize();
+    Vellora::KeyRush::SceneManager::Instance().Initialize(engine().preferences());
     StepFrames(2);
 
     song = MakeSong("kr_ode_to_joy", 7);

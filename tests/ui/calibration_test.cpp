@@ -11,6 +11,7 @@
 #include "platform/render/Label.h"
 #include "ui/popups/calibration/CalibrationMath.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
+#include "ui/popups/calibration/VisualCalibrationPopUp.h"
 
 namespace {
 
@@ -120,6 +121,75 @@ TEST_F(CalibrationPopupTest, TheOffsetRowStepsByFiveAndCalibrationKeysTapsOnTheC
   BackKey();
   EXPECT_EQ(FrontPopup(), "");
   EXPECT_EQ(SyncSettings::AudioOffsetMs(), 40);
+}
+
+// The visual calibration: the flash is drawn the tried offset before its click is heard, and
+// the value kept is the one the player settled on.
+TEST_F(CalibrationPopupTest, TheVisualCalibrationDrawsTheFlashAheadOfTheClickByTheOffsetTried) {
+  auto visualRow = [this](const std::string& path) -> platform::Node& {
+    return HomeNode("SettingUI/compTable/VisualOffset/" + path);
+  };
+  Tap("Music_", visualRow("btnOffsetUp"));
+  Frames(1);
+  EXPECT_EQ(SyncSettings::VisualOffsetMs(), 5);
+  EXPECT_EQ(visualRow("lbVisualOffset").GetComponent<platform::Label>()->text(), "+5 ms");
+  EXPECT_EQ(SyncSettings::AudioOffsetMs(), 0);
+
+  // The sound device lags 25 ms: each click is played that much before it is heard.
+  dynamic_cast<platform::SimulatedMusicPlayer&>(game().musicPlayer()).SetDevice({512, 44100, 0, 25, 1});
+  Tap("Music_", visualRow("btnCalibrate"));
+  Frames(2);
+  ASSERT_EQ(FrontPopup(), VisualCalibrationPopUp::kSceneName);
+  auto& popup = PopupController<VisualCalibrationPopUp>(VisualCalibrationPopUp::kSceneName);
+  EXPECT_EQ(popup.trialMs(), 5);
+  // How long before each click is heard the flash lights up, for the offset tried (2 s of beats).
+  auto flashAhead = [&](int trial) {
+    popup.SetTrialMs(trial);
+    std::vector<double> rises, heard;
+    bool wasLit = popup.FlashLit();
+    size_t seen = Audio().Calls().size();
+    for (int frame = 0; frame < 120; ++frame) {
+      Frames(1);
+      const double now = game().time().realtimeSinceStartup();
+      if (popup.FlashLit() && !wasLit) rises.push_back(now);
+      wasLit = popup.FlashLit();
+      for (const auto& calls = Audio().Calls(); seen < calls.size(); ++seen)
+        if (calls[seen].clip.ends_with(Vellora::Utils::GameSounds::kButtonClick))
+          heard.push_back(now + game().audio().OutputLatencyMs() / 1000);
+    }
+    std::vector<double> ahead;
+    for (double r : rises) {
+      double nearest = 1e9;
+      for (double h : heard)
+        if (std::abs(h - r) < std::abs(nearest)) nearest = h - r;
+      ahead.push_back(nearest);
+    }
+    return ahead;
+  };
+  Frames(90);
+  for (int trial : {0, 120}) {
+    const std::vector<double> ahead = flashAhead(trial);
+    ASSERT_GE(ahead.size(), 3u) << trial;
+    for (double a : ahead) EXPECT_NEAR(a, trial / 1000.0, 1.0 / 60) << trial;
+  }
+
+  // Steps and keys stay on the setting's grid; Cancel keeps the old value, Use this the new.
+  popup.SetTrialMs(47);
+  EXPECT_EQ(popup.trialMs(), 45);
+  Tap(VisualCalibrationPopUp::kSceneName, *popup.btnCancel);
+  Frames(30);
+  EXPECT_EQ(FrontPopup(), "");
+  EXPECT_EQ(SyncSettings::VisualOffsetMs(), 5);
+  Tap("Music_", visualRow("btnCalibrate"));
+  Frames(30);
+  ASSERT_EQ(FrontPopup(), VisualCalibrationPopUp::kSceneName);
+  Tap(VisualCalibrationPopUp::kSceneName, *popup.btnUp);
+  Tap(VisualCalibrationPopUp::kSceneName, *popup.btnUp);
+  EXPECT_EQ(popup.trialMs(), 15);
+  Tap(VisualCalibrationPopUp::kSceneName, *popup.btnUse);
+  Frames(30);
+  EXPECT_EQ(FrontPopup(), "");
+  EXPECT_EQ(SyncSettings::VisualOffsetMs(), 15);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class NavigationTest : public testing_support::EngineFixture {
     hooks.playButtonSound = [this] { ++buttonSounds; };
     hooks.checkDailyReward = [this] { ++dailyChecks; };
     SSSceneManager::Create<KeyRushSceneManager>();
-    SceneManager::Instance().Initialize();
+    SceneManager::Instance().Initialize(engine().preferences());
     Settle();
     // The first screen's report is not part of what the tests look at.
     reportedBefore = AllOpenSceneEvents().size();
@@ -250,7 +250,7 @@ TEST_F(NavigationTest, TheRatingPromptOpensOnceAtTheThreshold) {
   // A later run remembers it.
   RestartEngine();
   SSSceneManager::Create<SSSceneManager>();
-  SceneManager::Instance().Initialize();
+  SceneManager::Instance().Initialize(engine().preferences());
   EXPECT_TRUE(SceneManager::Instance().isShow);
 }
 

@@ -9,6 +9,13 @@
 namespace Vellora::KeyRush {
 namespace {
 platform::Preferences& Prefs() { return platform::Engine::Current().preferences(); }
+
+int StoreOffset(const char* key, int ms) {
+  const int kept = SyncSettings::Allowed(ms);
+  Prefs().SetInt(key, kept);
+  Prefs().Save();
+  return kept;
+}
 }  // namespace
 
 int SyncSettings::Allowed(int ms) {
@@ -18,12 +25,11 @@ int SyncSettings::Allowed(int ms) {
 
 int SyncSettings::AudioOffsetMs() { return Allowed(Prefs().GetInt(kAudioOffsetKey, 0)); }
 
-int SyncSettings::SetAudioOffsetMs(int ms) {
-  const int kept = Allowed(ms);
-  Prefs().SetInt(kAudioOffsetKey, kept);
-  Prefs().Save();
-  return kept;
-}
+int SyncSettings::SetAudioOffsetMs(int ms) { return StoreOffset(kAudioOffsetKey, ms); }
+
+int SyncSettings::VisualOffsetMs() { return Allowed(Prefs().GetInt(kVisualOffsetKey, 0)); }
+
+int SyncSettings::SetVisualOffsetMs(int ms) { return StoreOffset(kVisualOffsetKey, ms); }
 
 bool SyncSettings::ShowHitMarks() { return Prefs().GetInt(kShowHitMarksKey, 1) != 0; }
 

@@ -38,6 +38,8 @@ struct SessionDataModel {
   bool listen = false;
   bool endless = false;
   bool autoplay = false;
+  // A battle joined again mid-song: the run starts this far into the song (0: from its start).
+  double battleJoinFromMs = 0;
 };
 
 }  // namespace Vellora::KeyRush

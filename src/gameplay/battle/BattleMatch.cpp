@@ -1,9 +1,13 @@
 #include "gameplay/battle/BattleMatch.h"
 #include "gameplay/battle/BattleRewards.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "app/data/GameManager.h"
+#include "app/data/Localization.h"
+#include "ui/screens/LocalizedLabel.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
 #include "platform/render/Label.h"
@@ -14,6 +18,7 @@
 #include "platform/device/Device.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/songs/SongManager.h"
+#include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
 #include "ui/stack/SSSceneManager.h"
@@ -22,6 +27,8 @@ namespace Vellora::KeyRush {
 
 namespace pb = Battle::pb;
 using Battle::GameStatus;
+using Battle::JoinStatus;
+using Battle::RoomStatus;
 using Battle::RequestType;
 using Battle::ResultCode;
 
@@ -52,6 +59,14 @@ void FillPlayer(T& r) {
   r.set_level(profile.Level());
 }
 
+// A rejoined run starts this far ahead of where the song stood when the room answered: time to load
+// the song and count its lead-in in.
+constexpr double kLateJoinMarginMs = 4000;
+// How often a player who lost the seat asks after the room's end.
+constexpr int kVerdictPollMs = 1000;
+// The room screen keeps this many chat lines.
+constexpr size_t kChatLines = 40;
+
 }  // namespace
 
 BattleMatch::BattleMatch(BattleOptions options) : options_(std::move(options)) {}
@@ -64,6 +79,12 @@ std::optional<int64_t> BattleMatch::nextDeadlineUnixMs() const {
 
 void BattleMatch::Update() {
   FrameWallMs();  // every frame, so the smallest difference is known before the start
+  if (done() && !seatCleared_) {
+    seatCleared_ = true;
+    BattleSeat::Clear();
+    view_.open = false;
+    ++view_.revision;
+  }
   switch (stage_) {
     case Stage::Home: {
       using ProjectConstants::Scenes;
@@ -72,7 +93,19 @@ void BattleMatch::Update() {
       Connect();
       return;
     }
+    case Stage::Ended:
+      if (!Uni::OnManager::instance() && nextPollUnixMs_ && Battle::UnixMs() >= nextPollUnixMs_) AwaitVerdict();
+      return;
     case Stage::Loading:
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_ && rejoined_ &&
+                                                            startServerMs_ && !lost_) {
+        // The room plays already: this run's time zero is the song's moment it was cut at.
+        loadedSent_ = true;
+        const double offset = client_->ServerOffsetMs().value_or(0);
+        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->waitDuration * 1000.0;
+        stage_ = Stage::Countdown;
+        return;
+      }
       if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_) {
         loadedSent_ = true;
         if (!lost_) client_->Send(Request(RequestType::ChangeRoomToGameplay));
@@ -114,11 +147,12 @@ void BattleMatch::ShowOnRun(float dt) {
   const float target = rival ? static_cast<float>(rival->score) : 0;
   shownScore_ += (target - shownScore_) * std::min(1.f, dt * 10);
   if (std::abs(target - shownScore_) < 0.5f) shownScore_ = target;
+  const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text;
-  if (lost_) text = "Connection lost: playing solo";
-  else if (stage_ == Stage::Countdown) text = rival ? "vs " + rival->userName : "Battle";
+  if (lost_) text = texts.Get("battle_lost_solo");
+  else if (stage_ == Stage::Countdown) text = rival ? FormatText(texts.Get("battle_vs"), rival->userName) : std::string();
   else if (rival) text = rival->userName + "  " + std::to_string(std::lround(shownScore_)) +
-                         (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  (out)" : "");
+                         (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  " + texts.Get("battle_out") : "");
   if (auto* label = runOverlay_->Find("lbRival")->GetComponent<platform::Label>(); label && label->text() != text)
     label->SetText(text);
 }
@@ -136,36 +170,50 @@ void BattleMatch::ShowVerdict() {
     verdictOverlay_->SetLocalPosition({0, 190, -1});
     UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", 44, UiPalette::kGold, true).SetMaxWidth(900);
   }
-  std::string text = "Waiting for the other player...";
-  if (lost_) text = "Connection lost: played solo";
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  std::string text = texts.Get("battle_waiting_result");
+  if (lost_) text = texts.Get("battle_played_solo");
   else if (verdict_) {
-    const std::string rival = opponents_.empty() ? "" : " " + std::to_string(opponents_.front().score);
-    const std::string head = won_ ? (*won_ ? "You won!" : "You lost.") : "A draw.";
+    const std::string rival = opponents_.empty() ? "-" : std::to_string(opponents_.front().score);
+    const std::string head = texts.Get(won_ ? (*won_ ? "battle_won" : "battle_lost") : "battle_draw");
     const int delta = ratingAfter_ - (ratingBefore_ > 0 ? ratingBefore_ : 1000);
-    text = head + " Rival" + rival + " - rating " + std::to_string(ratingAfter_) + " (" + (delta >= 0 ? "+" : "") +
-           std::to_string(delta) + ")";
+    text = FormatText(texts.Get("battle_verdict"),
+                      {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
   }
   if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text)
     label->SetText(text);
 }
 
 std::string BattleMatch::StatusLine() const {
+  const Utils::Localization& texts = Utils::Localization::Instance();
   const std::string rival = opponents_.empty() ? std::string() : opponents_.front().userName;
   switch (stage_) {
     case Stage::Home:
-    case Stage::Connecting: return "Connecting to the battle server...";
-    case Stage::InRoom: return rival.empty() ? "Looking for an opponent..." : "In a room with " + rival;
+    case Stage::Connecting: return texts.Get("battle_connecting");
+    case Stage::InRoom:
+      return rival.empty() ? texts.Get(code_.empty() ? "battle_looking" : "battle_waiting_friend")
+                           : FormatText(texts.Get("battle_in_room"), rival);
     case Stage::Loading:
     case Stage::Countdown:
     case Stage::Playing:
-    case Stage::Ended: return lost_ ? "Connection lost: playing solo" : "Battle under way against " + rival;
-    case Stage::Done:
-    case Stage::Failed: return {};
+    case Stage::Ended: return lost_ ? texts.Get("battle_lost_solo") : FormatText(texts.Get("battle_under_way"), rival);
+    case Stage::Done: return {};
+    case Stage::Failed: return texts.Get(failKey_);
   }
   return {};
 }
 
 void BattleMatch::Connect() {
+  userId_ = platform::Engine::Current().device().InstallId();
+  userName_ = "Player " + userId_.substr(0, 4);
+  if (auto seat = BattleSeat::Load(options_.url); seat && seat->userId == userId_) {
+    seat_ = *seat;
+    rejoining_ = true;
+    platform::Log::Info("Battle: claiming back the seat in " + seat_.roomId);
+  } else if (options_.mode == BattleOptions::Mode::Rejoin) {
+    stage_ = Stage::Done;
+    return;
+  }
   auto address = Battle::ParseServerUrl(options_.url);
   if (!address) return Fail("not a battle server address: " + options_.url + " (ws://HOST:PORT)");
   if (options_.mode != BattleOptions::Mode::Join) {
@@ -173,8 +221,8 @@ void BattleMatch::Connect() {
     if (!options_.song.empty() && !song) return Fail("No song " + options_.song + " in the catalogue");
     songId_ = song ? song->ID : 0;
   }
-  userId_ = platform::Engine::Current().device().InstallId();
-  userName_ = "Player " + userId_.substr(0, 4);
+  seat_.server = options_.url;
+  seat_.userId = userId_;
   Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
   ratingBefore_ = profile.BattleRating();
   winsBefore_ = profile.Wins();
@@ -187,7 +235,17 @@ void BattleMatch::Connect() {
   client_->onClosed = [this](const std::string& why) { OnClosed(why); };
   stage_ = Stage::Connecting;
   platform::Log::Info("Battle: connecting to " + options_.url);
-  client_->Connect(*address, {}, songId_);
+  client_->Connect(*address, rejoining_ ? seat_.token : std::string(), songId_);
+  view_ = {};
+  view_.open = view_.connecting = true;
+  ++view_.revision;
+  // The room shows on the Battle tab, wherever the battle was started from.
+  if (GroupHomeSceneManager::HasInstance() &&
+      GroupHomeSceneManager::Instance().currentPanel != GroupHomeSceneType::BattleHome) {
+    GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
+    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the menu bar follows
+    home.OpenPanel(GroupHomeSceneType::BattleHome);
+  }
 }
 
 void BattleMatch::Login() {
@@ -198,14 +256,21 @@ void BattleMatch::Login() {
   client_->Send(r, [this](const pb::GeneralResponse& rs) {
     if (rs.result_code() != 0) return Fail("the server refused the login (" + std::to_string(rs.result_code()) + ")");
     loggedIn_ = true;
+    seat_.token = rs.extra();
+    if (rejoining_) return Rejoin();
     EnterRoom();
   });
 }
 
 void BattleMatch::EnterRoom() {
   auto onRoom = [this](const pb::GeneralResponse& rs) {
-    if (rs.result_code() != 0)
-      return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")");
+    if (rs.result_code() != 0) {
+      const auto code = static_cast<ResultCode>(rs.result_code());
+      return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")",
+                  code == ResultCode::NoSuchRoom ? "battle_no_room"
+                  : code == ResultCode::RoomFull ? "battle_room_full"
+                                                 : "battle_failed");
+    }
     const pb::DataRoomInfor* room = nullptr;
     if (rs.has_rs_create_room_invite()) {
       room = &rs.rs_create_room_invite().room();
@@ -241,8 +306,28 @@ void BattleMatch::EnterRoom() {
 }
 
 void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
+  if (roomId_ != room.room_id() || seat_.code != code_) {
+    seat_.roomId = room.room_id();
+    seat_.code = code_;
+    if (!seat_.Save()) platform::Log::Warning("Battle: could not keep the seat for a rejoin");
+  }
   roomId_ = room.room_id();
   if (room.song_id()) songId_ = room.song_id();
+  view_.connecting = false;
+  view_.code = code_;
+  SongPtr song = FindCatalogueSong(std::to_string(songId_));
+  view_.song = song ? song->name : std::string();
+  view_.players.clear();
+  bool meReady = false;
+  for (const pb::DataPlayerInfor& p : room.list_player_view()) {
+    const bool me = p.user_id() == userId_;
+    meReady = meReady || (me && p.is_ready());
+    const bool away = p.game_status() == static_cast<int32_t>(GameStatus::Left);
+    view_.players.push_back({p.user_name(), p.is_ready(), p.auto_bot(), me, away});
+    if (auto it = std::find_if(names_.begin(), names_.end(), [&](const auto& n) { return n.first == p.sid(); });
+        it == names_.end())
+      names_.emplace_back(p.sid(), p.user_name());
+  }
   std::vector<BattleOpponent> others;
   for (const pb::DataPlayerInfor& p : room.list_player_view()) {
     if (p.user_id() == userId_) continue;
@@ -255,17 +340,161 @@ void BattleMatch::OnRoom(const pb::DataRoomInfor& room) {
     others.push_back(o);
   }
   opponents_ = std::move(others);
-  // Autoplay is ready at once; a player who asked for a battle, once the opponent is there.
-  if ((options_.autoplay || !opponents_.empty()) && !readySent_ && stage_ == Stage::InRoom) {
-    readySent_ = true;
-    pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
-    r.mutable_rq_pla_rd_sync_to_play();
-    client_->Send(r);
+  readySent_ = readySent_ || meReady;
+  view_.canReady = stage_ == Stage::InRoom && !readySent_ && !opponents_.empty();
+  ++view_.revision;
+  // Autoplay is ready at once; a player who asked for a battle, once the opponent is there (or, on
+  // the room screen, when they say so).
+  if ((options_.autoplay || (!opponents_.empty() && !options_.readyByHand)) && !readySent_ && stage_ == Stage::InRoom)
+    MarkReady();
+}
+
+void BattleMatch::MarkReady() {
+  if (readySent_ || stage_ != Stage::InRoom || !client_) return;
+  readySent_ = true;
+  view_.canReady = false;
+  ++view_.revision;
+  pb::GeneralRequest r = Request(RequestType::PlayerReadySyncToPlay);
+  r.mutable_rq_pla_rd_sync_to_play();
+  client_->Send(r);
+}
+
+void BattleMatch::Say(const std::string& text) {
+  if (text.empty() || stage_ != Stage::InRoom || !client_) return;
+  pb::GeneralRequest r = Request(RequestType::ChatInRoom);
+  r.mutable_rq_chat_in_room()->set_content(text);
+  client_->Send(r);
+}
+
+void BattleMatch::Emote(const std::string& emotion) { Say(std::string(Battle::kEmotionPrefix) + emotion); }
+
+void BattleMatch::Leave() {
+  if (done() || !client_) return;
+  platform::Log::Info("Battle: the player left the room");
+  if (loggedIn_ && !roomId_.empty()) client_->Send(Request(RequestType::PlayerLeaveRoom));
+  client_->Close();
+  stage_ = Stage::Done;
+}
+
+void BattleMatch::AddChat(BattleRoomView::ChatLine line) {
+  view_.chat.push_back(std::move(line));
+  if (view_.chat.size() > kChatLines) view_.chat.erase(view_.chat.begin());
+  ++view_.revision;
+}
+
+void BattleMatch::OnJoinStatus(const pb::ANNOUCERoomJoinStatus& status) {
+  using Kind = BattleRoomView::ChatLine::Kind;
+  std::string who = status.extra();
+  for (const pb::DataPlayerInfor& p : status.room().list_player_view())
+    if (p.user_id() == status.extra()) who = p.user_name();
+  // Our own comings and goings need no line; what the others do does.
+  const bool me = status.extra() == userId_;
+  const auto type = static_cast<JoinStatus>(status.type());
+  std::optional<Kind> kind;
+  switch (type) {
+    case JoinStatus::Joined: kind = Kind::Joined; break;
+    case JoinStatus::Left: kind = Kind::Left; break;
+    case JoinStatus::Ready: kind = Kind::Ready; break;
+    case JoinStatus::Dropped: kind = Kind::Dropped; break;
+    case JoinStatus::Rejoined: kind = Kind::Rejoined; break;
+    case JoinStatus::SongSet: break;
   }
+  if (kind && !me && !who.empty()) AddChat({*kind, who, {}});
+  OnRoom(status.room());
+}
+
+void BattleMatch::OnChat(const pb::ANNOUCERoomChat& chat) {
+  using Kind = BattleRoomView::ChatLine::Kind;
+  std::string who = chat.user_chat_sid();
+  for (const auto& [sid, name] : names_)
+    if (sid == chat.user_chat_sid()) who = name;
+  const std::string_view prefix = Battle::kEmotionPrefix;
+  if (std::string_view(chat.content()).starts_with(prefix))
+    AddChat({Kind::Emotion, who, chat.content().substr(prefix.size())});
+  else
+    AddChat({Kind::Said, who, chat.content()});
+}
+
+void BattleMatch::Rejoin() {
+  pb::GeneralRequest r = Request(RequestType::GetRoomInfo);
+  r.mutable_rq_get_room_info()->set_room_id(seat_.roomId);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 || !rs.has_rs_get_room_info()) {
+      platform::Log::Info("Battle: the room of the last battle is gone");
+      rejoining_ = false;
+      BattleSeat::Clear();
+      seat_.roomId.clear();
+      if (options_.mode == BattleOptions::Mode::Rejoin) {
+        client_->Close();
+        stage_ = Stage::Done;
+        return;
+      }
+      return EnterRoom();
+    }
+    OnRejoinRoom(rs.rs_get_room_info().room());
+  });
+}
+
+void BattleMatch::OnRejoinRoom(const pb::DataRoomInfor& room) {
+  rejoined_ = true;
+  code_ = seat_.code;
+  const pb::DataPlayerInfor* me = nullptr;
+  for (const pb::DataPlayerInfor& p : room.list_player_view())
+    if (p.user_id() == userId_) me = &p;
+  const auto status = static_cast<RoomStatus>(room.status());
+  const auto mine = me ? static_cast<GameStatus>(me->game_status()) : GameStatus::Left;
+  stage_ = Stage::InRoom;
+  OnRoom(room);
+  if (status == RoomStatus::Waiting && me) {
+    platform::Log::Info("Battle: back in room " + room.room_id());
+    return;
+  }
+  if (status == RoomStatus::Playing && mine == GameStatus::Playing) {
+    // Back in time: the song goes on from a little ahead of where the room is now, with the counts
+    // the server kept of this player.
+    startServerMs_ = room.last_update();
+    const double serverNow = Battle::UnixMsPrecise() + client_->ServerOffsetMs().value_or(0);
+    joinFromMs_ = std::max(0.0, serverNow - static_cast<double>(startServerMs_) + kLateJoinMarginMs);
+    baseScore_ = me->score();
+    basePerfect_ = me->perfect();
+    baseGood_ = me->good();
+    baseBad_ = me->bad();
+    platform::Log::Info("Battle: rejoined room " + room.room_id() + "; the song goes on from " +
+                        std::to_string(std::lround(joinFromMs_)) + " ms");
+    GameManager::Instance().SessionData().battleJoinFromMs = joinFromMs_;
+    StartSong();
+    return;
+  }
+  if (status == RoomStatus::Ready && me && mine != GameStatus::Left) {
+    StartSong();  // everybody was ready: load and say so, as before
+    return;
+  }
+  // The seat went while we were away: the battle is lost; its verdict comes when the room ends.
+  platform::Log::Info("Battle: the seat in " + room.room_id() + " was lost; waiting for the room to end");
+  stage_ = Stage::Ended;
+  if (status == RoomStatus::Finished) return TakeVerdict(room);
+  nextPollUnixMs_ = Battle::UnixMs() + kVerdictPollMs;
+}
+
+void BattleMatch::AwaitVerdict() {
+  nextPollUnixMs_ = 0;
+  pb::GeneralRequest r = Request(RequestType::GetRoomInfo);
+  r.mutable_rq_get_room_info()->set_room_id(roomId_);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 || !rs.has_rs_get_room_info()) {
+      platform::Log::Warning("Battle: the room ended out of sight; no verdict");
+      stage_ = Stage::Done;
+      return;
+    }
+    if (rs.rs_get_room_info().room().status() == static_cast<int32_t>(RoomStatus::Finished))
+      return TakeVerdict(rs.rs_get_room_info().room());
+    nextPollUnixMs_ = Battle::UnixMs() + kVerdictPollMs;
+  });
 }
 
 void BattleMatch::OnEmit(const pb::GeneralEmitFromServer& e) {
-  if (e.has_an_room_join_status()) OnRoom(e.an_room_join_status().room());
+  if (e.has_an_room_join_status()) OnJoinStatus(e.an_room_join_status());
+  if (e.has_an_sync_room_chat()) OnChat(e.an_sync_room_chat());
   if (e.has_an_room_move_to_gplay() && stage_ == Stage::InRoom) {
     OnRoom(e.an_room_move_to_gplay().room());
     StartSong();
@@ -303,9 +532,13 @@ void BattleMatch::StartSong() {
   if (!song) return Fail("the room's song " + std::to_string(songId_) + " is not in this game's catalogue");
   SessionDataModel& session = GameManager::Instance().SessionData();
   session.playMode = GAME_PLAY_MODE::ONLINE;
+  session.battleJoinFromMs = joinFromMs_;
   session.autoplay = options_.autoplay;
   Utils::SongManager::Instance().TryToPlay(song, "Battle");
   stage_ = Stage::Loading;
+  // The room is behind us: home shows the card's line until the verdict.
+  view_.open = false;
+  ++view_.revision;
 }
 
 double BattleMatch::FrameWallMs() {
@@ -336,14 +569,14 @@ void BattleMatch::UpdateRun() {
   if (stage_ == Stage::Playing && run) {
     if (!startedAtUnixMs_ && run->started && run->SongTimeMs() >= 0) {
       // The frame's own moment, not the moment this line runs: the song time belongs to the frame.
-      startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs());
+      startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs() - joinFromMs_);
     }
     if (run->dead && !wasDead_) comboBase_ = run->nTiles;
     wasDead_ = run->dead;
-    score_ = run->score;
-    perfect_ = run->hits.perfect;
-    good_ = run->hits.great;
-    bad_ = run->hits.cool;
+    score_ = baseScore_ + run->score;
+    perfect_ = basePerfect_ + run->hits.perfect;
+    good_ = baseGood_ + run->hits.great;
+    bad_ = baseBad_ + run->hits.cool;
     combo_ = run->nTiles - comboBase_;
     if (run->RunEnded()) {
       died_ = run->dead;
@@ -364,7 +597,7 @@ void BattleMatch::SendLive(int32_t status) {
   pb::GeneralRequest r = Request(RequestType::BroadcastBehavior);
   pb::DataSyncContent* s = r.mutable_rq_broadcast_behavior()->mutable_sync_data();
   const Uni::OnManager* run = Uni::OnManager::instance();
-  s->set_time(run ? std::max(0, static_cast<int32_t>(run->SongTimeMs())) : 0);
+  s->set_time(run ? std::max(0, static_cast<int32_t>(run->SongTimeMs() + joinFromMs_)) : 0);
   s->set_game_status(status);
   s->set_score(score_);
   s->set_perfect(perfect_);
@@ -416,7 +649,7 @@ void BattleMatch::OnClosed(const std::string& why) {
     case Stage::Connecting:
     case Stage::InRoom:
     case Stage::Home:
-      Fail("connection lost");
+      Fail("connection lost", "battle_no_connection");
       return;
     case Stage::Countdown:
       // The run starts on our own clock at the moment that was set.
@@ -429,9 +662,11 @@ void BattleMatch::OnClosed(const std::string& why) {
   }
 }
 
-void BattleMatch::Fail(const std::string& why) {
+void BattleMatch::Fail(const std::string& why, const char* key) {
   platform::Log::Error("Battle: " + why);
+  failKey_ = key;
   stage_ = Stage::Failed;
+  if (client_) client_->Close();
 }
 
 nlohmann::ordered_json BattleMatch::Report() const {
@@ -453,11 +688,19 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingBefore"] = ratingBefore_;
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
+  j["rejoined"] = rejoined_;
   j["rewardDiamonds"] = rewardDiamonds_;
   if (client_ && client_->ServerOffsetMs())
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
                   {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
   return j;
+}
+
+std::string NormalizeInviteCode(std::string_view typed) {
+  std::string code;
+  for (char c : typed)
+    if (std::isalnum(static_cast<unsigned char>(c))) code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return code;
 }
 
 BattleMatch& StartBattleWhenHome(BattleOptions options) {

@@ -8,22 +8,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gameplay/battle/BattleSeat.h"
 #include "platform/battle/BattleClient.h"
 #include "platform/core/Component.h"
+#include "ui/screens/BattleHooks.h"
 
 namespace Vellora::KeyRush {
 
 struct BattleOptions {
-  enum class Mode { Create, Join, Match };
+  // Rejoin: only claims back a seat stored by an earlier run of the game, and ends if there is none.
+  enum class Mode { Create, Join, Match, Rejoin };
   std::string url;
   Mode mode = Mode::Match;
   std::string code;  // Join
   std::string song;  // Create / Match: storeID or catalogue ID of the room's song
   bool autoplay = false;  // the bot plays, and the player is marked ready at once
+  // Whether the player marks themselves ready (the room screen's Ready) rather than the game, once
+  // an opponent is there.
+  bool readyByHand = false;
   int32_t versionClient = 1;
   std::function<void(const std::string& code)> onInvite;  // Create: the room's code exists
 };
@@ -50,6 +57,7 @@ class BattleMatch : public platform::Component {
   Stage stage() const { return stage_; }
   bool done() const { return stage_ == Stage::Done || stage_ == Stage::Failed; }
   bool connectionLost() const { return lost_; }
+  bool rejoined() const { return rejoined_; }
   const std::vector<BattleOpponent>& opponents() const { return opponents_; }
   // The next wall-clock moment (unix ms) the battle must act at, for a frame loop that sleeps.
   std::optional<int64_t> nextDeadlineUnixMs() const;
@@ -58,18 +66,34 @@ class BattleMatch : public platform::Component {
   // The "battle" section of a run's report.
   nlohmann::ordered_json Report() const;
 
+  // The room screen's view and actions.
+  const BattleRoomView& roomView() const { return view_; }
+  void Say(const std::string& text);
+  void Emote(const std::string& emotion);
+  void MarkReady();
+  void Leave();
+
  private:
   void Connect();
   void Login();
   void EnterRoom();
+  // Back in a stored seat: asks the room where the battle stands and goes on from there.
+  void Rejoin();
+  void OnRejoinRoom(const Battle::pb::DataRoomInfor& room);
+  // The battle went on without us: asks after the room until it has finished, for the verdict.
+  void AwaitVerdict();
   void OnEmit(const Battle::pb::GeneralEmitFromServer& emit);
   void OnRoom(const Battle::pb::DataRoomInfor& room);
+  void OnJoinStatus(const Battle::pb::ANNOUCERoomJoinStatus& status);
+  void OnChat(const Battle::pb::ANNOUCERoomChat& chat);
+  void AddChat(BattleRoomView::ChatLine line);
   void OnClosed(const std::string& why);
   void StartSong();
   void UpdateRun();
   void SendLive(int32_t status);
   void TakeVerdict(const Battle::pb::DataRoomInfor& room);
-  void Fail(const std::string& why);
+  // `key`: the text the battle card shows about it.
+  void Fail(const std::string& why, const char* key = "battle_failed");
   // The opponent's name and live score over the play screen; the verdict over the result screen.
   void ShowOnRun(float dt);
   void ShowVerdict();
@@ -80,6 +104,15 @@ class BattleMatch : public platform::Component {
   std::string userId_, userName_, roomId_, code_;
   int32_t songId_ = 0;
   bool readySent_ = false, loadedSent_ = false, lost_ = false, loggedIn_ = false;
+  BattleSeat seat_;
+  bool rejoining_ = false, rejoined_ = false, seatCleared_ = false;
+  // A rejoined run starts this far into the song, and carries on from the counts the server kept.
+  double joinFromMs_ = 0;
+  int32_t baseScore_ = 0, basePerfect_ = 0, baseGood_ = 0, baseBad_ = 0;
+  int64_t nextPollUnixMs_ = 0;
+  BattleRoomView view_;
+  // sid -> name, for the chat's lines
+  std::vector<std::pair<std::string, std::string>> names_;
   int64_t startServerMs_ = 0;   // the common start on the server's clock
   double leadInStartUnixMs_ = 0;  // when this client's run starts its lead-in
   std::optional<int64_t> startedAtUnixMs_;
@@ -94,6 +127,7 @@ class BattleMatch : public platform::Component {
   int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;
   std::optional<bool> won_;
   bool verdict_ = false;
+  const char* failKey_ = "battle_failed";
   int32_t rewardDiamonds_ = 0;
   std::vector<BattleOpponent> opponents_;
   std::vector<nlohmann::ordered_json> finalPlayers_;
@@ -102,6 +136,9 @@ class BattleMatch : public platform::Component {
   float shownScore_ = 0;
   bool verdictOver_ = false;
 };
+
+// A code as a player typed it: letters in capitals, without the spaces or dashes read out with it.
+std::string NormalizeInviteCode(std::string_view typed);
 
 // Adds the battle on its own persistent node; it starts once the home screen shows.
 BattleMatch& StartBattleWhenHome(BattleOptions options);

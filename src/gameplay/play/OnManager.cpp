@@ -109,7 +109,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   // Whatever the last run left waiting (fades, celebrations, timed buttons) goes with it.
   StopAllRoutines();
   runPaused_ = false;
-  resumeIn_ = 0;
+  resumeCount_ = {};
   musicHeld_ = false;
   popupOnReturn_ = false;
   if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
@@ -215,6 +215,9 @@ void OnManager::Init() {
 
   activeHeight = platform::Screen::kCanvasHeight;
   SetCameraY(0);
+  noteCamera->SetDrawShift({0, 0});
+  // The watcher's display, not the recorded player's, decides how far ahead the view is drawn.
+  visualOffsetMs_ = Vellora::KeyRush::SyncSettings::VisualOffsetMs();
 
   touchPos = -0.5f * activeHeight + kTileHeight;
   if (touchLine) {
@@ -364,6 +367,9 @@ void OnManager::UpdateProgressBar() {
 // ---- each frame ----
 
 void OnManager::Update() {
+  // Lane presses made since the last update are this frame's, as touches are.
+  laneEventsNow_.swap(laneEvents_);
+  laneEvents_.clear();
   if (preparingMusic_) {
     if (txtProgress) txtProgress->SetText(std::to_string(static_cast<int>(practiceAudio_->progress() * 100)) + "%");
     if (practiceAudio_->done()) PracticeMusicReady();
@@ -457,17 +463,18 @@ void OnManager::SetCameraY(float y) {
 void OnManager::UpdateCamera(float dtms) {
   (void)dtms;
   SetCameraY(unitsPerMs * static_cast<float>(runClock.Ms() + 1000.0 * waitDuration));
+  // A display that shows the picture late sees it drawn that much ahead; presses and misses keep
+  // to the camera itself, on the music.
+  noteCamera->SetDrawShift({0, ViewAheadUnits()});
+}
+
+float OnManager::ViewAheadUnits() const {
+  return unitsPerMs * static_cast<float>(visualOffsetMs_ * playSpeed_);
 }
 
 float OnManager::ScrolledSince(double realTime) const {
   if (!started || dead) return 0;
   return unitsPerMs * static_cast<float>(runClock.Ms() - runClock.MsAt(realTime));
-}
-
-platform::Vec2 OnManager::ScreenPointAt(platform::Vec3 world, double realTime) const {
-  // Earlier, the view stood lower: the point was that much higher on the screen.
-  const platform::Vec3 screen = noteCamera->WorldToScreenPoint({world.x, world.y + ScrolledSince(realTime), world.z});
-  return {screen.x, screen.y};
 }
 
 float OnManager::TouchLineY() const { return CameraPos().y - activeHeight / 2 + kTileHeight; }
@@ -485,6 +492,14 @@ void OnManager::UpdateNoStarted() {
     return;
   }
   // Any finger that lands may be the one on the start tile, whatever others are held.
+  const bool startShown = startNote && startNote->activeInHierarchy();
+  for (const LaneEvent& e : laneEventsNow_)
+    if (e.lane >= 0 && startShown && e.lane == LaneAt(startNote->localPosition().x)) {
+      laneEventsNow_.clear();
+      StartRunAt(0);
+      return;
+    }
+  laneEventsNow_.clear();
   for (const platform::Touch& t : engine_.input().touches()) {
     if (t.phase != platform::TouchPhase::Began) continue;
     UpdateTouchNotStarted(t.position);
@@ -517,7 +532,7 @@ void OnManager::OnStartGame() {
 }
 
 void OnManager::GenerateNextNotes() {
-  const float horizon = CameraPos().y + activeHeight + kTileHeight;
+  const float horizon = CameraPos().y + std::max(0.f, noteCamera->drawShift().y) + activeHeight + kTileHeight;
   if (!notes.empty() && notes.back()->Top() > horizon) return;
   platform::Random& random = laneRandom_;
   const int count = NoteCount();

@@ -212,8 +212,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   int lineMissed = 0;
   float targetCamPos = 0;
   float camMovingVel = 0;
-  float deadTime = 0;
-  float blinkTime = 0;
   bool blink = true;
   float blinkHeight = 486;
   platform::Node* blinkNote = nullptr;
@@ -273,8 +271,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   void JudgeLift(int id, std::optional<double> liftMs);
 
   // ---- death, continue, finish ----
+  // Fails the run: the music stops at the failed tile and the death sequence starts.
   void GoDead();
+  // Each frame while failed: revived, the touches.
   void UpdateDead();
+  // The failed tile (or the wrong tap's marker) shows or hides, in turn.
   void UpdateBlink();
   void TryToShowContinue();
   void Continue();
@@ -307,7 +308,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The result screen was asked for: the run is over.
   bool RunEnded() const { return resultShown_; }
   // Seconds left of the 3-2-1 before the run goes on; 0 when not counting.
-  float ResumeCountdown() const { return resumeIn_; }
+  float ResumeCountdown() const;
   // Shows the count while resuming.
   platform::Label* lbResumeCountdown = nullptr;
   // Says the run is practice, or a replay being watched.
@@ -316,14 +317,17 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- desktop keys and the autoplay bot ----
   // The field's y of the touch line now.
   float TouchLineY() const;
-  // Where a finger pressing lane `lane` lands, in screen pixels: the lane's centre at the height
-  // of the row to be hit (its lowest tile height, kept inside the view), or the touch line when
-  // there is none.
-  platform::Vec2 LaneTouchPoint(int lane) const;
-  // The same for a press at real moment `realTime` of the last frames: where the row stood then.
-  platform::Vec2 LaneTouchPoint(int lane, double realTime) const;
-  // A field point's screen position as it was at real moment `realTime` of the last frames.
-  platform::Vec2 ScreenPointAt(platform::Vec3 world, double realTime) const;
+  // The lane (0..3) whose centre lies nearest to field x.
+  static int LaneAt(float x);
+  // Finger `finger` presses lane `lane` at real moment `realTime` (negative: the frame it is judged
+  // in). Before the run it starts the run when the lane is the start tile's; in the run it lands on
+  // the lane's centre at the height the row to be hit had on the screen then (a third into its lowest
+  // tile height, kept inside the view), or on the touch line when there is no row, and is judged as
+  // a finger there would be. Lane presses and lifts are judged in the next frame with the touches,
+  // in the order they were made.
+  void PressLane(int finger, int lane, double realTime = -1);
+  // The finger that pressed a lane lets go at real moment `realTime`.
+  void LiftLane(int finger, double realTime = -1);
   // Whether a new finger would count now: waiting at the start tile, playing, or revived.
   bool AcceptsLaneTouches() const;
   // The run's music is sounding.
@@ -360,6 +364,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ShowJudgement(float m);
   static Judgement JudgementOf(float m);
   float AdvanceClock();
+  // How far ahead of the camera the play view is drawn (units): the visual offset's scroll.
+  float ViewAheadUnits() const;
   // How far the view was moved up (units) since real moment `realTime`.
   float ScrolledSince(double realTime) const;
   void ShowLoadingMessage(const std::string& key, bool spinner);
@@ -369,8 +375,22 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ReleaseMusic();
   void LoadMusic(const std::string& path);
   platform::Vec2 FieldToWorld(platform::Vec2 field) const;
+  // Every press of the run, whatever made it: a finger landing on world point `origin` as the tiles
+  // stood at real moment `realTime`.
+  void PressAt(int finger, platform::Vec2 origin, double realTime);
+  // The world point a press of lane `lane` at real moment `realTime` lands on.
+  platform::Vec2 LanePoint(int lane, double realTime) const;
+  // This frame's lane presses and lifts; false when one of them failed the run.
+  bool JudgeLaneEvents();
+  // Lifts only (the run is paused): presses are dropped.
+  void JudgeLaneLifts();
   platform::Routine ShowAfter(float seconds, bool homeOnly);
   platform::Routine FinishAfter(float seconds);
+  // The view falls back to the failed tile while it blinks, it blinks on the touch line, then the
+  // continue is offered.
+  platform::Routine DeathSequence();
+  platform::Routine ScrollBackToFailedTile();
+  platform::Routine BlinkFailedTile();
 
   platform::Vec3 CameraPos() const;
   void SetCameraY(float y);
@@ -378,12 +398,17 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Returns true while the pause holds the run this frame.
   bool UpdatePause();
   void OpenPausePopup();
+  platform::Routine CountInAndResume();
+  bool ResumeCounting() const;
+  void StopResumeCount();
 
   platform::Engine& engine_;
   bool runPaused_ = false;
   bool musicHeld_ = false;     // the music was sounding when the run was paused
   bool popupOnReturn_ = false;  // paused by a focus loss: the popup opens once the game is back
-  float resumeIn_ = 0;
+  // The 3-2-1 before a paused run goes on, and the real time it ends at.
+  platform::RoutineHandle resumeCount_;
+  double resumeAt_ = 0;
 
   // Set when the last note was placed before the music had started: the lead-in still counting.
   float musicStartIn_ = -1;
@@ -394,6 +419,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   uint64_t placed_ = 0;
   uint32_t runFrame_ = 0;
   double playSpeed_ = 1;
+  int visualOffsetMs_ = 0;
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
   double loopStartMs_ = 0;
@@ -403,7 +429,14 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Lanes are drawn from the run's own source, so a replay lays its tiles out the same.
   platform::Random laneRandom_;
   std::vector<platform::RoutineHandle> errorTimers_;
-  std::vector<platform::RoutineHandle> runRoutines_;
+  struct LaneEvent {
+    int finger;
+    int lane;  // -1: a lift
+    double realTime;
+  };
+  // Made since this frame's update, and those judged in it.
+  std::vector<LaneEvent> laneEvents_;
+  std::vector<LaneEvent> laneEventsNow_;
 };
 
 }  // namespace Uni

@@ -45,8 +45,9 @@ void OnManager::GoDead() {
   player.Pause(musicID);
   player.SeekTo(musicID, static_cast<int>(runClock.TrackMsFor(noteToTouch->time + loopStartMs_)));
   blink = true;
-  deadTime = kMoveSeconds;
-  blinkTime = 0;
+  // The fall back starts from the picture the player sees, drawn ahead or not.
+  SetCameraY(CameraPos().y + noteCamera->drawShift().y);
+  noteCamera->SetDrawShift({0, 0});
   targetCamPos = noteToTouch->Bottom() - kTileHeight + activeHeight / 2;
   camMovingVel = (targetCamPos - CameraPos().y) / kMoveSeconds;
 
@@ -71,46 +72,52 @@ void OnManager::GoDead() {
   } else {
     blinkNote = &noteToTouch->node();
   }
+  StartRoutine(DeathSequence());
 }
 
-void OnManager::UpdateDead() {
+platform::Routine OnManager::DeathSequence() {
+  // From the frame after the failure: the fall back to the failed tile, then the blink on it.
+  co_await platform::NextFrame{};
+  const platform::RoutineHandle blinking = StartRoutine(BlinkFailedTile());
+  const platform::RoutineHandle falling = StartRoutine(ScrollBackToFailedTile());
+  co_await platform::WaitSeconds{kMoveSeconds};
+  StopRoutine(falling);
+  if (noteToTouch) {
+    SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
+    // The view now shows the failed tile's moment, where the music was wound back to.
+    runClock.Reset(noteToTouch->time, engine_.time().realtimeSinceStartup());
+  }
+  deadStatus = DeadStatus::BLINKING;
+  co_await platform::WaitSeconds{kBlinkSeconds};
+  StopRoutine(blinking);
+  deadStatus = DeadStatus::IDLE;
+  // The tile that passed stays in sight on the touch line; the marker of a wrong tap goes.
+  if (blinkNote) blinkNote->SetActive(!(deadNote && blinkNote == &deadNote->node()));
+  TryToShowContinue();
+}
+
+platform::Routine OnManager::ScrollBackToFailedTile() {
   const platform::Time& time = engine_.time();
-  switch (deadStatus) {
-    case DeadStatus::MOVING:
-      if (!noteToTouch) return;
-      SetCameraY(CameraPos().y + camMovingVel * time.smoothDeltaTime());
-      deadTime -= time.deltaTime();
-      UpdateBlink();
-      if (deadTime < 0) {
-        SetCameraY(noteToTouch->Bottom() - kTileHeight + activeHeight / 2);
-        // The view now shows the failed tile's moment, where the music was wound back to.
-        runClock.Reset(noteToTouch->time, engine_.time().realtimeSinceStartup());
-        deadTime = kBlinkSeconds;
-        deadStatus = DeadStatus::BLINKING;
-      }
-      break;
-    case DeadStatus::BLINKING:
-      deadTime -= time.deltaTime();
-      UpdateBlink();
-      if (deadTime < 0) {
-        deadStatus = DeadStatus::IDLE;
-        // The tile that passed stays in sight on the touch line; the marker of a wrong tap goes.
-        if (blinkNote) blinkNote->SetActive(!(deadNote && blinkNote == &deadNote->node()));
-        TryToShowContinue();
-      }
-      break;
-    case DeadStatus::IDLE:
-      break;
-    case DeadStatus::REVIVED:
-      UpdateTouch();
-      break;
+  while (true) {
+    SetCameraY(CameraPos().y + camMovingVel * time.smoothDeltaTime());
+    co_await platform::NextFrame{};
   }
 }
 
+platform::Routine OnManager::BlinkFailedTile() {
+  while (true) {
+    UpdateBlink();
+    co_await platform::WaitSeconds{kBlinkInterval};
+  }
+}
+
+void OnManager::UpdateDead() {
+  // The fall and the blink run on their own (DeathSequence); revived, the failed tile waits for
+  // its hit.
+  if (deadStatus == DeadStatus::REVIVED) UpdateTouch();
+}
+
 void OnManager::UpdateBlink() {
-  blinkTime -= engine_.time().deltaTime();
-  if (blinkTime >= 0) return;
-  blinkTime = kBlinkInterval;
   blink = !blink;
   if (blinkNote) blinkNote->SetActive(blink);
 }

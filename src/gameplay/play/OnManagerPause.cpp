@@ -1,5 +1,6 @@
 // The player's pause: a run frozen where it stands, the pause popup over it, and a 3-2-1 before
 // it goes on.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,16 +21,17 @@ bool OnManager::CanPause() const {
 }
 
 void OnManager::PauseRun(bool showPopup) {
-  if (runPaused_ && resumeIn_ > 0) {
-    // Paused again during the 3-2-1: back to the popup.
-    resumeIn_ = 0;
-    if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
-    if (showPopup) OpenPausePopup();
+  if (runPaused_ && ResumeCounting()) {
+    // Paused again during the 3-2-1: back to the popup, now or once the game is back.
+    StopResumeCount();
+    if (showPopup)
+      OpenPausePopup();
+    else
+      popupOnReturn_ = true;
     return;
   }
   if (runPaused_ || !CanPause()) return;
   runPaused_ = true;
-  resumeIn_ = 0;
   platform::Log::Info("Run paused: " + songData->storeID);
   musicHeld_ = MusicPlaying();
   if (musicHeld_) MusicDevice().Pause(musicID);
@@ -47,19 +49,46 @@ void OnManager::OpenPausePopup() {
 }
 
 void OnManager::ResumeRun() {
-  if (!runPaused_ || resumeIn_ > 0) return;
+  if (!runPaused_ || ResumeCounting()) return;
   popupOnReturn_ = false;
+  resumeCount_ = StartRoutine(CountInAndResume());
+}
+
+bool OnManager::ResumeCounting() const { return resumeCount_ && engine_.routines().IsRunning(resumeCount_); }
+
+float OnManager::ResumeCountdown() const {
+  if (!ResumeCounting()) return 0;
+  return static_cast<float>(std::max(0.0, resumeAt_ - engine_.time().realtimeSinceStartup()));
+}
+
+void OnManager::StopResumeCount() {
+  if (resumeCount_) StopRoutine(resumeCount_);
+  resumeCount_ = {};
+  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
+}
+
+platform::Routine OnManager::CountInAndResume() {
+  const platform::Time& time = engine_.time();
   // Before the first tap nothing moves yet: there is nothing to count in to, and the run is back
   // in the next frame.
   if (!started) {
-    resumeIn_ = 1e-4f;
-    return;
+    resumeAt_ = time.realtimeSinceStartup();
+    co_await platform::NextFrame{};
+  } else {
+    // Real time: the count is the player's, whatever scales the game clock.
+    resumeAt_ = time.realtimeSinceStartup() + kResumeCountdownSeconds;
+    if (lbResumeCountdown) lbResumeCountdown->node().SetActive(true);
+    for (int n = static_cast<int>(std::ceil(kResumeCountdownSeconds)); n > 0; --n) {
+      if (lbResumeCountdown) lbResumeCountdown->SetText(std::to_string(n));
+      co_await platform::WaitRealtime{static_cast<float>(resumeAt_ - time.realtimeSinceStartup()) - (n - 1)};
+    }
   }
-  resumeIn_ = kResumeCountdownSeconds;
-  if (lbResumeCountdown) {
-    lbResumeCountdown->SetText("3");
-    lbResumeCountdown->node().SetActive(true);
-  }
+  runPaused_ = false;
+  platform::Log::Info("Run resumed: " + songData->storeID);
+  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
+  if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) MusicDevice().Play(musicID);
+  musicHeld_ = false;
+  // The next frame's scrolling starts afresh: the time spent paused is not scrolled.
 }
 
 void OnManager::RestartRun() {
@@ -77,24 +106,12 @@ bool OnManager::UpdatePause() {
   runClock.Hold(engine_.time().realtimeSinceStartup());
   // Fingers lifted while paused still let go of their tiles, so a hold ends and scores as usual.
   // A replay's lifts come back in the run's own frames.
-  if (!Watching())
+  if (!Watching()) {
+    JudgeLaneLifts();
     for (const platform::Touch& t : engine_.input().touches())
       if (t.phase == platform::TouchPhase::Ended || t.phase == platform::TouchPhase::Canceled)
         UpdateTouch(t.fingerId, t.position, t.phase);
-  if (resumeIn_ <= 0) return true;
-  // Real time: the count is the player's, whatever scales the game clock.
-  resumeIn_ -= engine_.time().unscaledDeltaTime();
-  if (resumeIn_ > 0) {
-    if (lbResumeCountdown) lbResumeCountdown->SetText(std::to_string(static_cast<int>(std::ceil(resumeIn_))));
-    return true;
   }
-  resumeIn_ = 0;
-  runPaused_ = false;
-  platform::Log::Info("Run resumed: " + songData->storeID);
-  if (lbResumeCountdown) lbResumeCountdown->node().SetActive(false);
-  if (musicHeld_ && musicID != platform::MusicPlayer::kNoTrack) MusicDevice().Play(musicID);
-  musicHeld_ = false;
-  // This frame's scrolling starts afresh: the time spent paused is not scrolled.
   return true;
 }
 

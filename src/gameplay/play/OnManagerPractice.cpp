@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/practice/PracticeAudio.h"
@@ -69,14 +70,26 @@ void OnManager::ShowPracticeMark() {
 
 namespace Uni {
 
+namespace {
+double BattleJoinFromMs() {
+  using namespace Vellora::KeyRush;
+  if (!GameManager::HasInstance()) return 0;
+  const SessionDataModel& session = GameManager::Instance().SessionData();
+  return session.playMode == GAME_PLAY_MODE::ONLINE ? session.battleJoinFromMs : 0;
+}
+}  // namespace
+
 void OnManager::CutToPracticeSection() {
   loopStartMs_ = 0;
   loopFirstNote_ = 0;
   const Replay* replay = tape.playback();
   const PracticeSettings& settings = PracticeSettings::Instance();
-  const double fromS = replay ? replay->loopFromS : practice ? settings.loopFromS : 0;
-  const double toS = replay ? replay->loopToS : practice ? settings.loopToS : 0;
-  if (!practice || toS <= fromS || !song) return;
+  // A battle joined again mid-song plays on from where the room is, to the end.
+  const double joinFromS = BattleJoinFromMs() / 1000;
+  const bool lateJoin = !practice && !replay && joinFromS > 0;
+  const double fromS = replay ? replay->loopFromS : practice ? settings.loopFromS : joinFromS;
+  const double toS = replay ? replay->loopToS : practice ? settings.loopToS : lateJoin ? 1e9 : 0;
+  if ((!practice && !lateJoin) || toS <= fromS || !song) return;
   std::vector<OnSSong::Note>& all = song->notes;
   const auto first = std::find_if(all.begin(), all.end(), [&](const OnSSong::Note& n) { return n.timeMs >= fromS * 1000; });
   const auto end = std::find_if(first, all.end(), [&](const OnSSong::Note& n) { return n.timeMs >= toS * 1000; });

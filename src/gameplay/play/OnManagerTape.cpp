@@ -35,6 +35,7 @@ int OnManager::RecordRunStart(int audioOffsetMs) {
       header.loopToS = PracticeSettings::Instance().loopToS;
     }
     header.audioOffsetMs = audioOffsetMs;
+    header.visualOffsetMs = visualOffsetMs_;
     header.laneSeed = seed;
     header.frameStep = engine.options().headless ? MusicClock::kFrameMs / 1000 : 0;
     tape.StartRecording(std::move(header));

@@ -35,12 +35,37 @@ void OnManager::UpdateTouch() {
     }
     return;
   }
+  if (!JudgeLaneEvents()) return;
   const std::vector<platform::Touch> touches = engine_.input().touches();
   for (const platform::Touch& t : touches) {
     const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
     UpdateTouch(t.fingerId, t.position, t.phase, t.time);
     if (failedNow(wasDying)) break;
   }
+}
+
+bool OnManager::JudgeLaneEvents() {
+  const double now = engine_.time().realtimeSinceStartup();
+  for (const LaneEvent& e : laneEventsNow_) {
+    const bool wasDying = dead && deadStatus != DeadStatus::REVIVED;
+    const double at = e.realTime < 0 ? now : e.realTime;
+    if (e.lane >= 0)
+      PressAt(e.finger, LanePoint(e.lane, at), at);
+    else
+      JudgeLift(e.finger, dead ? std::nullopt : std::optional<double>(SongTimeAt(at)));
+    if (dead && deadStatus == DeadStatus::MOVING && !wasDying) {
+      laneEventsNow_.clear();
+      return false;
+    }
+  }
+  laneEventsNow_.clear();
+  return true;
+}
+
+void OnManager::JudgeLaneLifts() {
+  for (const LaneEvent& e : laneEventsNow_)
+    if (e.lane < 0) JudgeLift(e.finger, std::nullopt);
+  laneEventsNow_.clear();
 }
 
 void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhase phase, double time) {
@@ -52,13 +77,17 @@ void OnManager::UpdateTouch(int id, platform::Vec2 position, platform::TouchPhas
     const platform::Vec3 world = noteCamera->ScreenToWorldPoint({position.x, position.y, 0});
     // The press counts where the tiles stood when the finger landed, not where this frame has
     // scrolled them to.
-    const platform::Vec2 origin{world.x, world.y - ScrolledSince(at)};
-    const float m = noteCamera->WorldToViewportPoint(world).y;
-    JudgePress(id, origin, m, dead ? SongTimeMs() : SongTimeAt(at));
+    PressAt(id, {world.x, world.y - ScrolledSince(at)}, at);
     return;
   }
   // Ended or cancelled: let go at its own moment.
   JudgeLift(id, time >= 0 && !dead ? std::optional<double>(SongTimeAt(time)) : std::nullopt);
+}
+
+void OnManager::PressAt(int finger, platform::Vec2 origin, double realTime) {
+  // How high in the view the finger landed: the view has scrolled on since.
+  const float m = noteCamera->WorldToViewportPoint({origin.x, origin.y + ScrolledSince(realTime), 0}).y;
+  JudgePress(finger, origin, m, dead ? SongTimeMs() : SongTimeAt(realTime));
 }
 
 void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressMs) {
@@ -221,30 +250,28 @@ bool OnManager::AcceptsLaneTouches() const {
   return !dead || deadStatus == DeadStatus::REVIVED;
 }
 
-platform::Vec2 OnManager::LaneTouchPoint(int lane, double realTime) const {
-  platform::Vec2 now = LaneTouchPoint(lane);
-  if (!started) return now;
-  // Where the row stood then: higher on the screen by what the view scrolled since.
-  const platform::Vec3 a = noteCamera->WorldToScreenPoint({0, 0, 0});
-  const platform::Vec3 b = noteCamera->WorldToScreenPoint({0, ScrolledSince(realTime), 0});
-  return {now.x, now.y + (b.y - a.y)};
+int OnManager::LaneAt(float x) { return std::clamp(static_cast<int>(std::lround((x + 405) / kLaneWidth)), 0, 3); }
+
+void OnManager::PressLane(int finger, int lane, double realTime) {
+  laneEvents_.push_back({finger, std::clamp(lane, 0, 3), realTime});
 }
 
-platform::Vec2 OnManager::LaneTouchPoint(int lane) const {
-  const float camY = CameraPos().y;
-  float y = TouchLineY() + 1;
-  const platform::Camera* camera = started ? noteCamera : bgCamera;
-  if (!started) {
-    y = touchPos + kTileHeight / 2;
-  } else if (noteToTouch) {
-    // The row to be hit: the middle of its lowest tile height, kept on screen.
-    const float viewBottom = camY - activeHeight / 2, viewTop = camY + activeHeight / 2;
-    y = noteToTouch->Bottom() + std::min(noteToTouch->height, kTileHeight) / 2;
-    y = std::clamp(y, std::max(noteToTouch->Bottom(), viewBottom) + 1, std::min(noteToTouch->Top(), viewTop) - 1);
+void OnManager::LiftLane(int finger, double realTime) { laneEvents_.push_back({finger, -1, realTime}); }
+
+platform::Vec2 OnManager::LanePoint(int lane, double realTime) const {
+  // The view as it stood then: lower by what it has scrolled since.
+  const float camY = CameraPos().y - ScrolledSince(realTime);
+  const float viewBottom = camY - activeHeight / 2, viewTop = camY + activeHeight / 2;
+  float y = viewBottom + kTileHeight + 1;
+  if (noteToTouch) {
+    // The row to be hit, a third into its lowest tile height, kept on screen; a row still above
+    // the view is pressed at the view's top, beside it.
+    const float low = std::max(noteToTouch->Bottom(), viewBottom) + 1;
+    const float high = std::min(noteToTouch->Top(), viewTop) - 1;
+    y = noteToTouch->Bottom() + std::min(noteToTouch->height, kTileHeight) / 3;
+    y = low > high ? high : std::clamp(y, low, high);
   }
-  const platform::Vec2 world = FieldToWorld({LaneCenterX(lane), y});
-  const platform::Vec3 screen = camera->WorldToScreenPoint({world.x, world.y, 0});
-  return {screen.x, screen.y};
+  return FieldToWorld({LaneCenterX(lane), y});
 }
 
 }  // namespace Uni

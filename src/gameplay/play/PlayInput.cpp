@@ -7,9 +7,10 @@
 #include "app/input/LaneKeyMap.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Input.h"
 #include "platform/core/KeyNames.h"
 #include "platform/core/Node.h"
+#include "platform/core/Time.h"
 #include "platform/render/Label.h"
 #include "platform/scene/Camera.h"
 #include "ui/stack/SSSceneManager.h"
@@ -18,15 +19,12 @@ namespace Uni {
 namespace {
 
 using platform::Key;
-using platform::TouchPhase;
 
 // The player's four, then the arrows.
 std::array<Key, 8> LaneKeySet() {
   const std::array<Key, 4> chosen = Vellora::KeyRush::LaneKeyMap::Keys();
   return {chosen[0], chosen[1], chosen[2], chosen[3], Key::Left, Key::Down, Key::Up, Key::Right};
 }
-
-platform::Input& EngineInput() { return platform::Engine::Current().input(); }
 
 }  // namespace
 
@@ -46,7 +44,7 @@ void LaneKeys::OnEnable() {
 }
 
 void LaneKeys::ShowHints() {
-  const double now = platform::Engine::Current().time().time();
+  const double now = time_.time();
   if (!gameplay->started)
     startedAt_ = -1;
   else if (startedAt_ < 0)
@@ -60,11 +58,11 @@ void LaneKeys::ShowHints() {
   }
 }
 
-bool LaneKeys::QuickRestart(platform::Input& input) {
-  const double now = platform::Engine::Current().time().realtimeSinceStartup();
-  if (input.GetKeyDown(Key::Backspace)) backspaceSince_ = now;
-  if (!input.GetKey(Key::Backspace)) backspaceSince_ = -1;
-  const bool r = input.GetKeyDown(Key::R) && std::find(keys_.begin(), keys_.end(), Key::R) == keys_.end();
+bool LaneKeys::QuickRestart() {
+  const double now = time_.realtimeSinceStartup();
+  if (input_.GetKeyDown(Key::Backspace)) backspaceSince_ = now;
+  if (!input_.GetKey(Key::Backspace)) backspaceSince_ = -1;
+  const bool r = input_.GetKeyDown(Key::R) && std::find(keys_.begin(), keys_.end(), Key::R) == keys_.end();
   const bool held = backspaceSince_ >= 0 && now - backspaceSince_ >= kRestartHoldSeconds;
   if (!r && !held) return false;
   // From the run itself only, as the pause keys.
@@ -79,32 +77,29 @@ bool LaneKeys::QuickRestart(platform::Input& input) {
 void LaneKeys::Update() {
   if (!gameplay) return;
   ShowHints();
-  platform::Input& input = EngineInput();
-  if (QuickRestart(input)) return;
+  if (QuickRestart()) return;
   // Space and P pause, from the run itself only: over a popup they belong to the popup.
-  if ((input.GetKeyDown(Key::Space) || input.GetKeyDown(Key::P)) && gameplay->CanPause() &&
+  if ((input_.GetKeyDown(Key::Space) || input_.GetKeyDown(Key::P)) && gameplay->CanPause() &&
       Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
     gameplay->PauseRun();
   for (int i = 0; i < 8; ++i) {
     const Key key = keys_[static_cast<size_t>(i)];
-    if (input.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
-      // Where the row stood when the key went down, not where this frame has scrolled it.
-      held_[i] = {kFirstFinger + i, gameplay->LaneTouchPoint(i % 4, input.GetKeyTime(key))};
-      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Began, input.GetKeyTime(key));
+    // Pressed at the key's own moment: judged where the row stood then.
+    if (input_.GetKeyDown(key) && !down_[i] && gameplay->AcceptsLaneTouches()) {
+      gameplay->PressLane(kFirstFinger + i, i % 4, input_.GetKeyTime(key));
       down_[i] = true;
     }
-    if (input.GetKeyUp(key) && down_[i]) {
-      input.PushTouch(held_[i].finger, held_[i].at, TouchPhase::Ended, input.GetKeyTime(key));
+    if (input_.GetKeyUp(key) && down_[i]) {
+      gameplay->LiftLane(kFirstFinger + i, input_.GetKeyTime(key));
       down_[i] = false;
     }
   }
 }
 
 void LaneKeys::OnDisable() {
-  if (!platform::Engine::HasCurrent()) return;
   for (int i = 0; i < 8; ++i)
     if (down_[i]) {
-      EngineInput().PushTouch(held_[i].finger, held_[i].at, TouchPhase::Canceled);
+      if (gameplay) gameplay->LiftLane(kFirstFinger + i);
       down_[i] = false;
     }
 }
@@ -118,9 +113,7 @@ bool AutoPlay::Active() const {
 
 int AutoPlay::FreeFinger() const {
   for (int f = kFirstFinger; f < kFirstFinger + kFingers; ++f) {
-    // A finger lifted in this frame goes down again in the next at the earliest: its lift and
-    // a new press in one frame would hold the press back a frame.
-    bool used = f == startFinger_ || std::find(liftedNow_.begin(), liftedNow_.end(), f) != liftedNow_.end();
+    bool used = f == startFinger_;
     for (const Press& p : presses_) used = used || p.finger == f;
     if (!used) return f;
   }
@@ -128,8 +121,7 @@ int AutoPlay::FreeFinger() const {
 }
 
 void AutoPlay::Release(Press& p) {
-  EngineInput().PushTouch(p.finger, p.at, TouchPhase::Ended);
-  liftedNow_.push_back(p.finger);
+  gameplay->LiftLane(p.finger);
 }
 
 void AutoPlay::ReleaseAll() {
@@ -138,20 +130,18 @@ void AutoPlay::ReleaseAll() {
 }
 
 void AutoPlay::OnDisable() {
-  if (platform::Engine::HasCurrent()) ReleaseAll();
+  if (gameplay) ReleaseAll();
 }
 
 void AutoPlay::LateUpdate() {
   OnManager* m = gameplay;
   if (!m) return;
-  liftedNow_.clear();
   // Switched off mid-run: its fingers come off the tiles they hold.
   if (!Active()) {
     ReleaseAll();
     return;
   }
   if (!m->isInit) return;
-  platform::Input& input = EngineInput();
 
   if (!m->started) {
     if (wasStarted_) {
@@ -160,21 +150,19 @@ void AutoPlay::LateUpdate() {
       pressCount_ = 0;
     }
     if (startFinger_ >= 0 && ++startFrames_ >= 2) {
-      input.PushTouch(startFinger_, m->LaneTouchPoint(0), TouchPhase::Ended);
+      m->LiftLane(startFinger_);
       startFinger_ = -1;
     }
     if (startFinger_ < 0 && m->loadedData && m->startNote && m->startNote->activeInHierarchy()) {
-      const float x = m->startNote->localPosition().x;
-      const int lane = std::clamp(static_cast<int>(std::lround((x + 405) / OnManager::kLaneWidth)), 0, 3);
       startFinger_ = kFirstFinger + kFingers;
       startFrames_ = 0;
-      input.PushTouch(startFinger_, m->LaneTouchPoint(lane), TouchPhase::Began);
+      m->PressLane(startFinger_, OnManager::LaneAt(m->startNote->localPosition().x));
     }
     return;
   }
   if (!wasStarted_) {
     wasStarted_ = true;
-    if (startFinger_ >= 0) input.PushTouch(startFinger_, m->LaneTouchPoint(0), TouchPhase::Ended);
+    if (startFinger_ >= 0) m->LiftLane(startFinger_);
     startFinger_ = -1;
   }
 
@@ -207,13 +195,10 @@ void AutoPlay::LateUpdate() {
     if (tile->Bottom() > line) break;
     const int finger = FreeFinger();
     if (finger < 0) break;
-    // A third of the way into the tile's lowest tile height, pressed at the moment its bottom met
-    // the touch line: the press is judged at its own time, so it lands on time whatever the frames.
-    const platform::Vec3 at = tile->node().position() +
-                              platform::Vec3{0, std::min(tile->height, OnManager::kTileHeight) / 3, 0};
-    const double when = m->runClock.RealTimeAt(tile->time);
-    Press p{finger, tile, tile->time, m->ScreenPointAt(at, when)};
-    input.PushTouch(finger, p.at, TouchPhase::Began, when);
+    // Pressed at the moment its bottom met the touch line: the press is judged at its own time, so
+    // it lands on time whatever the frames.
+    m->PressLane(finger, OnManager::LaneAt(tile->node().localPosition().x), m->runClock.RealTimeAt(tile->time));
+    Press p{finger, tile, tile->time};
     presses_.push_back(p);
     ++pressCount_;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Two ways to press tiles without touching the screen, both through the same touches a finger
-// makes (platform::Input), so they never bypass the touch handling:
+// Two ways to press tiles without touching the screen, both pressing a lane at a time through the
+// play screen's own press (OnManager::PressLane), so they are judged as a finger would be:
 // - LaneKeys: the player's four lane keys (D F J K unless changed on the settings panel) and the
 //   arrow keys Left Down Up Right press lanes 0..3; a key held is a finger held, so holds work.
 //   The keys show as letters under the lanes until a few seconds into the run. R or a held
@@ -13,10 +13,10 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
-#include "platform/core/Math.h"
 
 namespace platform {
 class Label;
+class Time;
 }
 
 namespace Uni {
@@ -32,6 +32,9 @@ class LaneKeys : public platform::Component {
   // R (unless it is a lane key), or Backspace held this long, starts the song again at once.
   static constexpr double kRestartHoldSeconds = 0.6;
 
+  // The keys are read from `input`; `time` times the hints and the held Backspace.
+  LaneKeys(const platform::Input& input, const platform::Time& time) : input_(input), time_(time) {}
+
   OnManager* gameplay = nullptr;
   // The letters under the lanes, lane 0 first.
   std::array<platform::Label*, 4> hints{};
@@ -45,15 +48,12 @@ class LaneKeys : public platform::Component {
 
  private:
   void ShowHints();
-  bool QuickRestart(platform::Input& input);
+  bool QuickRestart();
+  const platform::Input& input_;
+  const platform::Time& time_;
   std::array<platform::Key, 8> keys_{};
   double backspaceSince_ = -1;
   double startedAt_ = -1;
-  struct Held {
-    int finger;
-    platform::Vec2 at;
-  };
-  Held held_[8] = {};
   bool down_[8] = {};
 };
 
@@ -78,7 +78,6 @@ class AutoPlay : public platform::Component {
     int finger;
     OnSNote* tile;
     float time;  // the tile's note time: pooled tiles come back as other notes
-    platform::Vec2 at;
     bool landed = false;
   };
   int FreeFinger() const;
@@ -86,7 +85,6 @@ class AutoPlay : public platform::Component {
   void ReleaseAll();
 
   std::vector<Press> presses_;
-  std::vector<int> liftedNow_;
   int startFinger_ = -1;
   int startFrames_ = 0;
   int pressCount_ = 0;

@@ -351,7 +351,8 @@ void BuildLoading(Node& ui, OnManager& m) {
 void BuildOnManagerScreen(Node& root) {
   OnControl& control = root.AddComponent<OnControl>();
   Node& play = root.AddChild("Play");
-  OnManager& m = play.AddComponent<OnManager>(platform::Engine::Current());
+  platform::Engine& engine = platform::Engine::Current();
+  OnManager& m = play.AddComponent<OnManager>(engine);
   control.gameplay = &m;
   m.clip_Click_Replay = Vellora::Utils::GameSounds::kButtonClick;
   BuildField(play, m);
@@ -360,7 +361,7 @@ void BuildOnManagerScreen(Node& root) {
   BuildHud(ui, m);
   BuildLoading(ui, m);
   TileArt::SetLayerTree(ui, kUiLayer);
-  LaneKeys& keys = play.AddComponent<LaneKeys>();
+  LaneKeys& keys = play.AddComponent<LaneKeys>(engine.input(), engine.time());
   keys.gameplay = &m;
   // The lane keys, under the touch line, for the first seconds of a run.
   for (int lane = 0; lane < 4; ++lane) {

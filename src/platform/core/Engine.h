@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -89,7 +90,12 @@ class Engine {
   T& Service() {
     for (auto& [type, ptr] : services_)
       if (type == std::type_index(typeid(T))) return *static_cast<T*>(ptr.get());
-    auto ptr = std::make_shared<T>();
+    // A service that needs the engine's own services is given the engine when it is made.
+    std::shared_ptr<T> ptr;
+    if constexpr (std::is_constructible_v<T, Engine&>)
+      ptr = std::make_shared<T>(*this);
+    else
+      ptr = std::make_shared<T>();
     T& ref = *ptr;
     services_.emplace_back(std::type_index(typeid(T)), std::move(ptr));
     return ref;

@@ -57,7 +57,7 @@ void SceneRenderer::Render(Scene& scene, Canvas& canvas) {
   for (Camera* camera : cameras) {
     ++pass_;
     if (camera->clearFlags() == CameraClearFlags::Color) canvas.Clear(camera->backgroundColor());
-    Rect world = camera->viewRect();
+    Rect world = camera->drawnRect();
     View view{world, kCanvas.width / world.width, kCanvas.height / world.height};
     for (const Item& item : items_) {
       if (!camera->Sees(item.node->layer())) continue;

@@ -13,6 +13,13 @@ Rect Camera::viewRect() const {
   return {c.x - viewWidth() / 2, c.y - viewHeight_ / 2, viewWidth(), viewHeight_};
 }
 
+Rect Camera::drawnRect() const {
+  Rect r = viewRect();
+  r.x += drawShift_.x;
+  r.y += drawShift_.y;
+  return r;
+}
+
 Vec3 Camera::WorldToViewportPoint(Vec3 w) const {
   Rect r = viewRect();
   return {(w.x - r.x) / r.width, (w.y - r.y) / r.height, w.z - node().position().z};

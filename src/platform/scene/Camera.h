@@ -36,12 +36,20 @@ class Camera : public Component {
   // The world rectangle the camera sees.
   Rect viewRect() const;
 
+  // Moves what the camera draws, and only that: the conversions and hit tests above keep to its
+  // node. (A play view drawn ahead for a display that shows it late.)
+  Vec2 drawShift() const { return drawShift_; }
+  void SetDrawShift(Vec2 shift) { drawShift_ = shift; }
+  // The world rectangle the camera draws: its view moved by the draw shift.
+  Rect drawnRect() const;
+
  private:
   float viewHeight_ = 1920;
   float depth_ = 0;
   CameraClearFlags clearFlags_ = CameraClearFlags::Color;
   Color background_{0, 0, 0, 1};
   uint32_t cullingMask_ = 0xffffffffu;
+  Vec2 drawShift_{0, 0};
 };
 
 }  // namespace platform

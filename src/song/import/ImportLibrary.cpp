@@ -17,13 +17,13 @@
 namespace Vellora::KeyRush::Import {
 namespace {
 
-platform::Storage& Files() { return platform::Engine::Current().storage(); }
-
 std::string CacheName(const std::string& id) { return id + ".deru"; }
 
 }  // namespace
 
 ImportLibrary& ImportLibrary::Instance() { return platform::Engine::Current().Service<ImportLibrary>(); }
+
+ImportLibrary::ImportLibrary(platform::Engine& engine) : files_(engine.storage()) {}
 
 void ImportLibrary::Load() {
   records_.clear();
@@ -31,13 +31,13 @@ void ImportLibrary::Load() {
   loaded_ = true;
   ++revision_;
   std::error_code ec;
-  const std::filesystem::path folder = Files().Resolve(kImportFolder);
+  const std::filesystem::path folder = files_.Resolve(kImportFolder);
   if (!std::filesystem::is_directory(folder, ec)) return;
   std::vector<ImportedSong> found;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json") continue;
-    auto text = Files().ReadText(entry.path());
+    auto text = files_.ReadText(entry.path());
     auto song = text ? ParseImportedSong(*text) : std::nullopt;
     if (!song || name != song->song.storeID + ".json") {
       platform::Log::Warning("Skipping the unreadable imported song " + entry.path().string());
@@ -85,14 +85,14 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
   // A re-import keeps a file it does not write again out of the way of the new record.
   auto undo = [&] {
     if (!Find(id)) {
-      Files().Delete(Files().Resolve(BackingFileName(id)));
-      Files().Delete(Files().Resolve(FullFileName(id)));
-      Files().Delete(Files().Resolve(CacheName(id)));
+      files_.Delete(files_.Resolve(BackingFileName(id)));
+      files_.Delete(files_.Resolve(FullFileName(id)));
+      files_.Delete(files_.Resolve(CacheName(id)));
     }
   };
-  bool ok = Files().CreateDirectories(Files().Resolve(kImportFolder));
-  if (ok && !ready.backing.empty()) ok = Files().WriteAtomic(Files().Resolve(BackingFileName(id)), ready.backing);
-  if (ok && !ready.full.empty()) ok = Files().WriteAtomic(Files().Resolve(FullFileName(id)), ready.full);
+  bool ok = files_.CreateDirectories(files_.Resolve(kImportFolder));
+  if (ok && !ready.backing.empty()) ok = files_.WriteAtomic(files_.Resolve(BackingFileName(id)), ready.backing);
+  if (ok && !ready.full.empty()) ok = files_.WriteAtomic(files_.Resolve(FullFileName(id)), ready.full);
   if (ok) {
     // The pipeline's own tile cache, as a song loader would have stored the build.
     SongTileData cache;
@@ -103,7 +103,7 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
     cache.denominator = ready.prepared.level->denominator;
     ok = FileSystem::Save(cache, CacheName(id));
   }
-  if (ok) ok = Files().WriteText(Files().Resolve(SongFileName(id)), record);
+  if (ok) ok = files_.WriteText(files_.Resolve(SongFileName(id)), record);
   if (!ok) {
     undo();
     if (error) *error = {"import_write_failed", "the song could not be saved in the data folder"};
@@ -130,10 +130,10 @@ bool ImportLibrary::Delete(const std::string& storeID) {
   auto it = std::find_if(records_.begin(), records_.end(), [&](const ImportedSong& s) { return s.song.storeID == storeID; });
   if (it == records_.end()) return false;
   // The record goes first: whatever else stays is no longer a song.
-  bool ok = Files().Delete(Files().Resolve(SongFileName(storeID)));
-  ok = Files().Delete(Files().Resolve(BackingFileName(storeID))) && ok;
-  ok = Files().Delete(Files().Resolve(FullFileName(storeID))) && ok;
-  ok = Files().Delete(Files().Resolve(CacheName(storeID))) && ok;
+  bool ok = files_.Delete(files_.Resolve(SongFileName(storeID)));
+  ok = files_.Delete(files_.Resolve(BackingFileName(storeID))) && ok;
+  ok = files_.Delete(files_.Resolve(FullFileName(storeID))) && ok;
+  ok = files_.Delete(files_.Resolve(CacheName(storeID))) && ok;
   const auto index = it - records_.begin();
   records_.erase(it);
   songs_.erase(songs_.begin() + index);
@@ -146,7 +146,7 @@ std::string ImportLibrary::AudioPath(const std::string& storeID, bool full) cons
   if (!song) return {};
   const std::string& name = full ? song->fullAudio : song->backingAudio;
   if (name.empty()) return {};
-  return Files().Resolve(std::string(kImportFolder) + "/" + name).string();
+  return files_.Resolve(std::string(kImportFolder) + "/" + name).string();
 }
 
 }  // namespace Vellora::KeyRush::Import

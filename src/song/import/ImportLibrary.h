@@ -11,11 +11,19 @@
 #include "song/import/ImportJob.h"
 #include "song/import/ImportedSong.h"
 
+namespace platform {
+class Engine;
+class Storage;
+}  // namespace platform
+
 namespace Vellora::KeyRush::Import {
 
 class ImportLibrary {
  public:
+  // The engine's own library.
   static ImportLibrary& Instance();
+  // Its files live in the engine's data folder.
+  explicit ImportLibrary(platform::Engine& engine);
 
   // Reads every song record of the import folder; unreadable ones are logged and skipped.
   void Load();
@@ -40,6 +48,8 @@ class ImportLibrary {
 
  private:
   void Put(ImportedSong song);
+
+  platform::Storage& files_;
 
   std::vector<ImportedSong> records_;  // same order as songs_
   std::vector<SongPtr> songs_;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Animation.h"
@@ -47,7 +46,7 @@ void KeyRushSceneManager::BuildLoadingVeil(platform::Node& root) {
 }
 
 void KeyRushSceneManager::Awake() {
-  platform::Scene& scene = platform::Engine::Current().scene();
+  platform::Scene& scene = node().scene();
   const std::string& veil = Settings().m_LoadingSceneName;
   if (!veil.empty() && !scene.HasScreen(veil)) scene.RegisterScreen(veil, &KeyRushSceneManager::BuildLoadingVeil);
   SSSceneManager::Awake();

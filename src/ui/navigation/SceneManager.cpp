@@ -2,7 +2,6 @@
 
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/data/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Node.h"
 #include "platform/storage/Preferences.h"
 #include "ui/navigation/NavigationHooks.h"
@@ -17,7 +16,8 @@ constexpr float kRatingCheckDelay = 1.5f;
 
 }  // namespace
 
-void SceneManager::Initialize() {
+void SceneManager::Initialize(platform::Preferences& preferences) {
+  preferences_ = &preferences;
   menuStateByScene_ = {
       {"Music_", MainMenuState::ShowAll},
       {"Finish", MainMenuState::ShowBGAndTop},
@@ -27,7 +27,7 @@ void SceneManager::Initialize() {
   if (SSSceneManager* old = focusSource_.get()) old->onSceneFocus.Remove(focusSubscription_);
   focusSource_ = &stack;
   focusSubscription_ = stack.onSceneFocus.Add([this](const std::string& sceneName) { OnSceneOpened(sceneName); });
-  isShow = platform::Engine::Current().preferences().GetInt(PLAYERPREF_SHOWRATING, 0) == 1;
+  isShow = preferences.GetInt(PLAYERPREF_SHOWRATING, 0) == 1;
 }
 
 void SceneManager::OnDestroy() {
@@ -125,9 +125,9 @@ void SceneManager::CheckShowRatingInGame() {
   if (countingEndGame < ratingCondition) return;
   OpenPopup(Scenes::Rate2, {});
   isShow = true;
-  platform::Preferences& prefs = platform::Engine::Current().preferences();
-  prefs.SetInt(PLAYERPREF_SHOWRATING, 1);
-  prefs.Save();
+  if (!preferences_) return;
+  preferences_->SetInt(PLAYERPREF_SHOWRATING, 1);
+  preferences_->Save();
 }
 
 }  // namespace Vellora::KeyRush

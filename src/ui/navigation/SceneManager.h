@@ -16,7 +16,8 @@
 
 namespace platform {
 class Node;
-}
+class Preferences;
+}  // namespace platform
 
 namespace Vellora::KeyRush {
 
@@ -28,8 +29,9 @@ class SceneManager : public platform::SingletonMono<SceneManager> {
   static constexpr const char* kTypeName = "SceneManager";
   static constexpr const char* PLAYERPREF_SHOWRATING = "showRatingInGame";
 
-  // Once, by the start-up sequence, after the screen stack exists.
-  void Initialize();
+  // Once, by the start-up sequence, after the screen stack exists; `preferences` keeps whether the
+  // rating prompt was shown.
+  void Initialize(platform::Preferences& preferences);
 
   void OpenScene(Scenes scene, SceneData data = {}, bool playAnm = false);
   void OnProgressChangeScene(Scenes scene, SceneData data = {});
@@ -89,6 +91,7 @@ class SceneManager : public platform::SingletonMono<SceneManager> {
   bool isMenuReady_ = false;
   std::string lastOpenSceneName_;
   std::map<std::string, MainMenuState> menuStateByScene_;
+  platform::Preferences* preferences_ = nullptr;
   platform::WeakRef<SSSceneManager> focusSource_;
   int focusSubscription_ = 0;
 };

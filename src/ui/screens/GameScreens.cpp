@@ -4,6 +4,7 @@
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/popups/buy/BuySongPopUp.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
+#include "ui/popups/calibration/VisualCalibrationPopUp.h"
 #include "ui/popups/exit/ExitGamePopUp.h"
 #include "ui/popups/notice/NoticePopUp.h"
 #include "ui/popups/rate/RatePopUp.h"
@@ -25,6 +26,7 @@ void RegisterGameScreens(platform::Scene& scene) {
   scene.RegisterScreen(GetName(Scenes::Notice), &BuildNoticePopup);
   scene.RegisterScreen(GetName(Scenes::ExitGame), &BuildExitGamePopup);
   scene.RegisterScreen(CalibrationPopUp::kSceneName, &BuildCalibrationPopup);
+  scene.RegisterScreen(VisualCalibrationPopUp::kSceneName, &BuildVisualCalibrationPopup);
   scene.RegisterScreen(BuySongPopUp::kSceneName, &BuildBuySongPopup);
 }
 

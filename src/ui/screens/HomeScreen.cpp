@@ -20,8 +20,11 @@
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/popups/calibration/CalibrationPopUp.h"
+#include "ui/popups/calibration/VisualCalibrationPopUp.h"
 #include "ui/screens/GameScreens.h"
 #include "ui/screens/BattleHooks.h"
+#include "ui/screens/BattleRoomScreen.h"
+#include "platform/ui/TextInput.h"
 #include "ui/screens/HomePanels.h"
 #include "ui/screens/SettingsInputRows.h"
 #include "ui/screens/SongListView.h"
@@ -123,40 +126,67 @@ platform::Animation& Slide(Node& panel, const char* showTrigger, const char* hid
   return animation;
 }
 
-// Shows where battles stand: no server named, or the server and the battle under way.
+// Shows where battles stand: no server named, or the server and the battle under way; and the
+// ways into a battle while none is.
 class BattleOnlineStatus : public platform::Component {
  public:
   platform::Label* line = nullptr;
-  platform::Node* findMatch = nullptr;
+  std::vector<platform::Node*> actions;  // find a match, invite, the code field, join
   void Update() override {
     const BattleHooks& hooks = BattleHooks::Instance();
-    std::string text = hooks.serverUrl.empty()
-                           ? "No battle server is set, so battles are off. Name one in settings.json (\"battleServer\")."
-                           : "Server: " + hooks.serverUrl;
+    const Utils::Localization& texts = Utils::Localization::Instance();
+    std::string text = hooks.serverUrl.empty() ? texts.Get("battle_no_server")
+                                               : FormatText(texts.Get("battle_server"), hooks.serverUrl);
     const std::string under = hooks.status ? hooks.status() : std::string();
     if (!under.empty()) text = under;
     if (line && line->text() != text) line->SetText(text);
-    if (findMatch) findMatch->SetActive(!hooks.serverUrl.empty() && under.empty());
+    const bool idle = !hooks.serverUrl.empty() && !(hooks.busy && hooks.busy());
+    for (platform::Node* node : actions) node->SetActive(idle);
   }
 };
 
+constexpr int kInviteCodeLimit = 8;
+
 void BuildBattleOnlineCard(Node& panel) {
   Node& card = UiKit::Card(panel, "Online", {0, -628, UiDepth::kCard}, {980, 224});
-  UiKit::Text(card, "Caption", {-440, 72, -1}, "Battle online", 40, UiPalette::kText, true, platform::TextAlign::Left);
+  UiKit::LocalText(card, "Caption", {-440, 66, -1}, "battle_online", 40, UiPalette::kText, true,
+                   platform::TextAlign::Left)
+      .SetMaxWidth(400);
   auto& status = card.AddComponent<BattleOnlineStatus>();
-  status.line = &UiKit::Text(card, "lbBattleServer", {0, 0, -1}, "", 32, UiPalette::kTextDim);
+  status.line = &UiKit::Text(card, "lbBattleServer", {0, 2, -1}, "", 30, UiPalette::kTextDim);
   status.line->SetMaxWidth(920);
-  UiButton find = UiKit::MakeButton(card, "btnFindMatch", {200, 70, -1}, {400, 80}, Color::Rgb(0x1fa9dc), "Find a match", 38);
+  UiButton find = UiKit::MakeLocalButton(card, "btnFindMatch", {240, 66, -1}, {420, 76}, Color::Rgb(0x1fa9dc),
+                                         "battle_find_match", 36);
   find.button->onClick.Add([] {
     if (BattleHooks::Instance().findMatch) BattleHooks::Instance().findMatch();
   });
-  status.findMatch = find.node;
+  // A room of one's own, its code read out to a friend; or a friend's code typed in.
+  UiButton invite = UiKit::MakeLocalButton(card, "btnInvite", {-320, -64, -1}, {300, 76}, UiPalette::kAccentDeep,
+                                           "battle_invite", 34);
+  invite.button->onClick.Add([] {
+    if (BattleHooks::Instance().invite) BattleHooks::Instance().invite();
+  });
+  platform::TextInput& code =
+      UiKit::TextField(card, "CodeField", {70, -64, -1}, {300, 76}, "battle_code_hint", 36, kInviteCodeLimit);
+  auto joinTyped = [&code] {
+    if (BattleHooks::Instance().join && !code.text().empty()) BattleHooks::Instance().join(code.text());
+  };
+  code.onSubmit.Add([joinTyped](const std::string&) { joinTyped(); });
+  code.SetKeepFocusOnSubmit(false);
+  UiButton join = UiKit::MakeLocalButton(card, "btnJoin", {350, -64, -1}, {220, 76}, UiPalette::kGreen,
+                                         "battle_join", 34);
+  join.button->onClick.Add(joinTyped);
+  // One line in every language: a caption shrinks rather than leave its button.
+  for (const UiButton* b : {&find, &invite, &join})
+    b->label->node().GetComponent<LocalizedLabel>()->FitWithin(b->face->size().x - 36, 22);
+  status.actions = {find.node, invite.node, &code.node(), join.node};
 }
 
 void BuildBattlePanel(Node& panel) {
   auto& controller = panel.AddComponent<BattleHomeController>();
   controller.anmController = &Slide(panel, BattleHomeController::kShowTrigger, BattleHomeController::kHideTrigger, -1);
   TitledHeader(panel, "menu_battle", &UiKit::SwordsIcon);
+  const size_t firstContent = panel.children().size();
   BattleHomeController* owner = &controller;
 
   // The last song played.
@@ -211,10 +241,11 @@ void BuildBattlePanel(Node& panel) {
   section("Premium", "battle_premium_songs", 172 - 70 - 2 * kRowPitch, kBattlePremiumSongs, controller.idPremium,
           controller.listItemViewPremium);
   BuildBattleOnlineCard(panel);
+  BuildBattleRoom(panel, firstContent);
 }
 
 // A settings row: picture and caption on the left; a control, or the row itself as a button.
-constexpr float kSettingRowHeight = 94;
+constexpr float kSettingRowHeight = 88;
 
 // `captionWidth`: the room the row's caption has before what stands at its right.
 Node& SettingRow(Node& panel, const char* name, float y, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
@@ -257,16 +288,15 @@ platform::Button& LinkRow(Node& row) {
   return button;
 }
 
-// The audio offset row: a step down, the value, a step up, and the calibration.
-class AudioOffsetRow : public platform::Component {
+// An offset row (audio or visual): a step down, the value, a step up, and the calibration.
+class OffsetRow : public platform::Component {
  public:
+  OffsetRow(int (*get)(), int (*set)(int)) : get_(get), set_(set) {}
   platform::Label* value = nullptr;
-  void Step(int direction) {
-    SyncSettings::SetAudioOffsetMs(SyncSettings::AudioOffsetMs() + direction * SyncSettings::kOffsetStepMs);
-  }
+  void Step(int direction) { set_(get_() + direction * SyncSettings::kOffsetStepMs); }
   // Follows the setting, which the calibration may change while the panel is open.
   void Update() override {
-    const int ms = SyncSettings::AudioOffsetMs();
+    const int ms = get_();
     if (shown_ && *shown_ == ms) return;
     shown_ = ms;
     if (value)
@@ -274,8 +304,30 @@ class AudioOffsetRow : public platform::Component {
   }
 
  private:
+  int (*get_)();
+  int (*set_)(int);
   std::optional<int> shown_;
 };
+
+// The offset row `name` at `y`: -, the value (label "lb" + name), +, and a button that opens
+// the calibration popup `popup`.
+void BuildOffsetRow(Node& table, const char* name, float y, const char* key, int (*get)(), int (*set)(int),
+                    const char* popup) {
+  Node& row = SettingRow(table, name, y, key, &UiKit::SpeakerIcon, 290);
+  auto& offsetRow = row.AddComponent<OffsetRow>(get, set);
+  OffsetRow* stepper = &offsetRow;
+  UiButton minus = UiKit::MakeButton(row, "btnOffsetDown", {-20, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "-", 48);
+  minus.button->onClick.Add([stepper] { stepper->Step(-1); });
+  offsetRow.value = &UiKit::Text(row, std::string("lb") + name, {85, 0, -1}, "", 36, UiPalette::kAccent, true);
+  UiButton plus = UiKit::MakeButton(row, "btnOffsetUp", {190, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "+", 48);
+  plus.button->onClick.Add([stepper] { stepper->Step(1); });
+  UiButton calibrate =
+      UiKit::MakeLocalButton(row, "btnCalibrate", {355, 0, -1}, {210, 80}, Color::Rgb(0x1fa9dc), "set_calibrate", 32);
+  calibrate.label->SetMaxWidth(190);
+  calibrate.button->onClick.Add([popup] {
+    if (SSSceneManager::HasInstance()) SSSceneManager::Instance().PopUp(popup);
+  });
+}
 
 // The HD row's picture: the letters themselves.
 Node& HdIcon(Node& parent, Vec3 position, float size, Color color) {
@@ -307,7 +359,7 @@ void BuildSettingsPanel(Node& panel) {
 
   Node& table = panel.AddChild("compTable");
   controller.compTable = &table;
-  constexpr float kTop = 548, kPitch = 103;
+  constexpr float kTop = 548, kPitch = 95;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
     Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon, 470);
@@ -327,25 +379,14 @@ void BuildSettingsPanel(Node& panel) {
   switchRow("HD", 2, "set_hd", &HdIcon, controller.hdOn, controller.hdOff, controller.lbHD)
       .onClick.Add([owner] { owner->OnHDTogglePressed(owner->hdOn, owner->hdOff); });
 
-  // Audio offset: steps of 5 ms, and the calibration that measures it.
-  Node& offset =
-      SettingRow(table, "AudioOffset", kTop - kPitch * 3, "set_audio_offset", &UiKit::SpeakerIcon, 290);
-  auto& offsetRow = offset.AddComponent<AudioOffsetRow>();
-  AudioOffsetRow* stepper = &offsetRow;
-  UiButton minus = UiKit::MakeButton(offset, "btnOffsetDown", {-20, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "-", 48);
-  minus.button->onClick.Add([stepper] { stepper->Step(-1); });
-  offsetRow.value = &UiKit::Text(offset, "lbAudioOffset", {85, 0, -1}, "", 36, UiPalette::kAccent, true);
-  UiButton plus = UiKit::MakeButton(offset, "btnOffsetUp", {190, 0, -1}, {76, 76}, Color::Rgb(0x4a4390), "+", 48);
-  plus.button->onClick.Add([stepper] { stepper->Step(1); });
-  UiButton calibrate = UiKit::MakeLocalButton(offset, "btnCalibrate", {355, 0, -1}, {210, 80}, Color::Rgb(0x1fa9dc),
-                                              "set_calibrate", 32);
-  calibrate.label->SetMaxWidth(190);
-  calibrate.button->onClick.Add([] {
-    if (SSSceneManager::HasInstance()) SSSceneManager::Instance().PopUp(CalibrationPopUp::kSceneName);
-  });
+  // Audio and visual offsets: steps of 5 ms, and the calibrations that measure them.
+  BuildOffsetRow(table, "AudioOffset", kTop - kPitch * 3, "set_audio_offset", &SyncSettings::AudioOffsetMs,
+                 &SyncSettings::SetAudioOffsetMs, CalibrationPopUp::kSceneName);
+  BuildOffsetRow(table, "VisualOffset", kTop - kPitch * 4, "set_visual_offset", &SyncSettings::VisualOffsetMs,
+                 &SyncSettings::SetVisualOffsetMs, VisualCalibrationPopUp::kSceneName);
 
   // The early/late marks under the field while playing.
-  Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 4, "set_hit_marks", &UiKit::NoteIcon, 470);
+  Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 5, "set_hit_marks", &UiKit::NoteIcon, 470);
   UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
   LocalizedLabel& marksState = SwitchState(marks);
   auto showMarks = [on = marksSwitch.on, off = marksSwitch.off, &marksState] {
@@ -360,7 +401,7 @@ void BuildSettingsPanel(Node& panel) {
   });
 
   // Imported songs: the tune from the player's taps, or played whole by the music.
-  Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 5, "setting_tune_from_taps", &UiKit::NoteIcon, 470);
+  Node& tune = SettingRow(table, "TuneFromTaps", kTop - kPitch * 6, "setting_tune_from_taps", &UiKit::NoteIcon, 470);
   UiSwitch tuneSwitch = UiKit::MakeSwitch(tune, "Switch", {350, 0, -1});
   LocalizedLabel& tuneState = SwitchState(tune);
   auto showTune = [on = tuneSwitch.on, off = tuneSwitch.off, &tuneState] {
@@ -376,25 +417,25 @@ void BuildSettingsPanel(Node& panel) {
     showTune();
   });
 
-  Node& language = SettingRow(table, "Language", kTop - kPitch * 6, "set_language", &UiKit::GlobeIcon, 440);
+  Node& language = SettingRow(table, "Language", kTop - kPitch * 7, "set_language", &UiKit::GlobeIcon, 440);
   LinkRow(language).onClick.Add([owner] { owner->OnChooseLanuageClicked(); });
   UiKit::Box(language, "Back", {250, 0, -0.5f}, {280, 88}, Color::Rgb(0x15122f), 44);
   controller.lbLanguage = &UiKit::Text(language, "lbLanguage", {250, 0, -1}, "", 40, UiPalette::kAccent, true);
   controller.lbLanguage->SetMaxWidth(260);
 
-  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 7, "set_rate", &StarIconColored);
+  Node& rate = SettingRow(table, "Rate", kTop - kPitch * 8, "set_rate", &StarIconColored);
   LinkRow(rate).onClick.Add([owner] { owner->OnRateClicked(); });
-  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 8, "set_feedback", &UiKit::BellIcon);
+  Node& feedback = SettingRow(table, "Feedback", kTop - kPitch * 9, "set_feedback", &UiKit::BellIcon);
   LinkRow(feedback).onClick.Add([owner] { owner->OnFeedbackButtonClicked(); });
   controller.feedback = &feedback;
-  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 9, "set_request_song", &UiKit::NoteIcon);
+  Node& request = SettingRow(table, "RequestSong", kTop - kPitch * 10, "set_request_song", &UiKit::NoteIcon);
   LinkRow(request).onClick.Add([owner] { owner->OnRequestButtonClicked(); });
   controller.requestSong = &request;
-  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 10, "set_fanpage", &HeartIconColored);
+  Node& fanpage = SettingRow(table, "Fanpage", kTop - kPitch * 11, "set_fanpage", &HeartIconColored);
   LinkRow(fanpage).onClick.Add([owner] { owner->LikeFanpage(); });
 
   // Log in with the social account (linking the profile for a bonus), or out again.
-  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 11, "social_login", &HeartIconColored);
+  Node& login = SettingRow(table, "SocialLogin", kTop - kPitch * 12, "social_login", &HeartIconColored);
   login.AddComponent<SocialLoginRow>();
   LinkRow(login).onClick.Add([] {
     if (Utils::ProfileHelper::Instance().IsLoggedInFacebook())
@@ -404,7 +445,7 @@ void BuildSettingsPanel(Node& panel) {
   });
 
   // The lane keys of a keyboard player.
-  Node& laneKeys = SettingRow(table, "LaneKeys", kTop - kPitch * 12, "set_lane_keys", &UiKit::NoteIcon);
+  Node& laneKeys = SettingRow(table, "LaneKeys", kTop - kPitch * 13, "set_lane_keys", &UiKit::NoteIcon);
   if (auto* caption = laneKeys.Find("Caption"))
     if (auto* label = caption->GetComponent<platform::Label>()) label->SetMaxWidth(250);
   BuildLaneKeysRow(laneKeys);

@@ -52,7 +52,7 @@ void SSSceneManager::Awake() {
   node().SetDontDestroyOnLoad(true);
   // Screens take touches through the event system; make sure there is one.
   platform::UIEventSystem::Instance();
-  platform::Scene& scene = platform::Engine::Current().scene();
+  platform::Scene& scene = node().scene();
   if (!scene.HasScreen(kRootSceneName))
     scene.RegisterScreen(kRootSceneName, [](platform::Node& root) { root.AddComponent<SSRootAutoDestroy>(); });
 

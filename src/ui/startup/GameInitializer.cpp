@@ -70,7 +70,7 @@ void GameInitializer::StartInitData() {
   game.LoadLocalGameData();
   game.SaveGameData();
   game.Initialize();
-  SceneManager::Instance().Initialize();
+  SceneManager::Instance().Initialize(platform::Engine::Current().preferences());
   GeoLocationManager::Instance().Initialize();
   // The MIDI note player is the engine's; the songs it plays the tune of come with it.
   Import::StartMySongs();
