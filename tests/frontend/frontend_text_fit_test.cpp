@@ -29,6 +29,10 @@
 #include "platform/audio/NotePlayer.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/Button.h"
+#include "profile/profile/ProfileHelper.h"
+#include "profile/social/FacebookManager.h"
+#include "song/import/ImportQueue.h"
 #include "song/import/ImportNow.h"
 #include "support/EngineFixture.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
@@ -36,6 +40,7 @@
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/navigation/ProjectConstants.h"
 #include "ui/navigation/SceneManager.h"
+#include "ui/screens/ImportOverlay.h"
 #include "ui/screens/SongListView.h"
 #include "ui/stack/SSSceneManager.h"
 #include "ui/startup/GameBoot.h"
@@ -165,7 +170,16 @@ class TextFitTest : public testing_support::EngineFixture {
     Frames(10);
   }
 
+  // The catalogue's song with the longest title.
+  static SongPtr LongestTitled() {
+    const auto& songs = GameManager::Instance().StoreData()->listAllSongs;
+    return *std::max_element(songs.begin(), songs.end(),
+                             [](const SongPtr& a, const SongPtr& b) { return a->name.size() < b->name.size(); });
+  }
+
   void CheckHomePanels(const std::string& language) {
+    // A song played before, so the song list names it beside its Play button.
+    engine().preferences().SetInt("LastSongIDPlayed", LongestTitled()->ID);
     const std::pair<GroupHomeSceneType, const char*> panels[] = {{GroupHomeSceneType::BattleHome, "home-battle"},
                                                                  {GroupHomeSceneType::SettingUI, "home-settings"},
                                                                  {GroupHomeSceneType::SongList, "home-songs"}};
@@ -244,6 +258,67 @@ class TextFitTest : public testing_support::EngineFixture {
     Frames(5);
   }
 
+  // Settings as a player who logged in with the social account sees it.
+  void CheckSettingsLoggedIn(const std::string& language) {
+    if (!Vellora::Utils::ProfileHelper::Instance().IsLoggedInFacebook()) {
+      Vellora::Utils::FacebookManager::Instance().Login("Setting");
+      ASSERT_TRUE(Until([] { return Vellora::Utils::ProfileHelper::Instance().IsLoggedInFacebook(); }));
+      Frames(60);
+      for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
+        stack().Close(true, {});
+        Frames(20);
+      }
+    }
+    GroupHomeSceneManager::Instance().OpenPanelAnim(GroupHomeSceneType::SettingUI);
+    Frames(40);
+    Check(language, "home-settings-logged-in");
+  }
+
+  // What became of an imported file, over home and over a popup: besides the texts, the notice
+  // must leave the popup's buttons in sight.
+  void CheckImportNotices(const std::string& language) {
+    const fs::path file = dataDir() / ".." / "Notes for the spring concert, second version (final).txt";
+    ASSERT_TRUE(engine().storage().WriteAtomic(file, std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
+    ImportOverlay& overlay = ImportOverlay::Instance();
+    auto notice = [&] {
+      Import::ImportQueue::Instance().Enqueue(file.string());
+      return Until([&] { return !overlay.Shown().empty() && !Import::ImportQueue::Instance().Busy(); });
+    };
+    ASSERT_TRUE(notice());
+    Frames(2);
+    Check(language, "import-notice");
+    Frames(static_cast<int>(ImportOverlay::kMessageSeconds * 60) + 10);
+    ASSERT_TRUE(overlay.Shown().empty());
+
+    stack().PopUp("Reward_");
+    ASSERT_TRUE(Until([this] { return FrontPopup() == "Reward_" && !stack().IsBusy(); }));
+    ASSERT_TRUE(notice());
+    Frames(2);
+    Check(language, "import-notice-over-reward");
+    const platform::Node* popup = stack().GetScene("Reward_");
+    const auto& shapes = frontend_->sceneRenderer().drawnShapes();
+    const auto panel = std::find_if(shapes.begin(), shapes.end(), [&](const DrawnShape& s) { return s.node == overlay.panel; });
+    ASSERT_NE(panel, shapes.end());
+    int buttons = 0;
+    for (const DrawnShape& shape : shapes) {
+      bool ofPopup = false, ofButton = false;
+      for (const platform::Node* n = shape.node; n; n = n->parent()) {
+        ofButton = ofButton || n->GetComponent<platform::Button>();
+        ofPopup = ofPopup || n == popup;
+      }
+      if (!ofPopup || !ofButton || shape.kind != DrawnShape::Kind::Box) continue;
+      ++buttons;
+      if (Intersect(shape.rect, panel->rect))
+        faults_.push_back(language + ", import-notice-over-reward: the notice covers " + PathOf(shape.node));
+    }
+    EXPECT_GT(buttons, 0) << "the daily reward's buttons were not drawn";
+    Frames(static_cast<int>(ImportOverlay::kMessageSeconds * 60) + 10);
+    for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
+      stack().Close(true, {});
+      Frames(20);
+    }
+  }
+
   // Every registered screen that is not one of the game's main screens opens as a popup over home.
   void CheckPopups(const std::string& language) {
     const std::set<std::string> notPopups = {
@@ -257,6 +332,14 @@ class TextFitTest : public testing_support::EngineFixture {
       Frames(40);
       EXPECT_EQ(FrontPopup(), name) << "the popup " << name << " did not open";
       Check(language, "popup-" + name);
+      if (name == "Shop") {
+        // Opened for a price the player can pay, it says so instead.
+        stack().Close(true, {});
+        Frames(20);
+        stack().PopUp(name, SceneData(int32_t{5}));
+        Frames(40);
+        Check(language, "popup-Shop-enough");
+      }
       for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
         stack().Close(true, {});
         Frames(20);
@@ -267,10 +350,7 @@ class TextFitTest : public testing_support::EngineFixture {
   // The song with the longest title: the start card, the pause popup, a death and its continue
   // popup, then the result of a run that was not finished and of one that was.
   void CheckRun(const std::string& language) {
-    const auto& songs = GameManager::Instance().StoreData()->listAllSongs;
-    const SongPtr song = *std::max_element(songs.begin(), songs.end(), [](const SongPtr& a, const SongPtr& b) {
-      return a->name.size() < b->name.size();
-    });
+    const SongPtr song = LongestTitled();
     SceneManager::Instance().OpenScene(Scenes::OnManager, SceneData(song));
     Uni::OnManager* run = nullptr;
     ASSERT_TRUE(Until([&] {
@@ -310,6 +390,11 @@ class TextFitTest : public testing_support::EngineFixture {
     stack().GetScene(finish)->GetComponentInChildren<Result>(true)->OnSet(SceneData(run));
     Frames(100);
     Check(language, "result-complete");
+    // Where a shared picture went: a data folder with a long path.
+    Result* result = stack().GetScene(finish)->GetComponentInChildren<Result>(true);
+    result->ShowShareMessage((dataDir() / "a-rather-long-folder-name-for-pictures" / "shared").string());
+    Frames(2);
+    Check(language, "result-shared");
 
     SceneManager::Instance().OpenScene(Scenes::Music_, GroupHomeSceneType::SongList);
     ASSERT_TRUE(Until([this] { return AtHome(); }));
@@ -388,6 +473,8 @@ TEST_P(TextFitInLanguageTest, EveryScreenAndPopupKeepsItsTextsInTheirBoxes) {
   CheckHomePanels(language);
   CheckDeleteQuestion(language);
   CheckPopups(language);
+  CheckImportNotices(language);
+  CheckSettingsLoggedIn(language);
   CheckRun(language);
   EXPECT_GE(checked_, 15);
   std::ostringstream all;

@@ -77,12 +77,16 @@ TEST_F(ResultTest, AShareSaysWhereThePictureWentForAFewSeconds) {
   ASSERT_NE(result.socialPost, nullptr);
   ASSERT_TRUE(result.socialPost->onShared);
   const platform::Node& note = *result.lbShareMessage->node().parent();
+  const platform::Node& topTen = *result.topRuns.front()->node().parent();
   EXPECT_FALSE(note.activeSelf());
   result.socialPost->onShared("/home/player/.local/share/keyrush/shared");
+  // In the top ten's place, which comes back after it.
   EXPECT_TRUE(note.activeSelf());
+  EXPECT_FALSE(topTen.activeSelf());
   EXPECT_EQ(result.lbShareMessage->text(), "Picture saved: /home/player/.local/share/keyrush/shared");
   StepSeconds(Result::kShareMessageSeconds + 0.2);
   EXPECT_FALSE(note.activeSelf());
+  EXPECT_TRUE(topTen.activeSelf());
   result.socialPost->onShared("");
   EXPECT_EQ(result.lbShareMessage->text(), "The picture could not be saved.");
 }

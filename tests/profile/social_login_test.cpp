@@ -330,7 +330,9 @@ TEST_F(SocialLoginTest, NeitherTheAccessTokenNorTheStoresKeysReachTheLog) {
   EXPECT_TRUE(log().Contains("#100 Cancelled Response: "));
   EXPECT_TRUE(log().Contains("#104 Error Response: "));
   EXPECT_TRUE(log().Contains("Could NOT get user data from parse server"));
-  EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:{\"id\""));
+  // Only the refused upload is an error.
+  EXPECT_TRUE(log().Contains(platform::LogLevel::Info, "Upload Photo Result:{\"id\""));
+  EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:{\"id\""));
   EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:{\"error\""));
   for (const platform::LogEntry& e : log().Entries()) {
     EXPECT_EQ(e.message.find(token), std::string::npos) << e.message;

@@ -117,7 +117,8 @@ TEST_F(SocialShareTest, WithoutThePublishPermissionTheShareAsksForItFirst) {
   EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Don't have publish_actions permission"));
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(std::filesystem::path(told[1]), dataDir() / "shared");
-  EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:{\"id\""));
+  EXPECT_TRUE(log().Contains(platform::LogLevel::Info, "Upload Photo Result:{\"id\""));
+  EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Upload Photo Result:"));
   EXPECT_FALSE(post->isProcessing);
 }
 

@@ -271,6 +271,14 @@ TEST_F(ScreensSongListTest, MySongsListsImportedSongsAndDeleteAsksFirst) {
   EXPECT_EQ(Panel().lbLastSong->text(), "Last played: " + own->name);
   ASSERT_TRUE(Shown(Panel().btnReplay));
 
+  // Its heart makes it a favourite that the favourites tab lists like the catalogue's.
+  ASSERT_TRUE(Shown(row.favoriteButton));
+  Tap("Music_", *row.favoriteButton);
+  ShowTabByTouch(SongListType::Favorite);
+  ASSERT_EQ(List(SongListType::Favorite).Songs().size(), 1u);
+  EXPECT_EQ(List(SongListType::Favorite).Songs()[0], own);
+  ShowTabByTouch(SongListType::MySongs);
+
   // Deleted, it is forgotten as though nothing had been played: no name, no replay of another song.
   Tap("Music_", *row.deleteButton);
   Tap("Music_", *row.deleteConfirm->Find("btnDelete"));

@@ -94,3 +94,20 @@ TEST_F(StackInputTest, TheBackKeyGoesToTheFrontmostPopupThenToTheScreen) {
   EXPECT_TRUE(stack().IsShown("A"));
   EXPECT_FALSE(stack().IsBusy());
 }
+
+// The moment a popup has gone the screen under it takes a tap: its dimming, still fading out, no
+// longer stops one.
+TEST_F(StackInputTest, ATapJustAfterAPopupClosedReachesTheScreen) {
+  for (int framesAfter : {0, 1, 2}) {
+    clicks.clear();
+    stack().PopUp("P");
+    Settle();
+    bool closed = false;
+    stack().Close(false, [&closed] { closed = true; });
+    ASSERT_TRUE(StepUntil([&] { return closed; }));
+    StepFrames(framesAfter);
+    TapOn("A", {0, 0});
+    EXPECT_EQ(clicks["A"], 1) << framesAfter << " frames after the popup closed";
+    Settle();
+  }
+}

@@ -135,6 +135,8 @@ void Result::OnKeyBack() { OpenSceneMenu(); }
 // ---- showing the run ----
 
 void Result::ResetScene() {
+  StopRoutine(shareMessageTimer_);
+  ShowShareNote(false);
   Uni::Static::Instance().countContinuePopup = 0;
   if (anmEffectMoveButton) anmEffectMoveButton->Play(kResetAnimation);
   Utils::SongManager::Instance().LoadingSong = false;
@@ -410,15 +412,20 @@ void Result::ShowShareMessage(const std::string& path) {
   if (!lbShareMessage) return;
   const Utils::Localization& texts = Utils::Localization::Instance();
   lbShareMessage->SetText(path.empty() ? texts.Get("result_share_failed") : FormatText(texts.Get("result_share_saved"), path));
-  platform::Node* note = lbShareMessage->node().parent();
-  note->SetActive(true);
+  ShowShareNote(true);
   StopRoutine(shareMessageTimer_);
   shareMessageTimer_ = StartRoutine(HideShareMessageAfter(kShareMessageSeconds));
 }
 
+// The note stands in the top ten's place while it shows.
+void Result::ShowShareNote(bool shown) {
+  if (lbShareMessage) lbShareMessage->node().parent()->SetActive(shown);
+  if (!topRuns.empty() && topRuns.front()) topRuns.front()->node().parent()->SetActive(!shown);
+}
+
 platform::Routine Result::HideShareMessageAfter(float seconds) {
   co_await platform::WaitSeconds{seconds};
-  if (lbShareMessage) lbShareMessage->node().parent()->SetActive(false);
+  ShowShareNote(false);
 }
 
 std::string Result::ShareCaption(int32_t score, const std::string& title) {

@@ -162,6 +162,7 @@ class Result : public SSController, public platform::Trackable {
   // The shared picture's place (its full path), or that it could not be kept; gone after a while.
   void ShowShareMessage(const std::string& path);
   static constexpr float kShareMessageSeconds = 5;
+  void ShowShareNote(bool shown);
   platform::Label* lbShareMessage = nullptr;
 
   // The caption a shared screenshot goes out with.

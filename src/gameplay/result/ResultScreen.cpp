@@ -111,13 +111,14 @@ void BuildShareButton(Node& card, Result& result) {
   result.socialPost = &post;
 }
 
-// Where a shared picture was kept, for a few seconds under the buttons.
+// Where a shared picture was kept, for a few seconds in the top ten's place (the buttons below stay
+// in sight): large enough to read, with room for a long folder on more lines.
 void BuildShareMessage(Node& root, Result& result) {
   Node& note = root.AddChild("ShareMessage");
-  note.SetLocalPosition({0, -905, UiDepth::kText});
-  note.AddComponent<platform::Sprite>(Vec2{1040, 96}, Color::Rgb(0x0f0d26, 0.92f), 24);
-  result.lbShareMessage = &UiKit::Text(note, "lbShareMessage", {0, 0, -0.1f}, "", 26, UiPalette::kText);
-  result.lbShareMessage->SetMaxWidth(1000);
+  note.SetLocalPosition({0, -215, UiDepth::kText});
+  note.AddComponent<platform::Sprite>(Vec2{900, 240}, Color::Rgb(0x0f0d26, 0.94f), 28);
+  result.lbShareMessage = &UiKit::Text(note, "lbShareMessage", {0, 0, -0.1f}, "", 36, UiPalette::kText, true);
+  result.lbShareMessage->SetMaxWidth(840);
   note.SetActive(false);
 }
 

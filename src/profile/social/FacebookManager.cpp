@@ -243,8 +243,14 @@ platform::Routine FacebookManager::C_ShareAfter(float delay, std::string message
   form.AddField("message", std::move(message));
   Sdk().API(kPhotosPath, platform::SocialHttpMethod::POST,
             [callback = std::move(callback)](const SocialResultPtr& r) {
-              platform::Log::Error("Upload Photo Result:" + ForLog(r ? r->rawResult : std::string()));
-              if (callback) callback(r && !r->error && !r->cancelled);
+              const bool posted = r && !r->error && !r->cancelled;
+              // A posted picture is news, not a fault: only a failed upload is an error.
+              const std::string line = "Upload Photo Result:" + ForLog(r ? r->rawResult : std::string());
+              if (posted)
+                platform::Log::Info(line);
+              else
+                platform::Log::Error(line);
+              if (callback) callback(posted);
             },
             &form);
 }

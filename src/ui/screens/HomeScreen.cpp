@@ -359,7 +359,8 @@ void BuildSettingsPanel(Node& panel) {
 
   Node& table = panel.AddChild("compTable");
   controller.compTable = &table;
-  constexpr float kTop = 548, kPitch = 95;
+  // Fourteen rows from under the header (at 600) that end clear of the bottom bar (its edge is at -740).
+  constexpr float kTop = 556, kPitch = 94;
   auto switchRow = [&](const char* name, int index, const char* key, Node& (*icon)(Node&, Vec3, float, Color),
                        platform::Node*& on, platform::Node*& off, platform::Label*& caption) -> platform::Button& {
     Node& row = SettingRow(table, name, kTop - kPitch * static_cast<float>(index), key, icon, 470);

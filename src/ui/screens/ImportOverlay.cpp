@@ -10,6 +10,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "song/import/ImportQueue.h"
 #include "ui/screens/UiKit.h"
+#include "ui/stack/SSSceneManager.h"
 
 namespace Vellora::KeyRush {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 // Far from every screen, so its camera sees only the overlay, drawn after all others.
 constexpr platform::Vec3 kPlace{40000, 0, 0};
 constexpr float kCameraDepth = 1000;
+// Above the home screen's bottom bar; over it while a popup shows, whose buttons sit lower down
+// than the screens' and must stay in sight (the bar is behind the popup's shade then anyway).
+constexpr float kPanelY = -600, kPanelYUnderPopup = -850;
 
 std::string Text(const char* key) { return Utils::Localization::Instance().Get(key); }
 
@@ -45,8 +49,7 @@ void ImportOverlay::Build() {
   platform::Camera& camera = UiKit::ScreenCamera(root, platform::Color{0, 0, 0, 0});
   camera.SetClearFlags(platform::CameraClearFlags::Nothing);
   camera.SetDepth(kCameraDepth);
-  // Above the home screen's bottom bar.
-  panel = &UiKit::Card(root, "Panel", {0, -600, UiDepth::kCard}, {1000, 200}, platform::Color::Rgb(0x1c1a3d, 0.96f), 36);
+  panel = &UiKit::Card(root, "Panel", {0, kPanelY, UiDepth::kCard}, {1000, 200}, platform::Color::Rgb(0x1c1a3d, 0.96f), 36);
   lbTitle = &UiKit::Text(*panel, "lbTitle", {0, 44, -1}, "", 40, UiPalette::kText, true);
   lbTitle->SetMaxWidth(920);
   lbDetail = &UiKit::Text(*panel, "lbDetail", {0, -50, -1}, "", 32, UiPalette::kTextDim);
@@ -78,6 +81,9 @@ void ImportOverlay::ShowMessage(const std::pair<std::string, std::string>& messa
 }
 
 void ImportOverlay::Update() {
+  const bool popup = SSSceneManager::HasInstance() && !SSSceneManager::Instance().PopUpStack().empty();
+  const platform::Vec3 at = panel->localPosition();
+  panel->SetLocalPosition({at.x, popup ? kPanelYUnderPopup : kPanelY, at.z});
   Import::ImportQueue& queue = Import::ImportQueue::Instance();
   const std::string current = queue.CurrentFile();
   if (messageAge_ >= 0) {

@@ -29,6 +29,7 @@
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/popups/buy/BuySongPopUp.h"
 #include "ui/screens/ImportPathBar.h"
+#include "ui/screens/LocalizedLabel.h"
 #include "ui/screens/SongFacts.h"
 #include "ui/screens/UiKit.h"
 
@@ -312,8 +313,6 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
   RefreshLockStatus();
   RefreshRecords();
   RefreshDetails();
-  // The favourites list the catalogue's songs only.
-  if (imported_) SetActive(favoriteButton, false);
 }
 
 void SongItemView::RefreshLockStatus() {
@@ -561,7 +560,17 @@ std::vector<SongPtr> SongListView::CollectSongs() const {
   if (type == SongListType::Premium) return store->listPremiumSongs;
   if (type == SongListType::MySongs) return Import::ImportLibrary::Instance().Songs();
   const StringList* favorites = ProfileHelper::HasInstance() ? ProfileHelper::Instance().ListFavoriteSongs() : nullptr;
-  return store->GetSongDataModelByListStoreId(favorites);
+  if (!favorites) return {};
+  // Newest favourite first, the player's own songs among the catalogue's.
+  std::vector<SongPtr> out;
+  for (auto id = favorites->rbegin(); id != favorites->rend(); ++id) {
+    const StringList one{*id};
+    std::vector<SongPtr> found = store->GetSongDataModelByListStoreId(&one);
+    if (found.empty())
+      if (SongPtr mine = Import::ImportLibrary::Instance().FindSong(*id)) found.push_back(std::move(mine));
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
 }
 
 int SongListView::SlotCount() const {
@@ -654,9 +663,9 @@ void SongListSceneController::BuildMissingParts() {
     lbLastSong->SetMaxWidth(760);
     UiButton replay = UiKit::MakeButton(header, "btnReplay", {390, at.y, at.z}, {180, 80}, kPlayFace, "");
     UiKit::PlayIcon(*replay.node, {-48, 0, -0.5f}, 40, UiPalette::kText);
-    platform::Label& caption =
-        UiKit::LocalText(*replay.node, "Caption", {20, 2, -0.5f}, "btn_play", 34, UiPalette::kText, true);
-    caption.SetMaxWidth(104);
+    // One line in every language: the caption shrinks rather than break a word.
+    UiKit::LocalText(*replay.node, "Caption", {28, 2, -0.5f}, "btn_play", 34, UiPalette::kText, true)
+        .node().GetComponent<LocalizedLabel>()->FitWithin(96, 20);
     replay.button->onClick.Add([this] { ReplayLastSong(); });
     btnReplay = replay.node;
   }

@@ -637,6 +637,7 @@ platform::Routine SSSceneManager::IEShieldOn(size_t index) {
   m_ShieldFading = true;
   platform::Node& shield = ShieldAt(index);
   shield.SetActive(true);
+  SetShieldTakesTouches(&shield, true);
   const platform::Color color = m_Settings.m_DefaultShieldColor;
   SetShieldColor(shield, color);
   if (m_Settings.m_UIType == UIType::CameraAndMesh) {
@@ -649,9 +650,17 @@ platform::Routine SSSceneManager::IEShieldOn(size_t index) {
 }
 
 platform::Routine SSSceneManager::IEShieldOff(size_t index) {
+  // Its popup is gone: the dimming stops touches now, not once it has faded (and not after a fade
+  // in that may still be running either), or a tap just after a close would be lost.
+  SetShieldTakesTouches(DimmingShield(index), false);
   while (m_ShieldFading) co_await platform::WaitRealtime{kShieldPollSeconds};
   platform::Node* shield = DimmingShield(index);
   if (!shield || !shield->activeSelf()) co_return;
+  // A popup opened at this place meanwhile has its dimming back.
+  if (m_StackPopUp.size() > index) {
+    SetShieldTakesTouches(shield, true);
+    co_return;
+  }
   m_ShieldFading = true;
   auto& tween = platform::TweenAlpha::Begin(*shield, kShieldFadeOutSeconds, kShieldFadeOutAlpha);
   tween.SetUseUnscaledTime(true);
@@ -659,6 +668,10 @@ platform::Routine SSSceneManager::IEShieldOff(size_t index) {
     shield->SetActive(false);
     m_ShieldFading = false;
   });
+}
+
+void SSSceneManager::SetShieldTakesTouches(platform::Node* shield, bool takes) {
+  if (auto* collider = shield ? shield->GetComponent<platform::BoxCollider2D>() : nullptr) collider->SetEnabled(takes);
 }
 
 void SSSceneManager::ShieldEmptyOn() {

@@ -113,6 +113,7 @@ class SSSceneManager : public platform::SingletonMono<SSSceneManager>, public pl
   std::vector<platform::Node*> FrontmostRoots() const;
   // The full-screen ad shown over everything, if any: it takes the keys while it shows.
   static platform::Node* AdOnScreen();
+  static void SetShieldTakesTouches(platform::Node* shield, bool takes);
   platform::Node* DimmingShield(size_t index) const { return index < m_ListShield.size() ? m_ListShield[index] : nullptr; }
   platform::Node* ShieldEmpty() const { return m_ShieldEmpty; }
   platform::Node* ShieldTop() const { return m_ShieldTop; }
