@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libprotobuf-dev protobuf-compiler
-  libboost1.81-dev
+  libboost1.81-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
   libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
   libsoundtouch-dev libmpg123-dev

@@ -1,5 +1,8 @@
 // keyrush-battle: rooms for two, by invitation code or matchmaking, with a common start and live
 // scores relayed ten times a second. See docs/battle-protocol.md.
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/RedisDirectory.h"
 #include "battle/Server.h"
 #include "keyrush/Version.h"
 
@@ -15,13 +19,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: keyrush-battle [--version] [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
-    "                      [--min-client-version N]\n"
+    "                      [--min-client-version N] [--threads N] [--redis HOST:PORT] [--public-url URL]\n"
     "  --port N              port for WebSocket (/battle), /healthz and /metrics (default 7004; 0: any free one)\n"
     "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
     "  --token-key-file FILE key that signs the players' seat tokens; else $KEYRUSH_BATTLE_TOKEN_KEY,\n"
     "                        else a random key for this run\n"
     "  --bot-after SECONDS   a lone player in matchmaking meets a bot after this long (default 10)\n"
     "  --min-client-version N  older games are refused at login (default 1)\n"
+    "  --threads N           io threads carrying the connections (default: one per core this process may use)\n"
+    "  --redis HOST:PORT     share invitation codes, matchmaking and presence with the other nodes on this Redis;\n"
+    "                        when it cannot be reached this node goes on alone (and /healthz says so)\n"
+    "  --public-url URL      how players reach this node, told to those who ask another node for its rooms\n"
+    "                        (default ws://BIND:PORT/battle)\n"
     "Prints {\"listening\":PORT} on standard output once the port is bound. SIGTERM stops gracefully.\n";
 
 bool ParseInt(const std::string& text, long min, long max, long& out) {
@@ -30,11 +39,19 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
   return !text.empty() && *end == 0 && out >= min && out <= max;
 }
 
+// The cores this process may run on (taskset narrows them).
+int UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace Vellora::KeyRush::Battle;
   ServerOptions o;
+  o.threads = UsableCores();
   if (const char* key = std::getenv("KEYRUSH_BATTLE_TOKEN_KEY")) o.tokenKey = key;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -67,6 +84,12 @@ int main(int argc, char** argv) {
       o.tokenKey = key.str();
     } else if (a == "--bot-after" && value(v) && ParseInt(v, 0, 3600, n)) {
       o.hub.botAfterMs = static_cast<int>(n * 1000);
+    } else if (a == "--threads" && value(v) && ParseInt(v, 1, 256, n)) {
+      o.threads = static_cast<int>(n);
+    } else if (a == "--redis" && value(v) && RedisDirectory::ValidAddress(v)) {
+      o.redis = v;
+    } else if (a == "--public-url" && value(v) && (v.starts_with("ws://") || v.starts_with("wss://"))) {
+      o.publicUrl = v;
     } else if (a == "--min-client-version" && value(v) && ParseInt(v, 0, 1L << 30, n)) {
       o.hub.minClientVersion = static_cast<int32_t>(n);
     } else {
@@ -77,7 +100,7 @@ int main(int argc, char** argv) {
   Server server(o);
   if (!server.Listen()) return 1;
   std::cout << "{\"listening\":" << server.port() << "}" << std::endl;
-  std::fprintf(stderr, "keyrush-battle: listening on %s:%u\n", o.bind.c_str(), server.port());
+  std::fprintf(stderr, "keyrush-battle: listening on %s:%u with %d io threads\n", o.bind.c_str(), server.port(), o.threads);
   server.Run();
   std::fprintf(stderr, "keyrush-battle: stopped\n");
   return 0;

@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   const rlim_t fds = RaiseFileLimit();
   std::printf("battle-load: server on cores %s, %d player threads; %llu descriptors, %d local ports: at most %d rooms\n",
               kServerCpus, Threads(), static_cast<unsigned long long>(fds), EphemeralPorts(), RoomCeiling());
-  std::printf("battle-load: relay = send to the opponent's receipt (includes up to 100 ms waiting for the room's relay slot); "
+  std::printf("battle-load: relay = a player's send to the opponent's receipt of the relay carrying it (both send on the room's 100 ms grid; "
+              "a slot goes out when both updates are in, or 15 ms after the first); "
               "wire = relay stamp to receipt; srv_p99_le = the server's own histogram\n");
   std::fflush(stdout);
   const char* counts = std::getenv("BATTLE_LOAD_ROOMS");

@@ -11,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include "protocol/BattleFraming.h"
@@ -161,10 +160,10 @@ class Player : public std::enable_shared_from_this<Player> {
       playing_ = true;
       startUnixMs_ = e.an_room_ready_to_play().time_server();
       ++shared_.playing;
-      // Players send out of step with each other, as real ones do.
-      std::uniform_int_distribution<int> phase(0, kSyncIntervalMs - 1);
-      std::mt19937 rng(std::hash<std::string>{}(userId_));
-      next_ = Clock::now() + std::chrono::milliseconds(phase(rng));
+      // As the game does: one update as the song time crosses each 100 ms mark from the common
+      // start, so both players of a room send together (rooms differ in phase by their start).
+      const double untilStartMs = static_cast<double>(startUnixMs_) - UnixMsPrecise();
+      next_ = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(untilStartMs * 1000));
       Tick();
     }
     if (e.has_an_sync_behavior_room() && shared_.measuring && opponent) {
@@ -179,7 +178,7 @@ class Player : public std::enable_shared_from_this<Player> {
     }
   }
 
-  // Every 100 ms: the cumulative state so far. The score doubles as the update's number.
+  // At each mark: the cumulative state so far. The score doubles as the update's number.
   void Tick() {
     timer_.expires_at(next_);
     timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -189,7 +188,7 @@ class Player : public std::enable_shared_from_this<Player> {
       pb::GeneralRequest live;
       live.set_type(static_cast<int32_t>(RequestType::BroadcastBehavior));
       pb::DataSyncContent& s = *live.mutable_rq_broadcast_behavior()->mutable_sync_data();
-      s.set_time(static_cast<int32_t>(std::max<int64_t>(0, UnixMs() - self->startUnixMs_)));
+      s.set_time((seq - 1) * kSyncIntervalMs);
       s.set_score(seq);
       s.set_perfect(seq);
       s.set_combo(seq);

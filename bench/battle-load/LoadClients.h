@@ -17,7 +17,8 @@ struct LoadOptions {
   int threads = 4;
   // Rooms being set up at once (connect, login, invite, ready), to spare the listen backlog.
   int setupsInFlight = 256;
-  double warmupSeconds = 1.0;
+  // After the last room's start announcement: its common start (3 s on) and a second of play.
+  double warmupSeconds = 4.0;
   double measureSeconds = 5.0;
   // Called on the main thread just before and just after the measured window.
   std::function<void()> onWindowStart, onWindowEnd;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "battle/Rating.h"
+#include "protocol/ProtoJsonCodec.h"
 
 namespace Vellora::KeyRush::Battle {
 namespace {
@@ -56,6 +57,17 @@ std::string Hub::NewId(const char* alphabet, size_t length) {
   return id;
 }
 
+void Hub::Dequeue(const std::string& sid) {
+  const size_t before = queue_.size();
+  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == sid; });
+  if (queue_.size() != before) directory_->Unqueue(sid);
+}
+
+void Hub::ForgetCode(const std::string& code) {
+  if (code.empty() || !codes_.erase(code)) return;
+  directory_->ReleaseCode(code);
+}
+
 Hub::Connection* Hub::ByPeer(Peer& peer) {
   auto it = connections_.find(&peer);
   return it == connections_.end() ? nullptr : &it->second;
@@ -88,7 +100,7 @@ void Hub::Disconnected(Peer& peer, int64_t nowMs) {
   Connection c = std::move(it->second);
   bySid_.erase(c.sid);
   connections_.erase(it);
-  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == c.sid; });
+  Dequeue(c.sid);
   if (c.roomId.empty()) return;
   auto r = rooms_.find(c.roomId);
   if (r == rooms_.end()) return;
@@ -231,7 +243,7 @@ pb::GeneralResponse Hub::CreateInvite(Connection& c, const pb::REQUESTCreateRoom
   if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
   Room& room = NewRoom(RoomType::Invite, c.info.songId, nowMs);
   do room.code = NewId(kCodeAlphabet, kCodeLength);
-  while (codes_.count(room.code));
+  while (codes_.count(room.code) || !directory_->ClaimCode(room.code));
   codes_[room.code] = room.id;
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   pb::GeneralResponse out;
@@ -247,7 +259,11 @@ pb::GeneralResponse Hub::JoinInvite(Connection& c, const pb::REQUESTJoinRoomInvi
   std::string code = r.invited_code();
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char ch) { return std::toupper(ch); });
   auto it = codes_.find(code);
-  if (it == codes_.end() || !rooms_.count(it->second)) return Code(ResultCode::NoSuchRoom);
+  if (it == codes_.end() || !rooms_.count(it->second)) {
+    // Another node's room: the player is told where it is and reconnects there.
+    if (auto node = directory_->CodeElsewhere(code)) return Code(ResultCode::ElsewhereNode, *node);
+    return Code(ResultCode::NoSuchRoom);
+  }
   Room& room = rooms_[it->second];
   if (room.status != RoomStatus::Waiting || room.players.size() >= Room::kMax) return Code(ResultCode::RoomFull);
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
@@ -259,10 +275,18 @@ pb::GeneralResponse Hub::JoinInvite(Connection& c, const pb::REQUESTJoinRoomInvi
 pb::GeneralResponse Hub::JoinMatch(Connection& c, const pb::REQUESTPlayerJoinRoom& r, int64_t nowMs) {
   if (shuttingDown_) return Code(ResultCode::ShuttingDown);
   if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
+  // Someone near this rating already waits on another node: the player goes there to meet them.
+  const int32_t rating = EffectiveRating(r.battlerating());
+  const bool localMatch = std::any_of(queue_.begin(), queue_.end(), [&](const Waiter& w) {
+    return std::abs(w.rating - rating) <= MatchRadius(nowMs - w.sinceMs);
+  });
+  if (!localMatch)
+    if (auto node = directory_->WaiterElsewhere(rating, MatchRadius(0))) return Code(ResultCode::ElsewhereNode, *node);
   // The player waits in a room of its own until someone near its rating comes, or a bot does.
   Room& room = NewRoom(RoomType::Matchmaking, c.info.songId, nowMs);
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   queue_.push_back({c.sid, EffectiveRating(r.battlerating()), nowMs});
+  directory_->Queue(c.sid, EffectiveRating(r.battlerating()));
   pb::GeneralResponse out;
   *out.mutable_rs_player_join_room()->mutable_room() = View(room);
   TryMatch(nowMs);
@@ -283,8 +307,9 @@ void Hub::TryMatch(int64_t nowMs) {
       auto own = rooms_.find(second->roomId);
       Player seat = own->second.players.front();
       rooms_.erase(own);
-      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(j));
-      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+      const std::string sidA = a.sid, sidB = b.sid;
+      Dequeue(sidA);
+      Dequeue(sidB);
       Seat(target, *second, std::move(seat));
       return;
     }
@@ -328,7 +353,7 @@ void Hub::MaybeMoveToGameplay(Room& room, int64_t nowMs) {
     if (!p.ready) return;
   room.status = RoomStatus::Ready;
   room.movedAtMs = nowMs;
-  std::erase_if(queue_, [&](const Waiter& w) { return room.Find(BySid(w.sid) ? BySid(w.sid)->userId : "") != nullptr; });
+  for (const Player& p : room.players) Dequeue(p.sid);
   pb::GeneralEmitFromServer emit;
   auto* an = emit.mutable_an_room_move_to_gplay();
   *an->mutable_room() = View(room);
@@ -406,7 +431,8 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
     Relay(room, nowMs);
     MaybeFinish(room, nowMs);
   } else {
-    RelaySoon(room, nowMs);
+    // The slot the update was sent for: the client sends as its song time crosses each mark.
+    Collect(room, *p, (std::max(0, s.time()) + kSyncIntervalMs / 2) / kSyncIntervalMs, nowMs);
   }
   return {};
 }
@@ -427,7 +453,7 @@ pb::GeneralResponse Hub::Chat(Connection& c, const std::string& content) {
 pb::GeneralResponse Hub::Leave(Connection& c, int64_t nowMs) {
   auto it = rooms_.find(c.roomId);
   if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
-  std::erase_if(queue_, [&](const Waiter& w) { return w.sid == c.sid; });
+  Dequeue(c.sid);
   c.roomId.clear();
   RemoveFromRoom(it->second, c.userId, nowMs);
   return {};
@@ -450,7 +476,7 @@ void Hub::RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs) {
   bool humans = false;
   for (const Player& q : room.players) humans = humans || !q.bot;
   if (!humans) {
-    codes_.erase(room.code);
+    ForgetCode(room.code);
     rooms_.erase(room.id);
   }
 }
@@ -484,7 +510,11 @@ void Hub::Finish(Room& room, int64_t nowMs) {
   *an->mutable_room() = View(room);
   an->set_room_id(room.id);
   Announce(room, emit);
-  codes_.erase(room.code);
+  // The type name as the schema's package knows it.
+  if (auto json = Protocol::DecodeToJson(an->room().GetDescriptor()->full_name(), an->room().SerializeAsString(), false);
+      json.ok)
+    directory_->RecordResult(json.data);
+  ForgetCode(room.code);
   for (auto& [peer, c] : connections_)
     if (c.roomId == room.id) c.roomId.clear();
 }
@@ -522,6 +552,11 @@ void Hub::MoveBots(Room& room, int64_t nowMs) {
 }
 
 void Hub::Relay(Room& room, int64_t nowMs) {
+  if (room.collectingSlot >= 0) {
+    room.relayedSlot = std::max(room.relayedSlot, room.collectingSlot);
+    room.collectingSlot = -1;
+    room.relayDueAtMs = 0;
+  }
   pb::GeneralEmitFromServer emit;
   auto* an = emit.mutable_an_sync_behavior_room();
   for (Player& p : room.players) {
@@ -538,27 +573,37 @@ void Hub::Relay(Room& room, int64_t nowMs) {
   metrics_.messagesRelayed += static_cast<uint64_t>(an->new_sync_data_size());
 }
 
-void Hub::RelaySoon(Room& room, int64_t nowMs) {
-  if (room.relayDueAtMs) return;  // already waiting for its slot
-  if (std::none_of(room.players.begin(), room.players.end(), [](const Player& p) { return p.syncDirty; })) return;
-  if (nowMs - room.lastRelayAtMs >= kSyncIntervalMs) return Relay(room, nowMs);
-  room.relayDueAtMs = room.lastRelayAtMs + kSyncIntervalMs;
-  relayDue_.emplace(room.relayDueAtMs, room.id);
+bool Hub::SlotComplete(const Room& room) const {
+  for (const Player& p : room.players)
+    if (!p.bot && !Counted(p.status) && !p.droppedAtMs && p.reportedSlot < room.collectingSlot) return false;
+  return true;
+}
+
+void Hub::Collect(Room& room, Player& from, int64_t slot, int64_t nowMs) {
+  from.reportedSlot = std::max(from.reportedSlot, slot);
+  if (room.collectingSlot < 0) {
+    // An update for a slot already relayed rides along with the next slot's relay.
+    if (slot <= room.relayedSlot) return;
+    room.collectingSlot = slot;
+    room.relayDueAtMs = nowMs + options_.relayGraceMs;
+    relayDue_.emplace(room.relayDueAtMs, room.id);
+  }
+  if (SlotComplete(room)) Relay(room, nowMs);
 }
 
 void Hub::RelayDue(int64_t nowMs) {
   while (!relayDue_.empty() && relayDue_.begin()->first <= nowMs) {
-    const auto [slot, id] = *relayDue_.begin();
+    const auto [due, id] = *relayDue_.begin();
     relayDue_.erase(relayDue_.begin());
     auto it = rooms_.find(id);
-    if (it == rooms_.end() || it->second.relayDueAtMs != slot) continue;
+    if (it == rooms_.end() || it->second.relayDueAtMs != due) continue;
     Room& room = it->second;
-    room.relayDueAtMs = 0;
-    if (room.status != RoomStatus::Playing) continue;
-    Relay(room, nowMs);
-    // The next slot counts from this one, not from a late wake-up, so the rhythm does not drift;
-    // a wake-up late by a whole interval starts the rhythm afresh.
-    if (room.lastRelayAtMs == nowMs && nowMs - slot < kSyncIntervalMs) room.lastRelayAtMs = slot;
+    if (room.status == RoomStatus::Playing) {
+      Relay(room, nowMs);
+    } else {
+      room.collectingSlot = -1;
+      room.relayDueAtMs = 0;
+    }
   }
 }
 
@@ -567,12 +612,13 @@ int64_t Hub::NextRelayAtMs() const {
 }
 
 void Hub::Tick(int64_t nowMs) {
+  directory_->Heartbeat(nowMs, connections_.size(), rooms_.size());
   RelayDue(nowMs);
   TryMatch(nowMs);
   for (const Waiter& w : std::vector<Waiter>(queue_)) {
     if (nowMs - w.sinceMs < options_.botAfterMs) continue;
     Connection* c = BySid(w.sid);
-    std::erase_if(queue_, [&](const Waiter& q) { return q.sid == w.sid; });
+    Dequeue(w.sid);
     if (!c || !rooms_.count(c->roomId)) continue;
     AddBot(rooms_[c->roomId]);
     MaybeMoveToGameplay(rooms_[c->roomId], nowMs);
@@ -583,7 +629,8 @@ void Hub::Tick(int64_t nowMs) {
       MaybeStart(room, nowMs, true);
     if (room.status == RoomStatus::Playing) {
       MoveBots(room, nowMs);
-      RelaySoon(room, nowMs);
+      // What no slot carried (a bot's moves, a late update nobody followed) goes out on its own.
+      if (room.collectingSlot < 0 && nowMs - room.lastRelayAtMs >= 2 * kSyncIntervalMs) Relay(room, nowMs);
     }
     for (Player& p : room.players)
       if (p.droppedAtMs && !Counted(p.status) && nowMs - p.droppedAtMs >= kRejoinWindowMs) {
@@ -600,14 +647,14 @@ void Hub::Tick(int64_t nowMs) {
     if (room.status == RoomStatus::Finished && nowMs - room.finishedAtMs >= kFinishedRoomKeepMs) gone.push_back(id);
   }
   for (const std::string& id : gone) {
-    codes_.erase(rooms_[id].code);
+    ForgetCode(rooms_[id].code);
     rooms_.erase(id);
   }
 }
 
 void Hub::BeginShutdown() {
   shuttingDown_ = true;
-  queue_.clear();
+  for (const Waiter& w : std::vector<Waiter>(queue_)) Dequeue(w.sid);
   std::vector<std::string> closed;
   for (auto& [id, room] : rooms_) {
     if (room.status != RoomStatus::Waiting) continue;
@@ -620,7 +667,7 @@ void Hub::BeginShutdown() {
     closed.push_back(id);
   }
   for (const std::string& id : closed) {
-    codes_.erase(rooms_[id].code);
+    ForgetCode(rooms_[id].code);
     rooms_.erase(id);
   }
   for (auto& [peer, c] : connections_)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/Directory.h"
 #include "battle/Metrics.h"
 #include "battle/Token.h"
 #include "protocol/BattleFraming.h"
@@ -37,6 +38,8 @@ struct HubOptions {
   int64_t tokenLifetimeMs = 24LL * 3600 * 1000;
   // Requests a connection may send per second (a burst of twice as many is allowed).
   int requestsPerSecond = 40;
+  // A relay slot goes out once every live player's update for it is in, or this long after its first.
+  int relayGraceMs = 15;
   uint64_t seed = 0;  // 0: random invitation codes and room ids
 };
 
@@ -48,6 +51,7 @@ struct Player {
   pb::DataSyncContent sync;
   bool syncDirty = false;
   int64_t syncReceivedAtMs = 0;
+  int64_t reportedSlot = -1;  // the latest relay slot this player's live data was for
   int64_t droppedAtMs = 0;  // 0: connected (or a bot)
   int32_t ratingAfter = 0;
   int botSkillPermille = 0;  // a bot's share of the notes it hits
@@ -64,8 +68,11 @@ struct Room {
   int64_t startAtMs = 0;   // the common start, server clock
   int64_t lastLiveAtMs = 0;
   int64_t finishedAtMs = 0;
-  int64_t lastRelayAtMs = 0;  // the slot of the last live relay
-  int64_t relayDueAtMs = 0;   // 0: no relay waiting for its slot
+  int64_t lastRelayAtMs = 0;
+  // Live relays go by slots of the common clock: slot k is song time k * 100 ms.
+  int64_t relayedSlot = -1;     // the last slot relayed
+  int64_t collectingSlot = -1;  // the slot whose updates are coming in; -1: none
+  int64_t relayDueAtMs = 0;     // when the collected slot goes out even if someone is missing
   static constexpr size_t kMax = 2;
   Player* Find(const std::string& userId);
 };
@@ -73,6 +80,8 @@ struct Room {
 class Hub {
  public:
   Hub(HubOptions options, TokenSigner signer, Metrics& metrics);
+  // What this node shares with the others (none by default); must outlive the hub.
+  void SetDirectory(Directory& directory) { directory_ = &directory; }
 
   struct ConnectInfo {
     std::string token;  // from the upgrade request, may be empty
@@ -84,8 +93,8 @@ class Hub {
   void Request(Peer& peer, const pb::GeneralRequest& request, int64_t nowMs);
   // Starts rooms whose loading timed out, expires seats, moves bots and relays what is due.
   void Tick(int64_t nowMs);
-  // Live data goes out as it arrives, but at most once per sync interval a room: an update that
-  // comes sooner waits for the room's next slot. These send what is due and tell when the next is.
+  // Players send live data on the room's common 100 ms grid; the updates of one slot are relayed
+  // together as soon as all are in, or after the grace. These send what is due and tell when next.
   void RelayDue(int64_t nowMs);
   int64_t NextRelayAtMs() const;  // INT64_MAX: none waiting
   // Graceful stop: waiting rooms are told and closed, rooms in play finish. True once none is left.
@@ -133,7 +142,8 @@ class Hub {
   void MaybeFinish(Room& room, int64_t nowMs);
   void Finish(Room& room, int64_t nowMs);
   void Relay(Room& room, int64_t nowMs);
-  void RelaySoon(Room& room, int64_t nowMs);
+  void Collect(Room& room, Player& from, int64_t slot, int64_t nowMs);
+  bool SlotComplete(const Room& room) const;
   void MoveBots(Room& room, int64_t nowMs);
   void RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs);
 
@@ -142,6 +152,8 @@ class Hub {
   pb::DataRoomInfor View(const Room& room) const;
   static pb::DataPlayerInfor PlayerView(const Player& p);
 
+  void Dequeue(const std::string& sid);
+  void ForgetCode(const std::string& code);
   Connection* BySid(const std::string& sid);
   Connection* ByPeer(Peer& peer);
   std::string NewId(const char* alphabet, size_t length);
@@ -155,6 +167,8 @@ class Hub {
   std::map<std::string, std::string> codes_;  // invitation code -> room id
   std::vector<Waiter> queue_;
   std::multimap<int64_t, std::string> relayDue_;  // slot -> room id
+  Directory lone_;
+  Directory* directory_ = &lone_;
   uint64_t rng_;
   uint64_t nextSid_ = 1;
   bool shuttingDown_ = false;

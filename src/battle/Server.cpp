@@ -1,15 +1,20 @@
 #include "battle/Server.h"
 
+#include "battle/RedisDirectory.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <limits>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace Vellora::KeyRush::Battle {
 
@@ -45,15 +50,19 @@ int32_t SongFromTarget(std::string_view target) {
 
 class Session;
 
+// The io threads carry every connection, each on a strand of its own; the hub (rooms, codes, the
+// queue), its timers and the session list live on one more strand, so the hub still needs no locks.
 struct Server::State {
   ServerOptions options;
-  asio::io_context io{1};
-  tcp::acceptor acceptor{io};
-  asio::signal_set signals{io, SIGTERM, SIGINT};
-  asio::steady_timer tick{io};
-  asio::steady_timer relay{io};  // wakes for the hub's next waiting relay
+  asio::io_context io{std::max(1, options.threads)};
+  asio::strand<asio::io_context::executor_type> hubStrand{asio::make_strand(io)};
+  tcp::acceptor acceptor{hubStrand};
+  asio::signal_set signals{hubStrand, SIGTERM, SIGINT};
+  asio::steady_timer tick{hubStrand};
+  asio::steady_timer relay{hubStrand};  // wakes for the hub's next waiting relay
   int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
   Metrics metrics;
+  std::unique_ptr<Directory> directory;  // declared before the hub, which uses it to the end
   Hub hub;
   std::set<std::shared_ptr<Session>> sessions;
   bool stopping = false;
@@ -61,15 +70,21 @@ struct Server::State {
 
   explicit State(ServerOptions o)
       : options(std::move(o)), hub(options.hub, TokenSigner(options.tokenKey), metrics) {}
+  template <class F>
+  void OnHub(F&& f) {
+    asio::post(hubStrand, std::forward<F>(f));
+  }
   void Accept();
   void Tick();
   void ArmRelay();
   void BeginStop();
 };
 
+// One player's WebSocket. Its socket work runs on its own strand; what the hub calls (Send, Close,
+// Ping) is posted there, and what it hears goes to the hub's strand in the order it arrived.
 class Session : public std::enable_shared_from_this<Session>, public Peer {
  public:
-  Session(Server::State& s, tcp::socket socket) : s_(s), ws_(std::move(socket)) {}
+  Session(Server::State& s, beast::tcp_stream stream) : s_(s), ws_(std::move(stream)) {}
 
   void Start(http::request<http::string_body> upgrade) {
     ws_.read_message_max(kMaxMessageBytes);
@@ -85,55 +100,78 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
     ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->Gone();
       self->open_ = true;
-      self->s_.hub.Connected(*self, self->info_, UnixMs());
+      self->s_.OnHub([self] {
+        self->s_.sessions.insert(self);
+        self->hubOpen_ = true;
+        self->s_.hub.Connected(*self, self->info_, UnixMs());
+      });
       self->Read();
     });
   }
 
+  // On the hub's strand.
   void Send(std::shared_ptr<const std::string> frame) override {
-    if (!open_) return;
-    queue_.push_back(std::move(frame));
-    if (queue_.size() == 1) Write();
+    if (!hubOpen_) return;
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+      if (!self->open_) return;
+      self->queue_.push_back(std::move(frame));
+      if (self->queue_.size() == 1) self->Write();
+    });
   }
+  // On the hub's strand: the hub forgets the connection now, the socket closes on its own strand.
   void Close(const std::string& why) override {
-    if (!open_) return;
-    open_ = false;
+    if (!hubOpen_) return;
+    hubOpen_ = false;
     s_.hub.Disconnected(*this, UnixMs());
-    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why),
-                    [self = shared_from_this()](beast::error_code) { self->Gone(); });
+    asio::post(ws_.get_executor(), [self = shared_from_this(), why] { self->CloseSocket(why); });
   }
   int RoundTripMs() const override { return rttMs_; }
-
   void Ping() {
-    if (!open_ || pinging_) return;
-    pinging_ = true;
-    pingSentMs_ = SteadyMs();
-    ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pinging_ = false; });
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      if (!self->open_ || self->pinging_) return;
+      self->pinging_ = true;
+      self->pingSentMs_ = SteadyMs();
+      self->ws_.async_ping({}, [self](beast::error_code) { self->pinging_ = false; });
+    });
   }
 
  private:
+  void CloseSocket(const std::string& why) {
+    if (!open_) return;
+    open_ = false;
+    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why),
+                    [self = shared_from_this()](beast::error_code) { self->Gone(); });
+  }
+
   void Read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) {
-        if (ec == websocket::error::message_too_big) {
-          ++self->s_.metrics.badFrames;
-          std::fprintf(stderr, "keyrush-battle: closed a connection: message over 64 KiB\n");
-        }
+        if (ec == websocket::error::message_too_big) self->Refuse("message over 64 KiB");
         return self->Gone();
       }
-      const std::string bytes = beast::buffers_to_string(self->buffer_.data());
+      DecodeResult d = DecodeFrame(beast::buffers_to_string(self->buffer_.data()));
       self->buffer_.consume(self->buffer_.size());
-      DecodeResult d = DecodeFrame(bytes);
       if (!d.frame || d.frame->kind != Kind::Request) {
-        ++self->s_.metrics.badFrames;
-        std::fprintf(stderr, "keyrush-battle: closed a connection: %s\n",
-                     d.frame ? "not a request" : DescribeDecodeError(d.error));
-        return self->Close("bad message");
+        self->Refuse(d.frame ? "not a request" : DescribeDecodeError(d.error));
+        self->s_.OnHub([self] {
+          if (!self->hubOpen_) return;
+          self->hubOpen_ = false;
+          self->s_.hub.Disconnected(*self, UnixMs());
+        });
+        return self->CloseSocket("bad message");
       }
-      self->s_.hub.Request(*self, d.frame->request, UnixMs());
-      self->s_.ArmRelay();
-      if (self->open_) self->Read();
+      self->s_.OnHub([self, request = std::move(d.frame->request)] {
+        if (!self->hubOpen_) return;
+        self->s_.hub.Request(*self, request, UnixMs());
+        self->s_.ArmRelay();
+      });
+      self->Read();
     });
+  }
+
+  void Refuse(const char* why) {
+    std::fprintf(stderr, "keyrush-battle: closed a connection: %s\n", why);
+    s_.OnHub([&s = s_] { ++s.metrics.badFrames; });
   }
 
   void Write() {
@@ -145,12 +183,15 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   }
 
   void Gone() {
-    if (open_) {
-      open_ = false;
-      s_.hub.Disconnected(*this, UnixMs());
-    }
+    open_ = false;
     queue_.clear();
-    s_.sessions.erase(shared_from_this());
+    s_.OnHub([self = shared_from_this()] {
+      if (self->hubOpen_) {
+        self->hubOpen_ = false;
+        self->s_.hub.Disconnected(*self, UnixMs());
+      }
+      self->s_.sessions.erase(self);
+    });
   }
 
   Server::State& s_;
@@ -158,9 +199,10 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
   Hub::ConnectInfo info_;
-  bool open_ = false;
+  bool open_ = false;     // the socket's strand: the WebSocket is up
+  bool hubOpen_ = false;  // the hub's strand: the hub knows this connection
   int64_t pingSentMs_ = 0;
-  int rttMs_ = 0;
+  std::atomic<int> rttMs_{0};  // written on the socket's strand, read by the hub
   bool pinging_ = false;
 };
 
@@ -168,6 +210,7 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(Server::State& s, tcp::socket socket) : s_(s), stream_(std::move(socket)) {}
+  using State = Server::State;
   void Start() {
     parser_.emplace();
     parser_->body_limit(8 * 1024);
@@ -179,26 +222,40 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
  private:
+  // What the answer needs of the hub is read on the hub's strand; the answer goes out on this one's.
   void Handle(http::request<http::string_body> req) {
-    const std::string_view target(req.target().data(), req.target().size());
-    const std::string_view path = target.substr(0, target.find('?'));
-    if (websocket::is_upgrade(req)) {
-      if (path != kPath || s_.stopping) return Reply(req, http::status::not_found, "no battles here\n");
-      stream_.expires_never();
-      auto session = std::make_shared<Session>(s_, stream_.release_socket());
-      s_.sessions.insert(session);
-      session->Start(std::move(req));
-      return;
-    }
-    if (req.method() == http::verb::get && path == "/healthz")
-      return Reply(req, s_.stopping ? http::status::service_unavailable : http::status::ok,
-                   std::string("{\"status\":\"") + (s_.stopping ? "stopping" : "ok") + "\",\"rooms\":" +
-                       std::to_string(s_.hub.RoomCount()) + ",\"redis\":\"none\"}\n",
-                   "application/json");
-    if (req.method() == http::verb::get && path == "/metrics")
-      return Reply(req, http::status::ok, s_.metrics.Text(s_.hub.ConnectionCount(), s_.hub.RoomCount()),
-                   "text/plain; version=0.0.4");
-    Reply(req, http::status::not_found, "not found\n");
+    auto shared = std::make_shared<http::request<http::string_body>>(std::move(req));
+    s_.OnHub([self = shared_from_this(), req = shared] {
+      const std::string_view target(req->target().data(), req->target().size());
+      const std::string_view path = target.substr(0, target.find('?'));
+      State& s = self->s_;
+      http::status status = http::status::not_found;
+      std::string body = "not found\n";
+      const char* type = "text/plain";
+      if (websocket::is_upgrade(*req)) {
+        if (path == kPath && !s.stopping)
+          return asio::post(self->stream_.get_executor(), [self, req] { self->Upgrade(std::move(*req)); });
+        body = "no battles here\n";
+      } else if (req->method() == http::verb::get && path == "/healthz") {
+        status = s.stopping ? http::status::service_unavailable : http::status::ok;
+        body = std::string("{\"status\":\"") + (s.stopping ? "stopping" : "ok") + "\",\"rooms\":" +
+               std::to_string(s.hub.RoomCount()) + ",\"redis\":\"" + s.directory->Health() + "\"" +
+               (s.directory->Health() == "down" ? ",\"alone\":true" : "") + "}\n";
+        type = "application/json";
+      } else if (req->method() == http::verb::get && path == "/metrics") {
+        status = http::status::ok;
+        body = s.metrics.Text(s.hub.ConnectionCount(), s.hub.RoomCount());
+        type = "text/plain; version=0.0.4";
+      }
+      asio::post(self->stream_.get_executor(), [self, req, status, body = std::move(body), type]() mutable {
+        self->Reply(*req, status, std::move(body), type);
+      });
+    });
+  }
+
+  void Upgrade(http::request<http::string_body> req) {
+    stream_.expires_never();
+    std::make_shared<Session>(s_, std::move(stream_))->Start(std::move(req));
   }
 
   void Reply(const http::request<http::string_body>& req, http::status status, std::string body,
@@ -221,9 +278,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 };
 
 void Server::State::Accept() {
-  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+  // Each accepted socket gets a strand of its own on the io threads.
+  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (!acceptor.is_open()) return;
-    if (!ec) std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    if (!ec) {
+      // Small frames go out at once: a response and a relay back to back would otherwise wait
+      // for the peer's delayed acknowledgement.
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+    }
     Accept();
   });
 }
@@ -296,6 +359,15 @@ bool Server::Listen() {
                  state_->options.port, ec.message().c_str());
     return false;
   }
+  State& s = *state_;
+  if (s.options.redis.empty()) {
+    s.directory = std::make_unique<Directory>();
+  } else {
+    if (s.options.publicUrl.empty())
+      s.options.publicUrl = "ws://" + s.options.bind + ":" + std::to_string(port()) + kPath;
+    s.directory = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl);
+  }
+  s.hub.SetDirectory(*s.directory);
   return true;
 }
 
@@ -306,13 +378,18 @@ void Server::Run() {
   s.signals.async_wait([&s](beast::error_code ec, int) {
     if (!ec) s.BeginStop();
   });
-  s.Accept();
-  s.Tick();
+  s.OnHub([&s] {
+    s.Accept();
+    s.Tick();
+  });
+  std::vector<std::thread> more;
+  for (int i = 1; i < std::max(1, s.options.threads); ++i) more.emplace_back([&s] { s.io.run(); });
   s.io.run();
+  for (std::thread& t : more) t.join();
 }
 
 void Server::RequestStop() {
-  asio::post(state_->io, [s = state_.get()] { s->BeginStop(); });
+  state_->OnHub([s = state_.get()] { s->BeginStop(); });
 }
 
 }  // namespace Vellora::KeyRush::Battle

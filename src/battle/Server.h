@@ -1,7 +1,7 @@
 #pragma once
 // keyrush-battle's network side: one listener on one port answers WebSocket upgrades on /battle
-// and plain GET /healthz and /metrics. The hub and every session run on one io thread, so the
-// rooms need no locks.
+// and plain GET /healthz and /metrics. Connections are spread over a pool of io threads; the hub
+// runs on one strand of that pool, so the rooms need no locks.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +15,9 @@ struct ServerOptions {
   std::string bind = "127.0.0.1";
   uint16_t port = kDefaultPort;  // 0: any free port
   std::string tokenKey;          // empty: a random key for this process
+  int threads = 1;               // io threads
+  std::string redis;             // HOST:PORT shared with other nodes; empty: this node alone
+  std::string publicUrl;         // how players reach this node; empty: ws://BIND:PORT/battle
   HubOptions hub;
 };
 

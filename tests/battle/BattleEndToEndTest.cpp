@@ -1,6 +1,10 @@
 // The real server and two real headless games, on loopback, playing one song by invitation code.
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 #include <filesystem>
 #include <fstream>
 
@@ -30,10 +34,10 @@ class BattleEndToEnd : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(work_);
   }
   // Starts the server on a free port and returns its ws:// address.
-  std::string StartServer(std::vector<std::string> extra = {}) {
+  std::string StartServer(std::vector<std::string> extra = {}, const std::string& name = "server") {
     std::vector<std::string> args{KEYRUSH_BATTLE_PROGRAM, "--port", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
-    server_ = std::make_unique<ChildProcess>(args, (work_ / "server.err").string());
+    server_ = std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
     auto line = server_->ReadLine(10);
     if (!line) return {};
     const auto j = nlohmann::json::parse(*line, nullptr, false);
@@ -163,6 +167,89 @@ TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
   std::ifstream err(work_ / "guest.err");
   const std::string text((std::istreambuf_iterator<char>(err)), {});
   EXPECT_NE(text.find("Battle: the server refused the room (5)"), std::string::npos) << text;
+}
+
+// A loopback port no one listens on right now.
+int FreePort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return a.local_endpoint().port();
+}
+
+// The body of GET http://127.0.0.1:port/path, empty when nothing answers.
+std::string HttpGet(int port, const std::string& path) {
+  namespace http = boost::beast::http;
+  try {
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.expires_after(std::chrono::seconds(5));
+    stream.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    http::request<http::empty_body> req(http::verb::get, path, 11);
+    req.set(http::field::host, "127.0.0.1");
+    http::write(stream, req);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return res.body();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool Listening(int port) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+  return !ec;
+}
+
+int PortOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
+
+TEST_F(BattleEndToEnd, TwoNodesOnOneRedisMeetByACodeMadeOnTheOther) {
+  const int redisPort = FreePort();
+  auto redis = std::make_unique<ChildProcess>(
+      std::vector<std::string>{KEYRUSH_REDIS_SERVER, "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                               "--save", "", "--appendonly", "no"},
+      (work_ / "redis.err").string());
+  bool redisUp = false;
+  for (int i = 0; i < 100 && !redisUp; ++i, usleep(50000)) redisUp = Listening(redisPort);
+  ASSERT_TRUE(redisUp) << "redis-server did not start";
+  const std::string shared = "127.0.0.1:" + std::to_string(redisPort);
+  const std::string urlA = StartServer({"--redis", shared}, "node-a");
+  ASSERT_FALSE(urlA.empty());
+  auto nodeA = std::move(server_);
+  const std::string urlB = StartServer({"--redis", shared}, "node-b");
+  ASSERT_FALSE(urlB.empty());
+  EXPECT_NE(HttpGet(PortOf(urlB), "/healthz").find("\"redis\":\"up\""), std::string::npos);
+
+  auto owner = Game("owner", {"--battle", urlA, "--battle-create", "--song", "kr_twinkle"});
+  auto line = owner->ReadLine(30);
+  ASSERT_TRUE(line) << "no invitation code on standard output";
+  const auto invite = nlohmann::json::parse(*line, nullptr, false);
+  ASSERT_TRUE(invite.contains("invite")) << *line;
+  // The guest asks node B, which sends it on to node A, where the room is.
+  auto guest = Game("guest", {"--battle", urlB, "--battle-join", invite["invite"].get<std::string>()});
+  ASSERT_EQ(owner->Wait(180), 0);
+  ASSERT_EQ(guest->Wait(60), 0);
+  const auto a = ReadJson(work_ / "owner.json"), b = ReadJson(work_ / "guest.json");
+  ASSERT_TRUE(a.contains("battle") && b.contains("battle"));
+  EXPECT_EQ(a["battle"]["room"], b["battle"]["room"]);
+  EXPECT_EQ(b["battle"]["players"].size(), 2u);
+  EXPECT_GT(b["battle"]["liveUpdates"].get<int>(), 100);
+  EXPECT_NE(ReadText(work_ / "guest.log").find("reconnecting there"), std::string::npos);
+
+  // Redis gone: each node goes on alone, says so, and still makes rooms of its own.
+  redis->Signal(SIGKILL);
+  redis->Wait(10);
+  std::string health;
+  for (int i = 0; i < 50 && health.find("\"alone\":true") == std::string::npos; ++i, usleep(100000))
+    health = HttpGet(PortOf(urlA), "/healthz");
+  EXPECT_NE(health.find("\"redis\":\"down\",\"alone\":true"), std::string::npos) << health;
+  EXPECT_NE(ReadText(work_ / "node-a.err").find("this node goes on alone"), std::string::npos);
+  auto alone = Game("alone", {"--battle", urlB, "--battle-create", "--song", "kr_twinkle"});
+  auto code = alone->ReadLine(30);
+  EXPECT_TRUE(code && code->find("invite") != std::string::npos) << "node B made no room without Redis";
 }
 
 // A guest killed mid-song and started again on the same data folder: within the time the server

@@ -1,6 +1,11 @@
 // The server's rooms without sockets: peers that record what they are sent, and a clock the test sets.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
 #include "battle/Hub.h"
 
 namespace Vellora::KeyRush::Battle {
@@ -103,38 +108,56 @@ TEST_F(HubTest, InvitationRoomGoesFromReadyToACommonStartAfterTheSlowestRoundTri
   EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_room_join_status(); }), 4);  // alice, bob joined; 2 ready
 }
 
-TEST_F(HubTest, LiveDataIsRelayedAtOnceButAtMostOncePerIntervalAndImpossibleDataRefused) {
+TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOut) {
   ASSERT_FALSE(PlayingRoom().empty());
   now_ += kStartLeadMs + 1000;
   auto relays = [&] { return b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }); };
+  auto relayed = [&] { return b_.LastEmit()->an_sync_behavior_room().new_sync_data(); };
   b_.received.clear();
-  Send(a_, Live(10, 10));
-  ASSERT_EQ(relays(), 1) << "the first update goes out as it arrives, not on the next tick";
+
+  // Slot 10: alice's update waits for bob's; both go out in one relay the moment bob's is in.
+  Send(a_, Live(10, 10, 2, 1000));
+  EXPECT_EQ(relays(), 0) << "bob's update for the slot is still to come";
+  EXPECT_EQ(hub_.NextRelayAtMs(), now_ + 15);
+  now_ += 3;
+  Send(b_, Live(20, 20, 2, 1004));  // a frame late: still slot 10
+  ASSERT_EQ(relays(), 1);
+  EXPECT_EQ(relayed().size(), 2);
   EXPECT_EQ(b_.LastEmit()->an_sync_behavior_room().time_server(), now_);
-  const int64_t firstRelayAt = now_;
 
-  now_ += 30;
-  Send(a_, Live(11, 11));
-  Send(a_, Live(12, 12));  // two updates within one interval: only the latest is relayed
-  EXPECT_EQ(hub_.NextRelayAtMs(), firstRelayAt + kSyncIntervalMs);
-  hub_.RelayDue(firstRelayAt + kSyncIntervalMs - 1);
-  EXPECT_EQ(relays(), 1) << "held until its slot";
-  hub_.RelayDue(firstRelayAt + kSyncIntervalMs + 7);  // a late wake-up
+  // Slot 11: bob is silent, so alice's update goes alone when the grace is over, not before.
+  now_ += 97;
+  Send(a_, Live(11, 11, 2, 1100));
+  const int64_t due = now_ + 15;
+  hub_.RelayDue(due - 1);
+  EXPECT_EQ(relays(), 1);
+  hub_.RelayDue(due);
   ASSERT_EQ(relays(), 2);
-  const auto& relayed = b_.LastEmit()->an_sync_behavior_room().new_sync_data();
-  ASSERT_EQ(relayed.size(), 1);
-  EXPECT_EQ(relayed[0].user_id(), "alice");
-  EXPECT_EQ(relayed[0].score(), 12);
+  ASSERT_EQ(relayed().size(), 1);
+  EXPECT_EQ(relayed()[0].score(), 11);
 
-  // Right after that relay a new update waits for the slot one interval after the previous slot.
-  now_ = firstRelayAt + kSyncIntervalMs + 20;
-  Send(a_, Live(13, 13));
-  EXPECT_EQ(hub_.NextRelayAtMs(), firstRelayAt + 2 * kSyncIntervalMs) << "the rhythm does not drift";
-  hub_.Tick(firstRelayAt + 2 * kSyncIntervalMs);
-  EXPECT_EQ(relays(), 3);
-  hub_.Tick(firstRelayAt + 3 * kSyncIntervalMs);
-  EXPECT_EQ(relays(), 3) << "nothing new, nothing sent";
+  // Bob's late update for slot 11 opens no slot of its own: it rides slot 12's relay.
+  now_ = due + 5;
+  Send(b_, Live(21, 21, 2, 1100));
+  EXPECT_EQ(hub_.NextRelayAtMs(), std::numeric_limits<int64_t>::max());
+  now_ += 80;
+  Send(a_, Live(12, 12, 2, 1200));
+  Send(b_, Live(22, 22, 2, 1200));
+  ASSERT_EQ(relays(), 3);
+  EXPECT_EQ(relayed().size(), 2);
 
+  // A player who dropped is not waited for.
+  hub_.Disconnected(b_, now_);
+  now_ += 100;
+  const int before = a_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); });
+  Send(a_, Live(13, 13, 2, 1300));
+  EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), before + 1);
+}
+
+TEST_F(HubTest, ImpossibleLiveDataIsRefused) {
+  ASSERT_FALSE(PlayingRoom().empty());
+  now_ += kStartLeadMs + 1000;
+  Send(a_, Live(12, 12));
   struct Case {
     pb::GeneralRequest request;
     const char* why;
@@ -240,6 +263,50 @@ TEST_F(HubTest, RequestsBeforeLoginOrOfTheWrongShapeAreRefused) {
   old.mutable_rq_login()->set_version_client(0);
   Send(p, old);
   EXPECT_EQ(p.LastResponse().result_code(), static_cast<int32_t>(ResultCode::VersionTooOld));
+}
+
+// Another node's rooms and waiters, as a shared directory would tell of them.
+struct FakeDirectory : Directory {
+  std::set<std::string> claimed;
+  std::map<std::string, std::string> elsewhere;  // code -> node
+  std::optional<std::string> waiterNode;
+  bool ClaimCode(const std::string& code) override { return claimed.insert(code).second; }
+  void ReleaseCode(const std::string& code) override { claimed.erase(code); }
+  std::optional<std::string> CodeElsewhere(const std::string& code) override {
+    auto it = elsewhere.find(code);
+    return it == elsewhere.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<std::string> WaiterElsewhere(int32_t, int32_t) override { return waiterNode; }
+};
+
+TEST_F(HubTest, WhatLivesOnAnotherNodeSendsThePlayerThereAndLocalCodesAreShared) {
+  FakeDirectory directory;
+  hub_.SetDirectory(directory);
+  Login(a_, "alice");
+  Login(b_, "bob");
+  Send(a_, Req(RequestType::CreateRoomInvite));
+  const std::string code = a_.LastResponse().rs_create_room_invite().invited_code();
+  EXPECT_EQ(directory.claimed, std::set<std::string>{code});
+
+  directory.elsewhere["QQQQQQ"] = "ws://node-b:7004/battle";
+  pb::GeneralRequest join = Req(RequestType::JoinRoomInvite);
+  join.mutable_rq_join_room_invite()->set_invited_code("qqqqqq");
+  Send(b_, join);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::ElsewhereNode));
+  EXPECT_EQ(b_.LastResponse().extra(), "ws://node-b:7004/battle");
+  join.mutable_rq_join_room_invite()->set_invited_code("WWWWWW");
+  Send(b_, join);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::NoSuchRoom));
+
+  directory.waiterNode = "ws://node-c:7004/battle";
+  pb::GeneralRequest match = Req(RequestType::PlayerJoinRoom);
+  match.mutable_rq_player_join_room()->set_battlerating(1000);
+  Send(b_, match);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::ElsewhereNode));
+  EXPECT_EQ(b_.LastResponse().extra(), "ws://node-c:7004/battle");
+
+  Send(a_, Req(RequestType::PlayerLeaveRoom));
+  EXPECT_TRUE(directory.claimed.empty()) << "the code of a closed room is given back";
 }
 
 }  // namespace

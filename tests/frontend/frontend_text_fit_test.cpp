@@ -35,6 +35,7 @@
 #include "song/import/ImportQueue.h"
 #include "song/import/ImportNow.h"
 #include "support/EngineFixture.h"
+#include "whole_game_run.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/navigation/MainMenuTypes.h"
 #include "ui/navigation/NavigationHooks.h"
@@ -350,22 +351,12 @@ class TextFitTest : public testing_support::EngineFixture {
   // The song with the longest title: the start card, the pause popup, a death and its continue
   // popup, then the result of a run that was not finished and of one that was.
   void CheckRun(const std::string& language) {
-    const SongPtr song = LongestTitled();
-    SceneManager::Instance().OpenScene(Scenes::OnManager, SceneData(song));
-    Uni::OnManager* run = nullptr;
-    ASSERT_TRUE(Until([&] {
-      run = engine().scene().FindComponent<Uni::OnManager>();
-      return run && run->loadedData && !stack().IsBusy() && run->startNote && run->startNote->activeInHierarchy();
-    }));
+    Uni::OnManager* run = whole_game::OpenRun(engine(), LongestTitled(), [this] { Frames(1); });
+    ASSERT_NE(run, nullptr);
     Frames(30);
     Check(language, "play-start");
 
-    for (int lane = 0; lane < 4 && !run->started; ++lane) {
-      run->PressLane(3, lane);
-      Frames(1);
-      run->LiftLane(3);
-      Frames(1);
-    }
+    whole_game::StartByLanes(*run, [this] { Frames(1); });
     ASSERT_TRUE(run->started);
     Frames(30);
     run->PauseRun(true);

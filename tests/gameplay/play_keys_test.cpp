@@ -1,5 +1,6 @@
 // Playing without a touch screen: lane keys and the autoplay bot, both pressing a lane at a time.
 #include "app/input/LaneKeyMap.h"
+#include "app/play/JudgementBands.h"
 #include "gameplay/play/OnSNote.h"
 #include "platform/render/Label.h"
 #include "gameplay/play/PlayInput.h"
@@ -10,6 +11,7 @@ namespace {
 
 using platform::Key;
 using Uni::AutoPlay;
+using Uni::Judgement;
 using Uni::LaneKeys;
 
 constexpr Key kLetters[4] = {Key::D, Key::F, Key::J, Key::K};
@@ -145,6 +147,49 @@ TEST_F(PlayKeysTest, ALanePressIsJudgedWhereTheRowStoodAtItsOwnMoment) {
   }
   EXPECT_EQ(m.nTiles, 2);
   EXPECT_FALSE(m.dead);
+}
+
+// A key press's judgement follows its offset, the measure the result screen shows: on time is in
+// the middle of the Perfect window, and the windows are the bands' at the song's tempo.
+TEST_F(PlayKeysTest, AKeyPressIsJudgedByItsOffsetWithinTheWindowsOfTheTempo) {
+  using Vellora::KeyRush::JudgementBands::WindowsAt;
+  StartGame();
+  for (const int bpm : {120, 200}) {
+    OnManager& m = Play(AddSong("bands" + std::to_string(bpm), static_cast<float>(bpm), Taps(7, 800, 3000)));
+    const auto windows = WindowsAt(m.unitsPerMs, m.activeHeight);
+    ASSERT_GT(windows.perfect, 30);
+    constexpr float kMargin = 15;
+    const struct {
+      float offsetMs;
+      Judgement judged;
+    } presses[] = {
+        {0, Judgement::Perfect},
+        {-(windows.perfect - kMargin), Judgement::Perfect},
+        {windows.perfect - kMargin, Judgement::Perfect},
+        {-(windows.perfect + kMargin), Judgement::Great},
+        {windows.perfect + kMargin, Judgement::Great},
+        {-(windows.greatEarly - kMargin), Judgement::Great},
+        {-(windows.greatEarly + kMargin), Judgement::Cool},
+    };
+    for (const auto& press : presses) {
+      OnSNote* tile = m.noteToTouch;
+      ASSERT_NE(tile, nullptr);
+      const double at = tile->time + press.offsetMs;
+      ASSERT_TRUE(Until([&] { return m.SongTimeMs() >= at; }));
+      const auto before = m.hits;
+      m.PressLane(7, LaneOf(*tile), m.runClock.RealTimeAt(at));
+      Frames(1);
+      m.LiftLane(7);
+      Frames(1);
+      ASSERT_TRUE(tile->touched) << bpm << " bpm, " << press.offsetMs << " ms";
+      EXPECT_NEAR(m.hits.offsetsMs.back(), press.offsetMs, 1);
+      const Judgement judged = m.hits.perfect > before.perfect ? Judgement::Perfect
+                               : m.hits.great > before.great   ? Judgement::Great
+                                                                : Judgement::Cool;
+      EXPECT_EQ(judged, press.judged) << bpm << " bpm, " << press.offsetMs << " ms";
+    }
+    EXPECT_FALSE(m.dead);
+  }
 }
 
 TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {

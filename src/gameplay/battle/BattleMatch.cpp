@@ -264,6 +264,19 @@ void BattleMatch::Login() {
 
 void BattleMatch::EnterRoom() {
   auto onRoom = [this](const pb::GeneralResponse& rs) {
+    // The room (or who we are to meet) is on another node of the service: go there, once.
+    if (rs.result_code() == static_cast<int32_t>(ResultCode::ElsewhereNode) && !redirected_ &&
+        Battle::ParseServerUrl(rs.extra())) {
+      redirected_ = true;
+      platform::Log::Info("Battle: the room is on " + rs.extra() + ": reconnecting there");
+      options_.url = rs.extra();
+      // Not from inside the old connection's own callback.
+      platform::Engine::Current().mainThread().Post([this] {
+        client_.reset();
+        Connect();
+      });
+      return;
+    }
     if (rs.result_code() != 0) {
       const auto code = static_cast<ResultCode>(rs.result_code());
       return Fail("the server refused the room (" + std::to_string(rs.result_code()) + ")",
@@ -552,7 +565,6 @@ double BattleMatch::FrameWallMs() {
 void BattleMatch::UpdateRun() {
   Uni::OnManager* run = Uni::OnManager::instance();
   const double frameWall = FrameWallMs();
-  const int64_t now = Battle::UnixMs();
   if (stage_ == Stage::Countdown) {
     if (!run) return;
     // The run starts itself in its own Update, so that frame's clock is not moved twice.
@@ -563,7 +575,7 @@ void BattleMatch::UpdateRun() {
                         std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
                         std::to_string(client_->bestRoundTripMs()) + " ms");
     stage_ = Stage::Playing;
-    nextLiveUnixMs_ = now;
+    nextLiveSongMs_ = 0;
     return;
   }
   if (stage_ == Stage::Playing && run) {
@@ -585,8 +597,12 @@ void BattleMatch::UpdateRun() {
       if (lost_) stage_ = Stage::Done;
       return;
     }
-    if (now >= nextLiveUnixMs_ && run->started) {
-      nextLiveUnixMs_ = now + Battle::kSyncIntervalMs;
+    // Both players share the song's time zero, so their updates for one mark reach the server
+    // together and it relays them at once.
+    const double songMs = run->SongTimeMs();
+    if (run->started && songMs >= static_cast<double>(nextLiveSongMs_)) {
+      const int64_t interval = Battle::kSyncIntervalMs;
+      nextLiveSongMs_ = (static_cast<int64_t>(songMs) / interval + 1) * interval;
       SendLive(static_cast<int32_t>(GameStatus::Playing));
     }
   }

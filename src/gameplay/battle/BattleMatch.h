@@ -120,7 +120,9 @@ class BattleMatch : public platform::Component {
   // (the frame whose Update ran soonest after it began).
   double FrameWallMs();
   std::optional<double> wallMinusRealMs_;
-  int64_t nextLiveUnixMs_ = 0;
+  // Live state goes out as the song time crosses each mark of the room's common 100 ms grid.
+  int64_t nextLiveSongMs_ = 0;
+  bool redirected_ = false;  // sent on to another node once already
   int liveUpdates_ = 0;
   int32_t score_ = 0, perfect_ = 0, good_ = 0, bad_ = 0, combo_ = 0, comboBase_ = 0;
   bool died_ = false, wasDead_ = false;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "app/play/JudgementBands.h"
 #include "gameplay/play/HitMarks.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
@@ -189,8 +190,9 @@ void OnManager::JudgeLift(int id, std::optional<double> liftMs) {
 }
 
 Judgement OnManager::JudgementOf(float m) {
-  if (m >= 0.13f && m <= 0.38f) return Judgement::Perfect;
-  if (m < 0.13f || m <= 0.45f) return Judgement::Great;
+  using namespace Vellora::KeyRush::JudgementBands;
+  if (m >= kPerfectLow && m <= kPerfectHigh) return Judgement::Perfect;
+  if (m < kPerfectLow || m <= kGreatHigh) return Judgement::Great;
   return Judgement::Cool;
 }
 
@@ -264,11 +266,12 @@ platform::Vec2 OnManager::LanePoint(int lane, double realTime) const {
   const float viewBottom = camY - activeHeight / 2, viewTop = camY + activeHeight / 2;
   float y = viewBottom + kTileHeight + 1;
   if (noteToTouch) {
-    // The row to be hit, a third into its lowest tile height, kept on screen; a row still above
-    // the view is pressed at the view's top, beside it.
+    // The row to be hit, just above its bottom edge, so that a press on time is judged in the
+    // middle of the Perfect band and the judgement follows the press's offset; kept on screen, and
+    // a row still above the view is pressed at the view's top, beside it.
     const float low = std::max(noteToTouch->Bottom(), viewBottom) + 1;
     const float high = std::min(noteToTouch->Top(), viewTop) - 1;
-    y = noteToTouch->Bottom() + std::min(noteToTouch->height, kTileHeight) / 3;
+    y = noteToTouch->Bottom() + Vellora::KeyRush::JudgementBands::kOnTime * activeHeight - kTileHeight;
     y = low > high ? high : std::clamp(y, low, high);
   }
   return FieldToWorld({LaneCenterX(lane), y});

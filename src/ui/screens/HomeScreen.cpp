@@ -1,8 +1,11 @@
+#include <cmath>
 #include <optional>
 
 #include "app/audio/SyncSettings.h"
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
+#include "app/play/JudgementBands.h"
+#include "platform/core/Screen.h"
 #include "profile/profile/ProfileHelper.h"
 #include "profile/social/FacebookManager.h"
 #include "platform/core/Node.h"
@@ -343,6 +346,25 @@ Node& StarIconColored(Node& parent, Vec3 position, float size, Color) {
   return UiKit::StarIcon(parent, position, size, UiPalette::kGold);
 }
 
+// Under the timing marks' caption: the time windows the judgement labels stand for, at a middling
+// tempo (the play view scrolls bpm / 60 units a millisecond, so they widen as a song slows).
+void AddJudgementWindows(Node& row) {
+  if (Node* caption = row.Find("Caption")) {
+    const Vec3 p = caption->localPosition();
+    caption->SetLocalPosition({p.x, 16, p.z});
+    if (auto* label = caption->GetComponent<platform::Label>()) label->SetFontSize(38);
+  }
+  constexpr float kTempo = 120;
+  const JudgementBands::WindowsMs windows = JudgementBands::WindowsAt(kTempo / 60, platform::Screen::kCanvasHeight);
+  platform::Label& label = UiKit::LocalText(row, "lbJudgementWindows", {-350, -26, -1}, "set_judgement_windows", 28,
+                                            UiPalette::kTextDim, false, platform::TextAlign::Left);
+  auto& text = *label.node().GetComponent<LocalizedLabel>();
+  text.SetFormat([windows](const std::string& table) {
+    return FormatText(table, {std::to_string(std::lround(windows.perfect)), std::to_string(std::lround(windows.greatEarly))});
+  });
+  text.FitWithin(490, 20);
+}
+
 void BuildSettingsPanel(Node& panel) {
   auto& controller = panel.AddComponent<SettingSceneController>();
   controller.anmController =
@@ -390,6 +412,7 @@ void BuildSettingsPanel(Node& panel) {
   Node& marks = SettingRow(table, "HitMarks", kTop - kPitch * 5, "set_hit_marks", &UiKit::NoteIcon, 470);
   UiSwitch marksSwitch = UiKit::MakeSwitch(marks, "Switch", {350, 0, -1});
   LocalizedLabel& marksState = SwitchState(marks);
+  AddJudgementWindows(marks);
   auto showMarks = [on = marksSwitch.on, off = marksSwitch.off, &marksState] {
     on->SetActive(SyncSettings::ShowHitMarks());
     off->SetActive(!SyncSettings::ShowHitMarks());
