@@ -104,6 +104,18 @@ TEST_F(FocusAfterAdsTest, AfterClaimingTheDailyRewardByKeysTheFocusIsOnNothingTh
   ExpectEnterStartsNoVideo();
 }
 
+// Closed with Escape before any key had the focus: the first Tab shows it on the home screen, and
+// not on the menu bar's video button, the first in reading order.
+TEST_F(FocusAfterAdsTest, AfterTheDailyRewardClosedTheFirstTabAndEnterStartNoVideo) {
+  ASSERT_EQ(FrontPopup(), "Reward_");
+  Press(Key::Escape);
+  ASSERT_TRUE(Until([this] { return FrontPopup().empty() && !stack().IsBusy(); }));
+  Frames(30);
+  Press(Key::Tab);
+  EXPECT_NE(Focused(), "btnVideo");
+  ExpectEnterStartsNoVideo();
+}
+
 TEST_F(FocusAfterAdsTest, AfterAVideoOnTheResultScreenTheFocusIsWhereItWas) {
   for (int i = 0; i < 4 && !stack().PopUpStack().empty(); ++i) {
     stack().Close(true, {});

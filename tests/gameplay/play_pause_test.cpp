@@ -1,8 +1,10 @@
 // The player's pause: Space, P and Escape freeze the run under the pause popup; Resume counts
 // 3-2-1 before the music goes on where it stopped; losing focus pauses and shows the popup on
-// return; Restart and Songs from the popup.
+// return; Restart, Practice (the speed picker), Watch (a kept run) and Songs from the popup.
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PausePopup.h"
+#include "gameplay/practice/PracticePopup.h"
+#include "gameplay/replay/ReplayStore.h"
 #include "platform/render/Label.h"
 #include "platform/ui/FocusNavigator.h"
 #include "platform/ui/Selectable.h"
@@ -162,7 +164,7 @@ TEST_F(PlayPauseTest, ThePopupIsWalkedByKeysFromResume) {
   Frames(1);
   std::vector<std::string> order;
   for (platform::Selectable* s : nav.Candidates()) order.push_back(s->node().name());
-  EXPECT_EQ(order, (std::vector<std::string>{"Resume", "Restart", "Songs"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Resume", "Restart", "Practice", "Songs"}));
   ASSERT_NE(nav.focused(), nullptr) << "a popup opened from the keyboard shows where the keys are";
   EXPECT_EQ(nav.focused()->node().name(), "Resume");
   PressKey(Key::Down);
@@ -193,6 +195,77 @@ TEST_F(PlayPauseTest, ResumedBeforeTheFirstTapTheRunIsBackAtOnce) {
   EXPECT_FALSE(m.lbResumeCountdown->node().activeInHierarchy());
   TapStart(m);
   EXPECT_TRUE(m.started);
+}
+
+TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsKept) {
+  StartGame();
+  OnManager& m = Play(AddSong("picker", 120, Taps(20, 500)));
+  HitNext(m);
+  auto pause = [&] {
+    PressKey(Key::Space);
+    ReleaseKey(Key::Space);
+    return PopupShown();
+  };
+  auto picker = [this]() -> Uni::PracticePopup* {
+    if (!Until([this] { return Frontmost() == Uni::PracticePopup::kSceneName && !stack().IsBusy(); })) return nullptr;
+    return dynamic_cast<Uni::PracticePopup*>(stack().GetController(Uni::PracticePopup::kSceneName));
+  };
+
+  // Nothing kept of this song yet: no Watch.
+  ASSERT_TRUE(pause());
+  EXPECT_TRUE(Popup().btnPractice->activeSelf());
+  EXPECT_FALSE(Popup().btnWatch->activeSelf());
+  // Cancel leaves the run where it was, going on after the 3-2-1.
+  Popup().Practice();
+  Uni::PracticePopup* p = picker();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(m.IsRunPaused());
+  p->Cancel();
+  ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 400));
+  EXPECT_TRUE(m.started);
+  EXPECT_EQ(m.nTiles, 1);
+  EXPECT_FALSE(m.practice);
+
+  // The speeds: three quarters first, 5 % steps, never below half or above full speed.
+  ASSERT_TRUE(pause());
+  Popup().Practice();
+  p = picker();
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->speed(), 0.75);
+  for (int i = 0; i < 8; ++i) p->Step(-1);
+  EXPECT_DOUBLE_EQ(p->speed(), 0.5);
+  EXPECT_FALSE(p->btnSlower->activeSelf());
+  p->Step(1);
+  EXPECT_DOUBLE_EQ(p->speed(), 0.55);
+  EXPECT_EQ(p->lbSpeed->text(), "55 %");
+  p->Begin();
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
+  EXPECT_TRUE(m.practice);
+  EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
+  EXPECT_FALSE(m.IsRunPaused());
+  EXPECT_FALSE(m.started);
+  // Restarting a practice keeps it; the next picker starts from the speed practised.
+  m.RestartRun();
+  ASSERT_TRUE(Until([&] { return m.loadedData; }));
+  EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
+
+  // A kept run of the song: Watch plays it back.
+  TapStart(m);
+  HitNext(m);
+  const std::filesystem::path kept = Uni::ReplayStore::Instance().Keep(m.tape.recording());
+  ASSERT_FALSE(kept.empty());
+  ASSERT_TRUE(pause());
+  EXPECT_TRUE(Popup().btnWatch->activeSelf());
+  Popup().Watch();
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
+  EXPECT_TRUE(m.Watching());
+  EXPECT_EQ(m.tape.playbackFrom(), kept);
+  // Watching, Escape brings the popup (Space only holds the replay), and it offers neither.
+  PressKey(Key::Escape);
+  ReleaseKey(Key::Escape);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_FALSE(Popup().btnPractice->activeSelf());
+  EXPECT_FALSE(Popup().btnWatch->activeSelf());
 }
 
 }  // namespace

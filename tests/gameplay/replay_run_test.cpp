@@ -2,6 +2,7 @@
 // to the very same result, deaths and continues included.
 #include <memory>
 
+#include "gameplay/play/PressMarks.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "platform/storage/Storage.h"
 #include "play_fixture.h"
@@ -97,6 +98,43 @@ TEST_F(ReplayRunTest, AReplayOfARunThatDiesAndContinuesJudgesToTheSameResult) {
   EXPECT_EQ(Diamonds(), diamonds);
   // A watched run keeps no replay of its own.
   EXPECT_TRUE(again.replayPath.empty());
+}
+
+// Watching: the replayed presses are drawn where they land, Space holds the replay without the
+// popup and lets it go on at once, and the result is the recorded one all the same.
+TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTheResult) {
+  StartGame();
+  WriteSilence(assets_ / "streaming" / "watch.mp3", 20);
+  const SongPtr song = AddSong("watch", 120, Taps(8, 500), "");
+  OnManager& m = Play(song);
+  while (m.noteToTouch && !m.dead) HitNext(m);
+  ASSERT_TRUE(Until([&] { return Ended(m); }, 2000));
+  const Outcome played = Of(m);
+  ASSERT_EQ(played.tiles, 8);
+
+  ASSERT_TRUE(ReplayStore::Instance().QueueKept("watch"));
+  OnManager& again = Open(song);
+  ASSERT_TRUE(again.Watching());
+  ASSERT_NE(again.pressMarks, nullptr);
+  EXPECT_EQ(again.pressMarks->Shown(), 0);
+  ASSERT_TRUE(Until([&] { return again.nTiles >= 3; }));
+  EXPECT_GT(again.pressMarks->Shown(), 0);
+
+  PressKey(platform::Key::Space);
+  ReleaseKey(platform::Key::Space);
+  EXPECT_TRUE(again.IsRunPaused());
+  const double heldAt = again.SongTimeMs();
+  const int tilesAt = again.nTiles;
+  Seconds(1);
+  EXPECT_EQ(Frontmost(), "OnManager") << "no popup over a watched run";
+  EXPECT_DOUBLE_EQ(again.SongTimeMs(), heldAt);
+  EXPECT_EQ(again.nTiles, tilesAt);
+  PressKey(platform::Key::Space);
+  ReleaseKey(platform::Key::Space);
+  Frames(2);
+  EXPECT_FALSE(again.IsRunPaused()) << "a watched run goes on without a 3-2-1";
+  ASSERT_TRUE(Until([&] { return Ended(again); }, 3000));
+  EXPECT_EQ(Of(again), played);
 }
 
 TEST_F(ReplayRunTest, TheStoreKeepsTheLastTwentyRunsAndEachSongsBestOutsidePractice) {

@@ -333,6 +333,23 @@ TEST_F(ResultTest, TheSongsTopTenListsScoreDateAndSpeedWithThisRunMarked) {
   EXPECT_EQ(LocalTopScores::Instance().Top(song->storeID).size(), 5u);
 }
 
+TEST_F(ResultTest, APracticeOfTheWholeSongTakesItsPlaceInTheTopTenMarkedAsPractice) {
+  constexpr int64_t kDay = 1798891200;
+  LocalTopScores::Instance().Record(song->storeID, {900, 3, kDay, 1.0});
+  Uni::OnManager& run = MakeRun(950, 3, 10, 10);
+  run.practice = true;
+  Result& result = ShowResult(run);
+  StepSeconds(kResultSettled);
+  EXPECT_EQ(result.Report().topPlace, 1);
+  EXPECT_FALSE(result.Report().newBest);
+  ASSERT_EQ(LocalTopScores::Instance().Top(song->storeID).size(), 2u);
+  EXPECT_TRUE(LocalTopScores::Instance().Top(song->storeID)[0].practice);
+  EXPECT_EQ(result.topRuns[0]->text().rfind("1.  950  ", 0), 0u) << result.topRuns[0]->text();
+  EXPECT_TRUE(result.topRuns[0]->text().ends_with("Practice 100%")) << result.topRuns[0]->text();
+  EXPECT_EQ(result.topRuns[1]->text(), "2.  900  2027-01-02  1.0\u00d7");
+  EXPECT_EQ(result.topRuns[1]->color(), Vellora::KeyRush::UiPalette::kText);
+}
+
 TEST_F(ResultTest, RPlaysTheSongAgainFromTheResultScreen) {
   ShowRun(300, 1, 12, 30);
   StepSeconds(kResultSettled);

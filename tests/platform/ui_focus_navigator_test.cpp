@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/KeyNames.h"
 #include "platform/render/Label.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusNavigator.h"
@@ -222,6 +223,38 @@ TEST_F(FocusNavigatorTest, AQuickAltEnterPressesNothing) {
   EXPECT_TRUE(pressed_.empty());
   Key(Key::Return);
   EXPECT_EQ(pressed_, std::vector<std::string>{"A"});
+}
+
+}  // namespace
+
+namespace {
+
+// A screen whose first and last elements start videos: the first Tab, Shift+Tab or arrow shows the
+// focus on the nearest element from that end that costs nothing (Enter right after starts nothing).
+TEST_F(FocusNavigatorTest, TheFirstTabOrArrowFromNoFocusPassesOverPaidElements) {
+  MakeButton("VideoTop", {300, 1400, 0}).SetPaid(true);
+  MakeButton("Play", {800, 1400, 0});
+  MakeButton("Songs", {540, 900, 0});
+  MakeButton("VideoBottom", {540, 400, 0}).SetPaid(true);
+  StepFrames(1);
+  const struct {
+    platform::Key key;
+    bool shift;
+    const char* focused;
+  } firsts[] = {{Key::Tab, false, "Play"}, {Key::Tab, true, "Songs"}, {Key::Down, false, "Play"}};
+  for (const auto& first : firsts) {
+    // A finger puts the keys aside; nothing has the focus.
+    engine().input().PushTouch(9, {1, 1}, platform::TouchPhase::Began);
+    StepFrames(1);
+    engine().input().PushTouch(9, {1, 1}, platform::TouchPhase::Ended);
+    StepFrames(1);
+    nav().Focus(nullptr);
+    Key(first.key, first.shift);
+    EXPECT_EQ(Focused(), first.focused) << KeyName(first.key) << (first.shift ? " with Shift" : "");
+  }
+  Key(Key::Tab, true);
+  EXPECT_EQ(Focused(), "VideoTop") << "still in reach once the focus shows";
+  EXPECT_TRUE(pressed_.empty());
 }
 
 }  // namespace

@@ -50,12 +50,16 @@ TEST_F(LocalTopScoresTest, KeepsTheTenBestRunsBestFirstAndEarlierAheadOnATie) {
 TEST_F(LocalTopScoresTest, RunsOutliveTheEngine) {
   LocalTopScores::Instance().Record("kr_a", {1234, 3, 1767312000, 1.0});
   LocalTopScores::Instance().Record("kr_b", {10, 0, 1767312100, 1.0});
+  LocalTopScores::Instance().Record("kr_a", {900, 2, 1767312200, 0.75, true});
   RestartEngine();
   const LocalTopScores& scores = LocalTopScores::Instance();
-  ASSERT_EQ(scores.Top("kr_a").size(), 1u);
   EXPECT_EQ(scores.Top("kr_a")[0].score, 1234);
   EXPECT_EQ(scores.Top("kr_a")[0].stars, 3);
   EXPECT_EQ(scores.Top("kr_a")[0].date, 1767312000);
+  EXPECT_FALSE(scores.Top("kr_a")[0].practice);
+  ASSERT_EQ(scores.Top("kr_a").size(), 2u);
+  EXPECT_TRUE(scores.Top("kr_a")[1].practice);
+  EXPECT_DOUBLE_EQ(scores.Top("kr_a")[1].speed, 0.75);
   EXPECT_EQ(scores.LastPlayed("kr_b"), 1767312100);
 }
 

@@ -20,6 +20,7 @@
 #include "song/import/ImportLibrary.h"
 #include "song/import/ImportNow.h"
 #include "song/import/ImportQueue.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/ImportOverlay.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
@@ -149,6 +150,34 @@ TEST_F(ScreensSongListTest, RecordsShowStarsOrCrownsAndHideOnLockedRows) {
   EXPECT_TRUE(Shown(b.crownsOn[0]) && !Shown(b.crownsOn[1]));
   SongItemView& c = RowOf(SongListType::Normal, 2);
   EXPECT_FALSE(Shown(c.starGroup) || Shown(c.crownGroup));
+}
+
+// Practice and Watch on the rows go to the play screens through the navigation hooks: practice on
+// every playable row, Watch only where a run of the song is kept.
+TEST_F(ScreensSongListTest, PlayableRowsOfferPracticeAndThoseWithAKeptRunWatch) {
+  std::vector<std::string> practised, watched;
+  NavigationHooks& hooks = NavigationHooks::Instance();
+  hooks.canWatch = [](const std::string& id) { return id == "kept" || id == "lockedKept"; };
+  hooks.practiseSong = [&practised](const SongPtr& song) { practised.push_back(song->storeID); };
+  hooks.watchSong = [&watched](const SongPtr& song) { watched.push_back(song->storeID); };
+  UseCatalogue(Row(1, "kept", 0, 0, 0) + Row(2, "fresh", 0, 0, 0) + Row(3, "lockedKept", 0, 101, 0));
+
+  SongItemView& kept = RowOf(SongListType::Normal, 0);
+  SongItemView& fresh = RowOf(SongListType::Normal, 1);
+  SongItemView& locked = RowOf(SongListType::Normal, 2);
+  EXPECT_TRUE(Shown(kept.practiceButton) && Shown(kept.watchButton));
+  EXPECT_TRUE(Shown(fresh.practiceButton));
+  EXPECT_FALSE(Shown(fresh.watchButton));
+  EXPECT_FALSE(Shown(locked.practiceButton) || Shown(locked.watchButton));
+
+  Tap("Music_", *kept.practiceButton);
+  Tap("Music_", *kept.watchButton);
+  Tap("Music_", *fresh.practiceButton);
+  EXPECT_EQ(practised, (std::vector<std::string>{"kept", "fresh"}));
+  EXPECT_EQ(watched, (std::vector<std::string>{"kept"}));
+  // Locked, the entry does nothing even when asked directly.
+  locked.Practise();
+  EXPECT_EQ(practised.size(), 2u);
 }
 
 TEST_F(ScreensSongListTest, ALongListRecyclesItsRowsAndScrollsByDrag) {

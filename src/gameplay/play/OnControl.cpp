@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gameplay/play/OnManager.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "song/catalog/SongDataModel.h"
 
 namespace Uni {
@@ -11,7 +12,9 @@ void OnControl::OnSet(const Vellora::KeyRush::SceneData& data) {
   if (!gameplay || !data.has_value()) return;
   using Vellora::KeyRush::SongDataModel;
   using Vellora::KeyRush::SongPtr;
-  if (const auto* song = std::any_cast<SongPtr>(&data)) {
+  if (const auto* practice = std::any_cast<PracticeRun>(&data)) {
+    gameplay->StartPractice(*practice);
+  } else if (const auto* song = std::any_cast<SongPtr>(&data)) {
     gameplay->StartSong(*song);
   } else if (const auto* copy = std::any_cast<SongDataModel>(&data)) {
     gameplay->StartSong(std::make_shared<SongDataModel>(*copy));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/analytics/AnalyticsHelper.h"
 #include "app/audio/VolumeSettings.h"
@@ -15,6 +16,7 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayAudio.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/PressMarks.h"
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TileArt.h"
 #include "gameplay/practice/PracticeSettings.h"
@@ -105,6 +107,12 @@ bool OnManager::MusicPlaying() const { return musicID != platform::MusicPlayer::
 
 // ---- starting a run ----
 
+void OnManager::StartPractice(const PracticeRun& run) {
+  practiceAsked_ = run;
+  practiceAsked_->speed = PracticeSettings::SnapSpeed(run.speed).value_or(PracticeSettings::kMaxSpeed);
+  StartSong(run.song);
+}
+
 void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   // Whatever the last run left waiting (fades, celebrations, timed buttons) goes with it.
   StopAllRoutines();
@@ -133,10 +141,27 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     tape.StartPlayback(std::move(queued), ReplayStore::Instance().queuedFrom());
   else
     tape.StopPlayback();
-  // A replay plays at the speed it was recorded at; practice comes from the player's choice.
-  const PracticeSettings& practising = PracticeSettings::Instance();
-  practice = tape.playback() ? tape.playback()->practice : practising.active;
-  playSpeed_ = tape.playback() ? tape.playback()->speed : practice ? practising.speed : 1;
+  // A replay plays as it was recorded; practice is the player's request for this run, or every
+  // run's from the command line.
+  PracticeSettings& practising = PracticeSettings::Instance();
+  const std::optional<PracticeRun> asked = std::exchange(practiceAsked_, std::nullopt);
+  if (const Replay* replay = tape.playback()) {
+    practice = replay->practice;
+    playSpeed_ = replay->speed;
+    loopFromS_ = replay->loopFromS;
+    loopToS_ = replay->loopToS;
+  } else if (asked) {
+    practice = true;
+    playSpeed_ = asked->speed;
+    loopFromS_ = asked->loopFromS;
+    loopToS_ = asked->loopToS;
+    practising.speed = asked->speed;
+  } else {
+    practice = practising.active;
+    playSpeed_ = practice ? practising.speed : 1;
+    loopFromS_ = practice ? practising.loopFromS : 0;
+    loopToS_ = practice ? practising.loopToS : 0;
+  }
   preparingMusic_ = false;
   currentSongInfo = OnSongInfo{};
   currentSongInfo.title = songData->name;
@@ -216,6 +241,7 @@ void OnManager::Init() {
   activeHeight = platform::Screen::kCanvasHeight;
   SetCameraY(0);
   noteCamera->SetDrawShift({0, 0});
+  if (pressMarks) pressMarks->Clear();
   // The watcher's display, not the recorded player's, decides how far ahead the view is drawn.
   visualOffsetMs_ = Vellora::KeyRush::SyncSettings::VisualOffsetMs();
 

@@ -22,6 +22,7 @@
 #include "gameplay/play/SongAudio.h"
 #include "gameplay/play/TapSounds.h"
 #include "gameplay/practice/PracticeAudio.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/RunTape.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
@@ -47,6 +48,7 @@ class TweenAlpha;
 namespace Uni {
 
 class HitMarks;
+class PressMarks;
 class JudgementFx;
 class OnLong;
 class OnSNote;
@@ -143,6 +145,7 @@ class OnManager : public platform::Component, public platform::Trackable {
   std::vector<platform::Node*> listStarActive;
   platform::TweenAlpha* tweenProgressBar = nullptr;
   HitMarks* hitMarks = nullptr;  // the early/late bar under the field
+  PressMarks* pressMarks = nullptr;  // where a watched replay's fingers land
 
   // ---- run state ----
   std::optional<OnSSong> song;
@@ -219,6 +222,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   // ---- a run ----
   // `_songData` null: the "could not open" message and a home button.
   void StartSong(Vellora::KeyRush::SongPtr _songData);
+  // The song as the practice asked for (a speed off the 5 % steps is taken to the nearest).
+  void StartPractice(const PracticeRun& run);
+  // The practice section of the run (song seconds; both 0 for the whole song).
+  double PracticeLoopFromS() const { return loopFromS_; }
+  double PracticeLoopToS() const { return loopToS_; }
   void Init();
   int NoteCount() const { return song ? static_cast<int>(song->notes.size()) : 0; }
 
@@ -300,6 +308,10 @@ class OnManager : public platform::Component, public platform::Trackable {
   void ResumeRun();
   // The same song again from its start tile.
   void RestartRun();
+  // The song's kept run, watched from its start (the run goes on when there is none).
+  void WatchKeptRun();
+  // Watching a replay: holds it where it is without the popup, or lets it go on at once.
+  void ToggleWatchPause();
   bool IsRunPaused() const { return runPaused_; }
   // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
   bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
@@ -422,6 +434,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   int visualOffsetMs_ = 0;
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
+  double loopFromS_ = 0, loopToS_ = 0;
+  std::optional<PracticeRun> practiceAsked_;
   double loopStartMs_ = 0;
   int loopFirstNote_ = 0;
   bool preparingMusic_ = false;

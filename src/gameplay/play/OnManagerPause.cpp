@@ -71,7 +71,8 @@ platform::Routine OnManager::CountInAndResume() {
   const platform::Time& time = engine_.time();
   // Before the first tap nothing moves yet: there is nothing to count in to, and the run is back
   // in the next frame.
-  if (!started) {
+  // Nor is there for a replay being watched: nobody has to get ready.
+  if (!started || Watching()) {
     resumeAt_ = time.realtimeSinceStartup();
     co_await platform::NextFrame{};
   } else {
@@ -95,7 +96,34 @@ void OnManager::RestartRun() {
   if (!songData) return;
   platform::Log::Info("Run restarted: " + songData->storeID);
   // A replay being watched starts again from its beginning.
-  if (Watching()) ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
+  if (Watching()) {
+    ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
+  } else if (practice) {
+    // A practice again, as it was.
+    StartPractice({songData, playSpeed_, loopFromS_, loopToS_});
+    return;
+  }
+  StartSong(songData);
+}
+
+void OnManager::ToggleWatchPause() {
+  if (!Watching()) return;
+  if (runPaused_) {
+    ResumeRun();
+    return;
+  }
+  PauseRun(false);
+  // Held without the popup: Space again goes on.
+  popupOnReturn_ = false;
+}
+
+void OnManager::WatchKeptRun() {
+  if (!songData) return;
+  if (!ReplayStore::Instance().QueueKept(songData->storeID)) {
+    ResumeRun();
+    return;
+  }
+  platform::Log::Info("Watching the kept run of " + songData->storeID);
   StartSong(songData);
 }
 

@@ -82,13 +82,12 @@ double BattleJoinFromMs() {
 void OnManager::CutToPracticeSection() {
   loopStartMs_ = 0;
   loopFirstNote_ = 0;
-  const Replay* replay = tape.playback();
-  const PracticeSettings& settings = PracticeSettings::Instance();
+  const bool replay = tape.playback() != nullptr;
   // A battle joined again mid-song plays on from where the room is, to the end.
   const double joinFromS = BattleJoinFromMs() / 1000;
   const bool lateJoin = !practice && !replay && joinFromS > 0;
-  const double fromS = replay ? replay->loopFromS : practice ? settings.loopFromS : joinFromS;
-  const double toS = replay ? replay->loopToS : practice ? settings.loopToS : lateJoin ? 1e9 : 0;
+  const double fromS = practice ? loopFromS_ : joinFromS;
+  const double toS = practice ? loopToS_ : lateJoin ? 1e9 : 0;
   if ((!practice && !lateJoin) || toS <= fromS || !song) return;
   std::vector<OnSSong::Note>& all = song->notes;
   const auto first = std::find_if(all.begin(), all.end(), [&](const OnSSong::Note& n) { return n.timeMs >= fromS * 1000; });

@@ -30,9 +30,9 @@ int OnManager::RecordRunStart(int audioOffsetMs) {
     header.songVersion = songData->version;
     header.speed = playSpeed_;
     header.practice = practice;
-    if (practice && PracticeSettings::Instance().HasLoop()) {
-      header.loopFromS = PracticeSettings::Instance().loopFromS;
-      header.loopToS = PracticeSettings::Instance().loopToS;
+    if (practice && loopToS_ > loopFromS_) {
+      header.loopFromS = loopFromS_;
+      header.loopToS = loopToS_;
     }
     header.audioOffsetMs = audioOffsetMs;
     header.visualOffsetMs = visualOffsetMs_;

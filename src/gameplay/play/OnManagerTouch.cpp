@@ -9,6 +9,7 @@
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
+#include "gameplay/play/PressMarks.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -95,6 +96,10 @@ void OnManager::JudgePress(int id, platform::Vec2 origin, float m, double pressM
   tape.Record({.kind = ReplayEvent::Kind::Press, .finger = id, .x = origin.x, .y = origin.y, .viewY = m,
                .ms = pressMs, .hasMs = true},
               runFrame_);
+  if (Watching() && pressMarks) {
+    const platform::Vec3 field = node().position();
+    pressMarks->Show({origin.x - field.x, origin.y - field.y});
+  }
   auto* hit = platform::Physics2D::OverlapArea(origin, origin - platform::Vec2{0, 0.001f}, kNoteMask);
   OnSNote* tile = hit ? hit->node().GetComponent<OnSNote>() : nullptr;
   if (!tile) {

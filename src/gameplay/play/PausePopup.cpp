@@ -1,15 +1,29 @@
 #include "gameplay/play/PausePopup.h"
 
 #include "gameplay/play/OnManager.h"
+#include "gameplay/practice/PracticePopup.h"
+#include "gameplay/replay/ReplayStore.h"
+#include "platform/core/Node.h"
 #include "ui/stack/SSSceneManager.h"
 
 namespace Uni {
 
 void PausePopup::OnSet(const Vellora::KeyRush::SceneData& data) {
   if (const auto* m = std::any_cast<OnManager*>(&data)) run_ = *m;
+  ShowEntries();
 }
 
-void PausePopup::OnEnableFS() { choice_ = Choice::None; }
+void PausePopup::OnEnableFS() {
+  choice_ = Choice::None;
+  ShowEntries();
+}
+
+void PausePopup::ShowEntries() {
+  const OnManager* m = run();
+  const bool ownRun = m && m->songData && !m->Watching();
+  if (btnPractice) btnPractice->SetActive(ownRun);
+  if (btnWatch) btnWatch->SetActive(ownRun && ReplayStore::Instance().HasKept(m->songData->storeID));
+}
 
 void PausePopup::Choose(Choice choice) {
   // One choice per showing: a second press while it closes changes nothing.
@@ -20,6 +34,8 @@ void PausePopup::Choose(Choice choice) {
 
 void PausePopup::Resume() { Choose(Choice::Resume); }
 void PausePopup::Restart() { Choose(Choice::Restart); }
+void PausePopup::Practice() { Choose(Choice::Practice); }
+void PausePopup::Watch() { Choose(Choice::Watch); }
 
 void PausePopup::Songs() {
   if (choice_ != Choice::None) return;
@@ -34,6 +50,14 @@ void PausePopup::OnHide() {
   switch (choice_) {
     case Choice::Restart:
       m->RestartRun();
+      break;
+    case Choice::Practice:
+      // The run stays paused behind the picker, which starts the practice or resumes it.
+      Vellora::KeyRush::SSSceneManager::Instance().PopUp(PracticePopup::kSceneName,
+                                                         PracticePopup::Request{m->songData, m});
+      break;
+    case Choice::Watch:
+      m->WatchKeptRun();
       break;
     case Choice::Songs:
       break;

@@ -79,9 +79,14 @@ void LaneKeys::Update() {
   ShowHints();
   if (QuickRestart()) return;
   // Space and P pause, from the run itself only: over a popup they belong to the popup.
-  if ((input_.GetKeyDown(Key::Space) || input_.GetKeyDown(Key::P)) && gameplay->CanPause() &&
-      Vellora::KeyRush::SSSceneManager::HasInstance() && Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty())
-    gameplay->PauseRun();
+  // Watching a replay, they hold it and let it go on, without the popup.
+  if ((input_.GetKeyDown(Key::Space) || input_.GetKeyDown(Key::P)) && Vellora::KeyRush::SSSceneManager::HasInstance() &&
+      Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty()) {
+    if (gameplay->Watching())
+      gameplay->ToggleWatchPause();
+    else if (gameplay->CanPause())
+      gameplay->PauseRun();
+  }
   for (int i = 0; i < 8; ++i) {
     const Key key = keys_[static_cast<size_t>(i)];
     // Pressed at the key's own moment: judged where the row stood then.

@@ -1,18 +1,33 @@
 #pragma once
-// Practice: the next runs play slower (the pitch kept) and may keep to a section of the song.
-// A practice run costs no life, pays no diamonds and saves no best score or star.
+// Practice: a run played slower (the pitch kept) that may keep to a section of the song. A
+// practice run costs no life, pays no diamonds and saves no best score or star.
+//
+// The player asks for one run at a time (a `PracticeRun`, the gameplay screen's data); the
+// settings say how the player practised last and, from the command line, that every run is
+// practice.
 #include <optional>
 #include <string>
 
+#include "song/catalog/SongDataModel.h"
+
 namespace Uni {
+
+// One practice run of one song, as the player asked for it.
+struct PracticeRun {
+  Vellora::KeyRush::SongPtr song;
+  double speed = 1;
+  // The section, in song seconds; both 0 for the whole song.
+  double loopFromS = 0, loopToS = 0;
+};
 
 struct PracticeSettings {
   static constexpr double kMinSpeed = 0.5;
   static constexpr double kMaxSpeed = 1.0;
   static constexpr double kSpeedStep = 0.05;
 
-  // Practice is on for the runs that start from now.
+  // Every run that starts from now is practice (the command line's).
   bool active = false;
+  // The speed of the last practice, or of every practice while `active`.
   double speed = 1;
   // The section, in song seconds; both 0 for the whole song.
   double loopFromS = 0, loopToS = 0;

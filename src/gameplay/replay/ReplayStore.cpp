@@ -70,6 +70,7 @@ fs::path ReplayStore::Keep(const Replay& run) {
     platform::Log::Warning("Replay: could not write " + path.string());
     return {};
   }
+  lastRuns_.reset();
   runs.emplace_back(0, path);
   for (size_t i = 0; i + kKeepLast < runs.size(); ++i) storage.Delete(runs[i].second);
 
@@ -88,10 +89,30 @@ std::optional<fs::path> ReplayStore::BestOf(const std::string& storeID) const {
 }
 
 std::optional<fs::path> ReplayStore::LastOf(const std::string& storeID) const {
-  const auto runs = Runs(Folder());
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it)
-    if (const auto r = Load(it->second); r && r->storeID == storeID) return it->second;
-  return std::nullopt;
+  if (!lastRuns_) {
+    lastRuns_.emplace();
+    for (const auto& [number, path] : Runs(Folder()))
+      if (const auto r = Load(path)) (*lastRuns_)[r->storeID] = path;
+  }
+  const auto found = lastRuns_->find(storeID);
+  if (found == lastRuns_->end()) return std::nullopt;
+  return found->second;
+}
+
+bool ReplayStore::QueueKept(const std::string& storeID) {
+  const std::optional<fs::path> path = BestOf(storeID) ? BestOf(storeID) : LastOf(storeID);
+  if (!path) {
+    platform::Log::Warning("Replay: no run of " + storeID + " is kept");
+    return false;
+  }
+  std::string why;
+  std::optional<Replay> run = Load(*path, &why);
+  if (!run) {
+    platform::Log::Warning("Replay: " + path->string() + " does not read: " + why);
+    return false;
+  }
+  Queue(std::make_shared<const Replay>(std::move(*run)), *path);
+  return true;
 }
 
 void ReplayStore::Queue(std::shared_ptr<const Replay> replay, fs::path from) {

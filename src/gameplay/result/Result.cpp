@@ -53,6 +53,9 @@ constexpr float kTitleWidth = 900;
 constexpr float kTitleSize = 80;
 constexpr float kStatsWidth = 420;
 constexpr float kStatsFont = 30;
+// A line of the top ten: its column's width and the size it is written in.
+constexpr float kTopRunWidth = 420;
+constexpr float kTopRunSize = 26;
 
 void SetActive(platform::Node* node, bool active) {
   if (node) node->SetActive(active);
@@ -122,6 +125,8 @@ void Result::OnSet(const SceneData& data) {
   timing_.practice = played.practice;
   timing_.speed = played.PlaySpeed();
   savesProgress_ = played.SavesProgress();
+  loopFromS_ = played.practice ? played.PracticeLoopFromS() : 0;
+  loopToS_ = played.practice ? played.PracticeLoopToS() : 0;
   if (socialPost) socialPost->status = ShareCaption(score_, title_);
   DisplaySongResult();
 }
@@ -186,6 +191,12 @@ void Result::DisplaySongResult() {
   } else {
     if (btnX2Diamond) btnX2Diamond->node().SetActive(false);
     report_.bestScore = HighScoreManager::Instance().GetHighScore(report_.storeID, ScoreType::Score);
+    // A practice of the whole song takes its place among the song's runs, marked as practice; a
+    // section's score does not compare with a whole run's, and a watched replay was kept already.
+    if (timing_.practice && !timing_.watched && loopToS_ <= loopFromS_ && !report_.storeID.empty()) {
+      const auto now = static_cast<int64_t>(platform::Engine::Current().clock().UnixSeconds());
+      report_.topPlace = Utils::LocalTopScores::Instance().Record(report_.storeID, {score_, nStars_, now, timing_.speed, true});
+    }
   }
   ShowTopRuns();
   if (songData_) Utils::AnalyticsHelper::Instance().LogSongEnd(*songData_, nStars_, 0);
@@ -244,10 +255,15 @@ void Result::ShowTopRuns() {
     std::snprintf(speed, sizeof speed, "%.2f", run.speed);
     if (std::string_view(speed).ends_with('0')) speed[std::strlen(speed) - 1] = '\0';
     char text[96];
-    std::snprintf(text, sizeof text, "%zu.  %d  %04d-%02d-%02d  %s\u00d7", i + 1, run.score, day.tm_year + 1900,
-                  day.tm_mon + 1, day.tm_mday, speed);
-    row->SetText(text);
-    row->SetColor(static_cast<int>(i) + 1 == report_.topPlace ? UiPalette::kAccent : UiPalette::kText);
+    std::snprintf(text, sizeof text, "%zu.  %d  %04d-%02d-%02d  ", i + 1, run.score, day.tm_year + 1900,
+                  day.tm_mon + 1, day.tm_mday);
+    // A practice says so, with its speed; it fits its column in a smaller size where it must.
+    const std::string line = text + (run.practice ? PracticeMark(run.speed) : std::string(speed) + "\u00d7");
+    row->SetText(line);
+    row->SetFontSize(run.practice ? UiKit::FitFontSize(line, kTopRunWidth, kTopRunSize, false) : kTopRunSize);
+    row->SetColor(static_cast<int>(i) + 1 == report_.topPlace ? UiPalette::kAccent
+                  : run.practice                               ? UiPalette::kOrange
+                                                               : UiPalette::kText);
   }
 }
 
@@ -377,10 +393,10 @@ void Result::WatchClicked() {
 }
 
 void Result::PracticeClicked() {
-  Uni::PracticeSettings& practice = Uni::PracticeSettings::Instance();
-  practice.speed = Uni::PracticeSettings::NextSpeed(practice.speed, report_.practice);
-  practice.active = true;
-  Replay();
+  const double speed = Uni::PracticeSettings::NextSpeed(Uni::PracticeSettings::Instance().speed, report_.practice);
+  Utils::AudioBackground::Instance().StopBackgroundMusic();
+  AudioEffect::Instance().StopPlaySound_2();
+  SceneManager::Instance().OnProgressChangeScene(Scenes::OnManager, Uni::PracticeRun{songData_, speed, loopFromS_, loopToS_});
 }
 
 void Result::PlayAgaintAds() {

@@ -195,6 +195,8 @@ class Result : public SSController, public platform::Trackable {
   uint64_t shownRun_ = 0;
   bool doubled_ = false;
   bool savesProgress_ = true;
+  // The practice section of the run shown, kept by the next practice from here.
+  double loopFromS_ = 0, loopToS_ = 0;
 
 };
 

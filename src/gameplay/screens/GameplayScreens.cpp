@@ -14,6 +14,12 @@
 #include "gameplay/play/OnSNote.h"
 #include "gameplay/play/PlayEffects.h"
 #include "gameplay/play/PausePopup.h"
+#include "gameplay/play/PressMarks.h"
+#include "gameplay/practice/PracticePopup.h"
+#include "gameplay/replay/ReplayStore.h"
+#include "ui/navigation/NavigationHooks.h"
+#include "ui/navigation/SceneManager.h"
+#include "ui/stack/SSSceneManager.h"
 #include "gameplay/play/PlayInput.h"
 #include "gameplay/play/TileArt.h"
 #include "platform/core/Node.h"
@@ -220,6 +226,10 @@ void BuildField(Node& play, OnManager& m) {
   m.deadNote->SetSortingOrder(10);
   marker.SetLayer(kFieldFxLayer);
   marker.SetActive(false);
+
+  Node& presses = play.AddChild("pressMarks");
+  m.pressMarks = &presses.AddComponent<PressMarks>();
+  m.pressMarks->Build(kFieldFxLayer);
 }
 
 void BuildHud(Node& ui, OnManager& m) {
@@ -448,21 +458,48 @@ void BuildContinuePopup(Node& root) {
   giveUp.AddComponent<platform::Button>().onClick.Add([c] { c->FinishGame(); });
 }
 
+// ---- the song rows' practice and watch ----
+
+namespace {
+// The song list sits below the play screens: its rows reach them through the navigation hooks.
+void WireSongRowEntries() {
+  Vellora::KeyRush::NavigationHooks& hooks = Vellora::KeyRush::NavigationHooks::Instance();
+  hooks.canWatch = [](const std::string& storeID) { return ReplayStore::Instance().HasKept(storeID); };
+  hooks.watchSong = [](const Vellora::KeyRush::SongPtr& song) {
+    if (!song || !ReplayStore::Instance().QueueKept(song->storeID)) return;
+    Vellora::KeyRush::SceneManager::Instance().OpenScene(Vellora::KeyRush::ProjectConstants::Scenes::OnManager, song);
+  };
+  hooks.practiseSong = [](const Vellora::KeyRush::SongPtr& song) {
+    if (song && Vellora::KeyRush::SSSceneManager::HasInstance())
+      Vellora::KeyRush::SSSceneManager::Instance().PopUp(PracticePopup::kSceneName, PracticePopup::Request{song, nullptr});
+  };
+}
+}  // namespace
+
 // ---- the pause popup ----
 
 void BuildPausePopup(Node& root) {
-  Vellora::KeyRush::UiPopup frame = UiKit::PopupFrame(root, {820, 820}, "pu_pause_title", false);
+  Vellora::KeyRush::UiPopup frame = UiKit::PopupFrame(root, {820, 960}, "pu_pause_title", false);
   // Two bars: the pause sign.
   for (float x : {-20.f, 20.f}) Box(*frame.badge, "Bar", {x, 0, -0.3f}, {24, 74}, UiPalette::kText, 6, 3);
   PausePopup& popup = root.AddComponent<PausePopup>();
   PausePopup* p = &popup;
   Node& card = *frame.card;
-  auto resume = UiKit::MakeLocalButton(card, "Resume", {0, 90, -1}, {600, 160}, UiPalette::kPink, "pu_pause_resume", 58);
+  auto resume = UiKit::MakeLocalButton(card, "Resume", {0, 175, -1}, {600, 150}, UiPalette::kPink, "pu_pause_resume", 58);
   resume.button->onClick.Add([p] { p->Resume(); });
-  auto restart = UiKit::MakeLocalButton(card, "Restart", {0, -85, -1}, {600, 150}, Color::Rgb(0x2bb3e6),
+  auto restart = UiKit::MakeLocalButton(card, "Restart", {0, 10, -1}, {600, 140}, Color::Rgb(0x2bb3e6),
                                         "pu_pause_restart", 54);
   restart.button->onClick.Add([p] { p->Restart(); });
-  auto songs = UiKit::MakeLocalButton(card, "Songs", {0, -260, -1}, {600, 150}, UiPalette::kCardRaised, "menu_songs", 54);
+  auto practise = UiKit::MakeLocalButton(card, "Practice", {-155, -145, -1}, {290, 120}, UiPalette::kOrange,
+                                         "practice_title", 42);
+  practise.label->SetMaxWidth(260);
+  practise.button->onClick.Add([p] { p->Practice(); });
+  popup.btnPractice = practise.node;
+  auto watch = UiKit::MakeLocalButton(card, "Watch", {155, -145, -1}, {290, 120}, Color::Rgb(0x1fa9dc), "watch_replay", 42);
+  watch.label->SetMaxWidth(260);
+  watch.button->onClick.Add([p] { p->Watch(); });
+  popup.btnWatch = watch.node;
+  auto songs = UiKit::MakeLocalButton(card, "Songs", {0, -300, -1}, {600, 140}, UiPalette::kCardRaised, "menu_songs", 54);
   songs.button->onClick.Add([p] { p->Songs(); });
 }
 
@@ -472,6 +509,8 @@ void RegisterGameplayScreens(platform::Scene& scene) {
   scene.RegisterScreen(GetName(Scenes::OnManager), &BuildOnManagerScreen);
   scene.RegisterScreen(GetName(Scenes::Continue), &BuildContinuePopup);
   scene.RegisterScreen(OnManager::kPausePopup, &BuildPausePopup);
+  scene.RegisterScreen(PracticePopup::kSceneName, &BuildPracticePopup);
+  WireSongRowEntries();
 }
 
 }  // namespace Uni

@@ -179,7 +179,9 @@ void FocusNavigator::Step(bool forward) {
   if (all.empty()) return;
   auto it = std::find(all.begin(), all.end(), focused_.get());
   if (it == all.end()) {
-    Focus(forward ? all.front() : all.back());
+    // Nothing had the focus: the first key shows it where nothing is spent, from either end.
+    Selectable* first = forward ? FirstFree(all) : FirstFree({all.rbegin(), all.rend()});
+    Focus(first ? first : forward ? all.front() : all.back());
     return;
   }
   const ptrdiff_t i = it - all.begin(), n = static_cast<ptrdiff_t>(all.size());
@@ -191,7 +193,8 @@ void FocusNavigator::Move(Direction d) {
   if (all.empty()) return;
   auto here = std::find_if(all.begin(), all.end(), [&](const Placed& p) { return p.element == focused_.get(); });
   if (here == all.end()) {
-    Focus(all.front().element);
+    auto free = std::find_if(all.begin(), all.end(), [](const Placed& p) { return !p.element->paid(); });
+    Focus((free != all.end() ? *free : all.front()).element);
     return;
   }
   const Vec2 from = here->screen;

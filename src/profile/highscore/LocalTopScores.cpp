@@ -79,6 +79,7 @@ std::map<std::string, SongRuns, std::less<>> LocalTopScores::Parse(std::string_v
         run.stars = NumberOr<int32_t>(r, "stars", 0);
         run.date = NumberOr<int64_t>(r, "date", 0);
         run.speed = NumberOr<double>(r, "speed", 1);
+        if (const auto mark = r.find("practice"); mark != r.end() && mark->is_boolean()) run.practice = mark->get<bool>();
         runs.top.push_back(run);
       }
     // A hand-edited file may be out of order or too long.
@@ -93,8 +94,12 @@ std::string LocalTopScores::Serialize() const {
   nlohmann::json list = nlohmann::json::object();
   for (const auto& [id, runs] : songs_) {
     nlohmann::json top = nlohmann::json::array();
-    for (const TopRun& r : runs.top)
-      top.push_back({{"score", r.score}, {"stars", r.stars}, {"date", r.date}, {"speed", r.speed}});
+    for (const TopRun& r : runs.top) {
+      nlohmann::json run = {{"score", r.score}, {"stars", r.stars}, {"date", r.date}, {"speed", r.speed}};
+      // Only when set: a file without practice runs reads the same in older games.
+      if (r.practice) run["practice"] = true;
+      top.push_back(std::move(run));
+    }
     list[id] = {{"lastPlayed", runs.lastPlayed}, {"top", std::move(top)}};
   }
   return nlohmann::json{{"songs", std::move(list)}}.dump();

@@ -16,6 +16,8 @@ struct TopRun {
   int32_t stars = 0;
   int64_t date = 0;  // seconds since 1970, UTC
   double speed = 1;
+  // A practice of the whole song (a section is not comparable and is not kept here).
+  bool practice = false;
 };
 
 struct SongRuns {

@@ -28,6 +28,7 @@
 #include "song/import/ImportLibrary.h"
 #include "ui/navigation/GroupHomeSceneManager.h"
 #include "ui/popups/buy/BuySongPopUp.h"
+#include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/ImportPathBar.h"
 #include "ui/screens/LocalizedLabel.h"
 #include "ui/screens/SongFacts.h"
@@ -56,6 +57,12 @@ constexpr Color kDeleteFace = Color::Rgb(0xd9485f);
 constexpr Color kFreeTag = Color::Rgb(0x1f9d5c);
 constexpr float kDetailsY = kRecordsY - 6;
 constexpr float kDetailsWidth = 610;
+// Beside the practice and watch entries under Play.
+constexpr float kDetailsBesideEntries = 340;
+constexpr float kPlayHeight = 84;
+constexpr float kEntryHeight = 34;
+constexpr float kEntriesY = -67;
+constexpr float kPracticeX = 262, kWatchX = 413;
 // The details make room for the plays-left label when it shows.
 constexpr float kDetailsAfterTries = 232;
 // Difficulty badge colours: easy, medium, hard.
@@ -215,16 +222,29 @@ SongItemView& SongItemView::Build(Node& row) {
   view.lbLevelRequirement = &UiKit::Text(content, "lbLevelRequirement", {kRightX - 60, 0, 1}, "", 32, UiPalette::kText);
   view.lbLevelRequirement->SetMaxWidth(300);
 
-  UiButton play = UiKit::MakeButton(content, "playButton", {kRightX, 0, 1}, {170, 96}, kPlayFace,
+  UiButton play = UiKit::MakeButton(content, "playButton", {kRightX, 0, 1}, {170, kPlayHeight}, kPlayFace,
                                     texts.Get("btn_play"), 38);
   if (play.label) UiKit::Localize(*play.label, "btn_play");
   play.button->onClick.Add([&view] { view.OnSongItemClicked(); });
   view.playButton = play.node;
-  UiButton video = UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, 96}, UiPalette::kOrange, "");
+  UiButton video =
+      UiKit::MakeButton(content, "watchVideoButton", {kRightX, 0, 1}, {170, kPlayHeight}, UiPalette::kOrange, "");
   UiKit::PlayIcon(*video.node, {4, 0, 0}, 48, UiPalette::kText);
   video.button->onClick.Add([&view] { view.OnSongBuyItemClicked(); });
   video.button->SetPaid(true);
   view.watchVideoButton = video.node;
+
+  // Under Play: the song as practice, and its kept run to watch.
+  UiButton practise = UiKit::MakeLocalButton(content, "practiceButton", {kPracticeX, kEntriesY, 1}, {150, kEntryHeight},
+                                             UiPalette::kOrange, "practice_title", 22);
+  practise.label->SetMaxWidth(140);
+  practise.button->onClick.Add([&view] { view.Practise(); });
+  view.practiceButton = practise.node;
+  UiButton watch = UiKit::MakeLocalButton(content, "watchButton", {kWatchX, kEntriesY, 1}, {140, kEntryHeight},
+                                          kPlayFace, "watch_replay", 22);
+  watch.label->SetMaxWidth(130);
+  watch.button->onClick.Add([&view] { view.Watch(); });
+  view.watchButton = watch.node;
 
   Node& price = content.AddChild("priceTag");
   price.SetLocalPosition({kRightX, 0, 1});
@@ -312,7 +332,6 @@ void SongItemView::SetSong(const SongPtr& song, int index) {
   SetActive(newBanner, song->type == SongItemType::New);
   RefreshLockStatus();
   RefreshRecords();
-  RefreshDetails();
 }
 
 void SongItemView::RefreshLockStatus() {
@@ -330,6 +349,11 @@ void SongItemView::RefreshLockStatus() {
   SetActive(premiumIcon, p != 0);
   ShowPremiumPicture(song);
   SetActive(playButton, state_.canPlay);
+  const NavigationHooks& hooks = NavigationHooks::Instance();
+  // A song with plays left shows them where the entries' room would be.
+  const bool roomForEntries = !hasTries;
+  SetActive(practiceButton, roomForEntries && state_.canPlay && hooks.practiseSong != nullptr);
+  SetActive(watchButton, roomForEntries && state_.canPlay && hooks.canWatch && hooks.canWatch(song.storeID));
   SetActive(lockBackground, needsUnlock && !inFreePeriod && !hasTries && p >= 0);
   SetActive(records, !needsUnlock || p < 0);
   SetActive(&lbLevelRequirement->node(), levelLocked);
@@ -367,6 +391,8 @@ void SongItemView::RefreshLockStatus() {
     }
   }
   if (!needsUnlock || p < 0) ShowFavorite(SongManager::Instance().IsFavorite(song));
+  // The details share their line with the entries.
+  RefreshDetails();
 }
 
 void SongItemView::RefreshRecords() {
@@ -411,7 +437,17 @@ void SongItemView::RefreshDetails() {
   }
   lbDetails->SetText(text);
   const bool triesShown = lbTries && lbTries->node().activeSelf();
-  lbDetails->node().SetLocalPosition({kTextX + 228 + (triesShown ? kDetailsAfterTries : 0), kDetailsY, 2});
+  const bool entriesShown = (practiceButton && practiceButton->activeSelf()) || (watchButton && watchButton->activeSelf());
+  const float x = kTextX + 228 + (triesShown ? kDetailsAfterTries : 0);
+  if (entriesShown) {
+    // Beside the entries the details may take two lines.
+    lbDetails->node().SetLocalPosition({x, kDetailsY + 4, 2});
+    lbDetails->SetMaxWidth(kDetailsBesideEntries);
+    lbDetails->SetFontSize(UiKit::FitFontSize(text, 2 * kDetailsBesideEntries - 40, 22, false));
+    return;
+  }
+  lbDetails->node().SetLocalPosition({x, kDetailsY, 2});
+  lbDetails->SetMaxWidth(0);
   lbDetails->SetFontSize(UiKit::FitFontSize(text, kDetailsWidth - (triesShown ? kDetailsAfterTries : 0), 24, false));
 }
 
@@ -485,6 +521,14 @@ void SongItemView::PlayAfterVideo(const std::string& place) {
 void SongItemView::WatchAdsToPlay() { PlayAfterVideo(kPlace); }
 
 void SongItemView::PlayAds() { PlayAfterVideo(kHomePlace); }
+
+void SongItemView::Practise() {
+  if (const auto& hook = NavigationHooks::Instance().practiseSong; song_ && hook && state_.canPlay) hook(song_);
+}
+
+void SongItemView::Watch() {
+  if (const auto& hook = NavigationHooks::Instance().watchSong; song_ && hook) hook(song_);
+}
 
 void SongItemView::PlaySong() {
   if (song_) SongManager::Instance().TryToPlay(song_, kHomePlace);

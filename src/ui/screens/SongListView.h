@@ -3,7 +3,8 @@
 // player's own songs imported from MIDI files), each a
 // recycled scroll list of song rows. A row shows the song's number, title and author, its Hot or
 // New banner, its best result, and whether it is free, level-locked, bought, priced, played after
-// a video or free today; it offers play, buy, watch-a-video and favourite.
+// a video or free today; it offers play, buy, watch-a-video and favourite, and practice and
+// watching the song's kept run.
 #include <array>
 #include <functional>
 #include <string>
@@ -77,6 +78,9 @@ class SongItemView : public platform::Component, public platform::Trackable {
   void WatchAdsToPlay();
   void PlayAds();
   void PlaySong();
+  // The practice picker for the song (a playable one), and watching its kept run.
+  void Practise();
+  void Watch();
   void OnSongFavoriteItemClicked();
   void FavoriteSongClick();
   // A song of the player's own: the delete button asks first, in the row; yes deletes it.
@@ -100,6 +104,8 @@ class SongItemView : public platform::Component, public platform::Trackable {
   // Where the premium icon's pictures are, by song ID ("Banner/7").
   static constexpr const char* kBannerFolder = "Banner/";
   platform::Node* playButton = nullptr;
+  platform::Node* practiceButton = nullptr;
+  platform::Node* watchButton = nullptr;
   platform::Node* lockBackground = nullptr;
   platform::Node* records = nullptr;
   platform::Node* favoriteButton = nullptr;
