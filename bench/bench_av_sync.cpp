@@ -73,7 +73,7 @@ SyncRun Play(double clockRate, double hitchMs) {
   bool hitched = hitchMs <= 0;
   for (int frame = 0; frame < 60 * 400; ++frame) {
     Uni::OnManager* play = engine.scene().FindComponent<Uni::OnManager>();
-    if (!hitched && play && play->started && play->SongTimeMs() >= kHitchAtMs) {
+    if (!hitched && play && play->state().started && play->SongTimeMs() >= kHitchAtMs) {
       hitched = true;
       const double counted = std::min(hitchMs / 1000, kLongestCountedFrame);
       engine.musicPlayer().Advance(hitchMs / 1000 - counted);
@@ -82,10 +82,10 @@ SyncRun Play(double clockRate, double hitchMs) {
       frontend.Step();
     }
     if (play) {
-      run.drift = play->runClock.Drift();
-      run.tiles = play->nTiles;
+      run.drift = play->state().runClock.Drift();
+      run.tiles = play->state().nTiles;
       run.notes = play->NoteCount();
-      run.stars = play->nStars;
+      run.stars = play->state().nStars;
     }
     if (nav.CurrentScene() == Scenes::Finish) {
       run.finished = true;

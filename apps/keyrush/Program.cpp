@@ -181,11 +181,11 @@ uint64_t RunBattle(platform::HeadlessFrontend& frontend, platform::Engine& engin
 // The Battle tab: the server named (or none, and then nothing touches the network); a match found
 // from it, a room made with a code or joined by one, in the last song played; and the room screen.
 // A seat kept from a game that ended mid-battle is claimed back at once. `current`: the battle a
-// command line started, if any.
-void WireBattleTab(const std::string& server, bool autoplay, BattleMatch* started) {
+// command line started, if any. Gives the tab's battle under way or last played (null: none).
+std::function<BattleMatch*()> WireBattleTab(const std::string& server, bool autoplay, BattleMatch* started) {
   BattleHooks& hooks = BattleHooks::Instance();
   hooks.serverUrl = server;
-  if (server.empty()) return;
+  if (server.empty()) return [] { return nullptr; };
   auto current = std::make_shared<BattleMatch*>(started);
   auto start = [server, autoplay, current](BattleOptions::Mode mode, std::string code) {
     if (*current && !(*current)->done()) return;
@@ -211,6 +211,7 @@ void WireBattleTab(const std::string& server, bool autoplay, BattleMatch* starte
   hooks.ready = [current] { if (*current) (*current)->MarkReady(); };
   hooks.leave = [current] { if (*current) (*current)->Leave(); };
   if (!started) start(BattleOptions::Mode::Rejoin, {});
+  return [current] { return *current; };
 }
 
 int RunHeadless(platform::Engine& engine, const ProgramOptions& o, std::ostream& out, std::ostream& err,
@@ -476,11 +477,12 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
-  WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay, battle);
+  const auto tabBattle = WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.autoplay, battle);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   std::optional<ResultReport> battleRun;
+  const BattleMatch* tabRunBattle = nullptr;  // the Battle tab's battle whose run was reported
   if (!o.report.empty())
     ResultHooks::Instance().onShown = [&](const ResultReport& r) {
       if (battle) {
@@ -488,6 +490,12 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
         return;
       }
       if (!playlist) {
+        // A run of the Battle tab's battle: written again with the verdict at the end.
+        if (const BattleMatch* tab = battle ? nullptr : tabBattle();
+            tab && (tab->stage() == BattleMatch::Stage::Ended || tab->stage() == BattleMatch::Stage::Done)) {
+          battleRun = r;
+          tabRunBattle = tab;
+        }
         reported = WriteReport(engine, o.report, ReportJson(r), err);
         // A window run with a report ends by itself too, once the result has shown for a moment.
         if (!o.headless) platform::StartRoutine(&engine, QuitAfter(engine, kResultHoldFrames / 60.f));
@@ -518,6 +526,10 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
       j["battle"] = battle->Report();
       reported = WriteReport(engine, o.report, j, err);
     }
+  } else if (tabRunBattle && battleRun && tabRunBattle == tabBattle()) {
+    nlohmann::ordered_json j = ReportJson(*battleRun);
+    j["battle"] = tabRunBattle->Report();
+    reported = WriteReport(engine, o.report, j, err);
   }
   if (songs && songs->failed()) {
     err << "keyrush: " << (playlist ? "--playlist" : "--song") << ": " << songs->problem() << "\n";

@@ -126,7 +126,7 @@ TEST_F(FocusAfterAdsTest, AfterAVideoOnTheResultScreenTheFocusIsWhereItWas) {
       whole_game::OpenRun(engine(), GameManager::Instance().StoreData()->listNormalSongs.front(), [this] { Frames(1); });
   ASSERT_NE(run, nullptr);
   whole_game::StartByLanes(*run, [this] { Frames(1); });
-  ASSERT_TRUE(run->started);
+  ASSERT_TRUE(run->state().started);
   const std::string continueName = ProjectConstants::ExtentionHelpers::GetName(Scenes::Continue);
   ASSERT_TRUE(Until([&] { return FrontPopup() == continueName && !stack().IsBusy(); }, 1200));
   stack().GetScene(continueName)->GetComponentInChildren<Uni::Continue>(true)->FinishGame();

@@ -17,6 +17,7 @@
 #include "app/data/GameManager.h"
 #include "app/data/Localization.h"
 #include "frontend/headless/HeadlessFrontend.h"
+#include "../gameplay/run_state_access.h"
 #include "gameplay/play/Continue.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/result/Result.h"
@@ -357,7 +358,7 @@ class TextFitTest : public testing_support::EngineFixture {
     Check(language, "play-start");
 
     whole_game::StartByLanes(*run, [this] { Frames(1); });
-    ASSERT_TRUE(run->started);
+    ASSERT_TRUE(run->state().started);
     Frames(30);
     run->PauseRun(true);
     ASSERT_TRUE(Until([&] { return FrontPopup() == Uni::OnManager::kPausePopup && !stack().IsBusy(); }));
@@ -377,7 +378,7 @@ class TextFitTest : public testing_support::EngineFixture {
     Frames(100);
     Check(language, "result-not-finished");
 
-    run->dead = false;
+    Uni::RunStateAccess::Of(*run).dead = false;
     stack().GetScene(finish)->GetComponentInChildren<Result>(true)->OnSet(SceneData(run));
     Frames(100);
     Check(language, "result-complete");

@@ -20,7 +20,7 @@ inline Uni::OnManager* OpenRun(platform::Engine& engine, const Vellora::KeyRush:
   SceneManager::Instance().OpenScene(ProjectConstants::Scenes::OnManager, SceneData(song));
   for (int i = 0; i < maxFrames; ++i) {
     auto* run = engine.scene().FindComponent<Uni::OnManager>();
-    if (run && run->loadedData && !SSSceneManager::Instance().IsBusy() && run->startNote &&
+    if (run && run->state().loadedData && !SSSceneManager::Instance().IsBusy() && run->startNote &&
         run->startNote->activeInHierarchy())
       return run;
     step();
@@ -30,7 +30,7 @@ inline Uni::OnManager* OpenRun(platform::Engine& engine, const Vellora::KeyRush:
 
 // Presses the lanes in turn until the start tile has taken one of them.
 inline void StartByLanes(Uni::OnManager& run, const std::function<void()>& step) {
-  for (int lane = 0; lane < 4 && !run.started; ++lane) {
+  for (int lane = 0; lane < 4 && !run.state().started; ++lane) {
     run.PressLane(3, lane);
     step();
     run.LiftLane(3);

@@ -44,29 +44,29 @@ TEST_F(ShippedSongsPlayTest, TheBotPlaysEverySongToTheResultWithEveryTileAndThre
   for (const SongPtr& song : songs) {
     for (auto& [screen, data] : opens) data.clear();
     OnManager& m = Open(song);
-    ASSERT_TRUE(m.song) << song->storeID;
-    const auto& notes = m.song->notes;
+    ASSERT_TRUE(m.state().song) << song->storeID;
+    const auto& notes = m.state().song->notes;
     const float lastEnd = notes.back().timeMs + notes.back().durationMs;
-    EXPECT_NEAR(Music().DurationMs(m.musicID), lastEnd, 1000) << song->storeID << ": the audio the player loaded";
+    EXPECT_NEAR(Music().DurationMs(m.state().musicID), lastEnd, 1000) << song->storeID << ": the audio the player loaded";
     // Each hit lands when its tile reaches the touch line; the music must be at that note then.
     int seen = 0;
     float worstOffMs = 0;
     // The longest song lasts two minutes; the finish comes five seconds after its last tile.
     const bool ended = Until(
         [&] {
-          if (m.nTiles > seen && m.nTiles <= static_cast<int>(notes.size())) {
-            seen = m.nTiles;
-            const float off = static_cast<float>(Music().PositionMs(m.musicID)) - notes[seen - 1].timeMs;
+          if (m.state().nTiles > seen && m.state().nTiles <= static_cast<int>(notes.size())) {
+            seen = m.state().nTiles;
+            const float off = static_cast<float>(Music().PositionMs(m.state().musicID)) - notes[seen - 1].timeMs;
             if (std::abs(off) > std::abs(worstOffMs)) worstOffMs = off;
           }
-          return !opens["Finish"].empty() || m.dead || Popup() != nullptr;
+          return !opens["Finish"].empty() || m.state().dead || Popup() != nullptr;
         },
         60 * 130);
     EXPECT_TRUE(ended) << song->storeID;
-    EXPECT_FALSE(m.dead) << song->storeID;
+    EXPECT_FALSE(m.state().dead) << song->storeID;
     EXPECT_FALSE(opens["Finish"].empty()) << song->storeID;
-    EXPECT_EQ(m.nTiles, static_cast<int>(notes.size())) << song->storeID;
-    EXPECT_EQ(m.nStars, 3) << song->storeID;
+    EXPECT_EQ(m.state().nTiles, static_cast<int>(notes.size())) << song->storeID;
+    EXPECT_EQ(m.state().nStars, 3) << song->storeID;
     EXPECT_LT(std::abs(worstOffMs), 50.0f) << song->storeID << ": a hit " << worstOffMs << " ms off the music";
   }
 }

@@ -28,7 +28,7 @@ class ContinuePopupTest : public PlayFixture {
     return m;
   }
   void FailAgain(OnManager& m) {
-    EXPECT_TRUE(Until([&m] { return m.dead; }));
+    EXPECT_TRUE(Until([&m] { return m.state().dead; }));
     EXPECT_TRUE(Until([this] { return Frontmost() == "Continue" && !stack().IsBusy(); }));
   }
   bool BackInRun() { return Frontmost() == "OnManager" && !stack().IsBusy(); }
@@ -56,7 +56,7 @@ TEST_F(ContinuePopupTest, ThePriceIsFiveTimesTheContinuesOfferedInTheRun) {
   EXPECT_EQ(popup->priceToContinue, 5);
   EXPECT_EQ(popup->lbPriceToContinue->text(), "x 5");
   // 30 notes: 10 for the first star, 2 hit so far.
-  EXPECT_EQ(m.scoreToNextStar, 8);
+  EXPECT_EQ(m.state().scoreToNextStar, 8);
   EXPECT_EQ(popup->lbSupportiveMessage->text(), "Only 8 more tiles to the next star!");
   int shown = 0;
   for (platform::Node* s : popup->starView->recordItem) shown += s->activeSelf();
@@ -86,7 +86,7 @@ TEST_F(ContinuePopupTest, ExactlyThePriceContinuesAndOneFewerOpensTheShop) {
   ASSERT_TRUE(Until([this] { return Frontmost() == "Shop" && !stack().IsBusy(); }));
   EXPECT_EQ(Diamonds(), 4);
   EXPECT_TRUE(popup->countdown->IsPaused());
-  EXPECT_EQ(m.deadStatus, DeadStatus::IDLE);
+  EXPECT_EQ(m.state().deadStatus, DeadStatus::IDLE);
   // The countdown stays paused: no giving up behind the shop's back.
   Seconds(6);
   EXPECT_TRUE(opens["Finish"].empty());
@@ -98,7 +98,7 @@ TEST_F(ContinuePopupTest, ExactlyThePriceContinuesAndOneFewerOpensTheShop) {
   popup->ContinueGame();
   ASSERT_TRUE(Until([this] { return BackInRun(); }));
   EXPECT_EQ(Diamonds(), 0);
-  EXPECT_EQ(m.deadStatus, DeadStatus::REVIVED);
+  EXPECT_EQ(m.state().deadStatus, DeadStatus::REVIVED);
 }
 
 TEST_F(ContinuePopupTest, TheCountdownRunsFiveSecondsThenGivesUpToTheResult) {
@@ -172,11 +172,11 @@ TEST_F(ContinuePopupTest, AWatchedVideoRevivesTheRunWithoutDiamonds) {
   EXPECT_TRUE(popup->countdown->IsPaused());
   EXPECT_TRUE(platform::LocalAdNetwork::Current()->IsShowingAd());
   ASSERT_TRUE(Until([this] { return BackInRun(); }, 600));
-  EXPECT_EQ(m.deadStatus, DeadStatus::REVIVED);
+  EXPECT_EQ(m.state().deadStatus, DeadStatus::REVIVED);
   EXPECT_EQ(Diamonds(), 0);
   EXPECT_TRUE(opens["Finish"].empty());
   HitNext(m);
-  EXPECT_FALSE(m.dead);
+  EXPECT_FALSE(m.state().dead);
 }
 
 TEST_F(ContinuePopupTest, AVideoThatDoesNotComeLeavesTheCountdownPaused) {
@@ -194,7 +194,7 @@ TEST_F(ContinuePopupTest, AVideoThatDoesNotComeLeavesTheCountdownPaused) {
   EXPECT_TRUE(popup->countdown->IsPaused());
   EXPECT_EQ(Frontmost(), "Continue");
   EXPECT_TRUE(opens["Finish"].empty());
-  EXPECT_EQ(m.deadStatus, DeadStatus::IDLE);
+  EXPECT_EQ(m.state().deadStatus, DeadStatus::IDLE);
 }
 
 TEST_F(ContinuePopupTest, WithoutAnAdFrontTheVideoButtonOnlyPausesTheCountdown) {
@@ -203,7 +203,7 @@ TEST_F(ContinuePopupTest, WithoutAnAdFrontTheVideoButtonOnlyPausesTheCountdown) 
   EXPECT_TRUE(Popup()->countdown->IsPaused());
   Seconds(6);
   EXPECT_EQ(Frontmost(), "Continue");
-  EXPECT_EQ(m.deadStatus, DeadStatus::IDLE);
+  EXPECT_EQ(m.state().deadStatus, DeadStatus::IDLE);
 }
 
 TEST_F(ContinuePopupTest, KeysPressedWhileTheRunFailsNeitherLeaveItNorSpend) {
@@ -212,7 +212,7 @@ TEST_F(ContinuePopupTest, KeysPressedWhileTheRunFailsNeitherLeaveItNorSpend) {
   nav.SetScopeProvider([this] { return stack().FrontmostRoots(); });
   OnManager& m = Play(AddSong("mash", 120, Taps(30, 500)));
   HitNext(m);
-  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }));
   // Escape and Space mashed in the miss animation, and one more as the popup comes.
   for (platform::Key key : {platform::Key::Escape, platform::Key::Space, platform::Key::Space, platform::Key::Escape}) {
     PressKey(key);
@@ -240,7 +240,7 @@ TEST_F(ContinuePopupTest, TheSongsEndNeverComesBehindTheOffer) {
   StartGame(100);
   // Four notes: all on the field at once, so the song's finish countdown runs from the start.
   OnManager& m = Play(AddSong("end", 120, Taps(4, 300)));
-  ASSERT_TRUE(m.finished);
+  ASSERT_TRUE(m.state().finished);
   HitNext(m);
   FailAgain(m);
   // Longer than the finish countdown had left: the offer still stands, and paying is honoured.
@@ -250,7 +250,7 @@ TEST_F(ContinuePopupTest, TheSongsEndNeverComesBehindTheOffer) {
   ASSERT_TRUE(Until([this] { return BackInRun(); }));
   EXPECT_EQ(Diamonds(), 95);
   EXPECT_TRUE(opens["Finish"].empty());
-  while (m.noteToTouch) HitNext(m);
+  while (m.state().noteToTouch) HitNext(m);
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 600));
   EXPECT_EQ(opens["Finish"].size(), 1u);
 }

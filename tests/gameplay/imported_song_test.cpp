@@ -43,20 +43,20 @@ TEST_F(ImportedSongPlayTest, TheBotPlaysItToThreeStarsAndEveryHitSoundsItsNotesA
   const Import::ImportedSong& record = *Import::ImportLibrary::Instance().Find(song->storeID);
   Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
   OnManager& m = Open(song);
-  ASSERT_TRUE(m.importedSong);
-  EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack) << "the backing plays as the music";
+  ASSERT_TRUE(m.state().importedSong);
+  EXPECT_NE(m.state().musicID, platform::MusicPlayer::kNoTrack) << "the backing plays as the music";
   Notes().Clear();
   std::vector<double> hitAt;
   std::vector<std::pair<double, double>> viewAt;  // (real time, song time) of every frame
   ASSERT_TRUE(Until(
       [&] {
-        while (static_cast<int>(hitAt.size()) < m.nTiles) hitAt.push_back(game().time().realtimeSinceStartup());
+        while (static_cast<int>(hitAt.size()) < m.state().nTiles) hitAt.push_back(game().time().realtimeSinceStartup());
         viewAt.emplace_back(game().time().realtimeSinceStartup(), m.SongTimeMs());
-        return !opens["Finish"].empty() || m.dead;
+        return !opens["Finish"].empty() || m.state().dead;
       },
       60 * 30));
-  ASSERT_FALSE(m.dead);
-  EXPECT_EQ(m.nStars, 3);
+  ASSERT_FALSE(m.state().dead);
+  EXPECT_EQ(m.state().nStars, 3);
   ASSERT_EQ(hitAt.size(), record.notes.size());
   // The bot presses when the view shows the tile on the line; the press is handled a frame or two
   // later, and its notes are due at the press itself.
@@ -88,9 +88,9 @@ TEST_F(ImportedSongPlayTest, WithTuneFromTapsOffTheTapsAreSilentAndTheFullRender
   OnManager& m = Play(song);
   Notes().Clear();
   HitNext(m);
-  EXPECT_EQ(m.nTiles, 1);
+  EXPECT_EQ(m.state().nTiles, 1);
   EXPECT_TRUE(Notes().Events().empty());
-  EXPECT_FALSE(m.tapSounds.Enabled());
+  EXPECT_FALSE(m.state().tapSounds.Enabled());
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST_F(PlayDownloadTest, TheAudioIsDownloadedKeptAndPlayed) {
   OnManager& m = Open(RemoteSong("remote", "song.mp3"), false);
   Frames(1);
   EXPECT_TRUE(m.loading->activeSelf());
-  ASSERT_TRUE(Until([&m] { return m.isInit; }, 300));
+  ASSERT_TRUE(Until([&m] { return m.state().isInit; }, 300));
   EXPECT_EQ(m.txtProgress->text(), "100%");
   EXPECT_EQ(Bytes(LocalCopy("remote")), Bytes(remote_ / "song.mp3"));
-  EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack);
-  ASSERT_TRUE(Until([&m] { return m.loadedData; }));
+  EXPECT_NE(m.state().musicID, platform::MusicPlayer::kNoTrack);
+  ASSERT_TRUE(Until([&m] { return m.state().loadedData; }));
   EXPECT_FALSE(m.btnWhenError->activeSelf());
   Seconds(2);
   EXPECT_FALSE(m.btnWhenError->activeSelf());
@@ -56,15 +56,15 @@ TEST_F(PlayDownloadTest, TheAudioIsDownloadedKeptAndPlayed) {
   game().device().SetInternetReachability(platform::NetworkReachability::NotReachable);
   GoTo("Music_");
   OnManager& again = Open(Song("remote", Address("song.mp3")));
-  EXPECT_TRUE(again.isInit);
-  EXPECT_NE(again.musicID, platform::MusicPlayer::kNoTrack);
+  EXPECT_TRUE(again.state().isInit);
+  EXPECT_NE(again.state().musicID, platform::MusicPlayer::kNoTrack);
 }
 
 TEST_F(PlayDownloadTest, AFailedDownloadOffersRetryAndARetryStartsTheRun) {
   StartGame();
   OnManager& m = Open(RemoteSong("flaky", "later.mp3"), false);
   ASSERT_TRUE(Until([&m] { return m.txtMessLoading->text() == Text("er_download_storedata_failed"); }, 120));
-  EXPECT_FALSE(m.isInit);
+  EXPECT_FALSE(m.state().isInit);
   EXPECT_TRUE(m.iconLoading->activeSelf());
   EXPECT_FALSE(m.btnWhenError->activeSelf());
   Seconds(1.15);
@@ -74,14 +74,14 @@ TEST_F(PlayDownloadTest, AFailedDownloadOffersRetryAndARetryStartsTheRun) {
   // The file shows up on the server; the player taps Retry.
   CopyAudio("cbr_44k_1s.mp3", remote_ / "later.mp3");
   TapUi(m, *m.btnWhenError->Find("Retry"));
-  ASSERT_TRUE(Until([&m] { return m.loadedData; }, 300));
+  ASSERT_TRUE(Until([&m] { return m.state().loadedData; }, 300));
   EXPECT_EQ(Bytes(LocalCopy("flaky")), Bytes(remote_ / "later.mp3"));
-  EXPECT_NE(m.musicID, platform::MusicPlayer::kNoTrack);
+  EXPECT_NE(m.state().musicID, platform::MusicPlayer::kNoTrack);
   EXPECT_FALSE(m.loading->activeSelf());
   TapStart(m);
-  EXPECT_TRUE(m.started);
+  EXPECT_TRUE(m.state().started);
   HitNext(m);
-  EXPECT_EQ(m.nTiles, 1);
+  EXPECT_EQ(m.state().nTiles, 1);
 }
 
 TEST_F(PlayDownloadTest, WithoutANetworkNoDownloadStartsAndRetryIsOffered) {
@@ -112,12 +112,12 @@ TEST_F(PlayDownloadTest, ADownloadThatEndsAfterThePlayerMovedOnOnlyKeepsTheFile)
   OnManager& m = Open(remote, false);
   // Before the download reports, another song starts on the same screen.
   m.StartSong(packaged);
-  const int track = m.musicID;
-  ASSERT_TRUE(Until([&m] { return m.loadedData; }));
+  const int track = m.state().musicID;
+  ASSERT_TRUE(Until([&m] { return m.state().loadedData; }));
   Frames(30);
-  EXPECT_EQ(m.songData, packaged);
+  EXPECT_EQ(m.state().songData, packaged);
   EXPECT_EQ(m.NoteCount(), 9);
-  EXPECT_EQ(m.musicID, track);
+  EXPECT_EQ(m.state().musicID, track);
   EXPECT_EQ(StartsLogged(), 1);
   EXPECT_TRUE(fs::exists(LocalCopy("first")));
 }
@@ -129,7 +129,7 @@ TEST_F(PlayDownloadTest, RetryWhileADownloadRunsStartsNoSecond) {
   ASSERT_TRUE(m.IsDownloading());
   m.RetryDownload();
   Seconds(2);
-  EXPECT_TRUE(m.isInit);
+  EXPECT_TRUE(m.state().isInit);
   EXPECT_EQ(StartsLogged(), 1);
 }
 

@@ -213,7 +213,7 @@ class PlayFixture : public testing_support::EngineFixture {
     }));
     OnManager& m = *OnManager::instance();
     if (waitForStart) {
-      EXPECT_TRUE(Until([&m] { return m.loadedData; }));
+      EXPECT_TRUE(Until([&m] { return m.state().loadedData; }));
     }
     return m;
   }
@@ -226,7 +226,7 @@ class PlayFixture : public testing_support::EngineFixture {
   OnManager& Play(const SongPtr& song) {
     OnManager& m = Open(song);
     TapStart(m);
-    EXPECT_TRUE(m.started);
+    EXPECT_TRUE(m.state().started);
     return m;
   }
 
@@ -240,7 +240,7 @@ class PlayFixture : public testing_support::EngineFixture {
   platform::Vec2 FieldPoint(const OnManager& m, platform::Vec2 field) { return ScreenOf(*m.noteCamera, m, field); }
   // The field y at viewport height `v` of the note camera.
   static float FieldYAtViewport(const OnManager& m, float v) {
-    return m.noteCamera->node().localPosition().y + (v - 0.5f) * m.activeHeight;
+    return m.noteCamera->node().localPosition().y + (v - 0.5f) * m.state().activeHeight;
   }
 
   void Down(int finger, platform::Vec2 screen) {
@@ -272,7 +272,7 @@ class PlayFixture : public testing_support::EngineFixture {
   }
   // Hits the tile to be hit when it reaches the touch line, and lifts at once.
   void HitNext(OnManager& m, int finger = 1) {
-    OnSNote* tile = m.noteToTouch;
+    OnSNote* tile = m.state().noteToTouch;
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(ScrollToLine(m, *tile));
     Tap(finger, OnTile(m, *tile));

@@ -5,6 +5,7 @@
 #include "platform/render/Label.h"
 #include "gameplay/play/PlayInput.h"
 #include "play_fixture.h"
+#include "run_state_access.h"
 
 namespace play_test {
 namespace {
@@ -41,9 +42,9 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
   for (const Key* keys : {kLetters, kArrows}) {
     OnManager& m = Open(AddSong(keys == kLetters ? "letters" : "arrows", 120, Taps(12, 500)));
     StartWithKey(m, keys);
-    ASSERT_TRUE(m.started);
+    ASSERT_TRUE(m.state().started);
     for (int i = 0; i < 12; ++i) {
-      OnSNote* tile = m.noteToTouch;
+      OnSNote* tile = m.state().noteToTouch;
       ASSERT_NE(tile, nullptr);
       ASSERT_TRUE(ScrollToLine(m, *tile));
       PressKey(keys[LaneOf(*tile)]);
@@ -52,9 +53,9 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
       ASSERT_TRUE(tile->touched) << "tile " << i;
     }
     Frames(2);
-    EXPECT_EQ(m.nTiles, 12);
-    EXPECT_EQ(m.score, 12);
-    EXPECT_FALSE(m.dead);
+    EXPECT_EQ(m.state().nTiles, 12);
+    EXPECT_EQ(m.state().score, 12);
+    EXPECT_FALSE(m.state().dead);
   }
 }
 
@@ -72,8 +73,8 @@ TEST_F(PlayKeysTest, ChosenLaneKeysPressTheirLanesAndShowUnderThemAtTheStart) {
   EXPECT_EQ(lanes.hints[0]->text(), "A");
   EXPECT_EQ(lanes.hints[3]->text(), "K");
   StartWithKey(m, keys);
-  ASSERT_TRUE(m.started);
-  OnSNote* tile = m.noteToTouch;
+  ASSERT_TRUE(m.state().started);
+  OnSNote* tile = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *tile));
   PressKey(keys[LaneOf(*tile)]);
   ReleaseKey(keys[LaneOf(*tile)]);
@@ -99,7 +100,7 @@ TEST_F(PlayKeysTest, PunctuationAndKeypadKeysTakeLanesAndTheStartTileTakesItsKey
   PressKey(keys[(start + 1) % 4]);
   PressKey(keys[start]);
   Frames(1);
-  EXPECT_TRUE(m.started);
+  EXPECT_TRUE(m.state().started);
   ReleaseKey(keys[start]);
   ReleaseKey(keys[(start + 1) % 4]);
 }
@@ -108,14 +109,14 @@ TEST_F(PlayKeysTest, TheKeyOfAnotherLaneIsATapBesideTheRow) {
   StartGame();
   OnManager& m = Open(AddSong("wrongkey", 120, Taps(8, 500)));
   StartWithKey(m, kLetters);
-  OnSNote* tile = m.noteToTouch;
+  OnSNote* tile = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *tile));
   const int wrong = (LaneOf(*tile) + 3) % 4;
   PressKey(kLetters[wrong]);
   Frames(1);
-  EXPECT_TRUE(m.dead);
-  EXPECT_TRUE(m.missedTap);
-  EXPECT_EQ(m.lineMissed, wrong - 2);
+  EXPECT_TRUE(m.state().dead);
+  EXPECT_TRUE(m.state().missedTap);
+  EXPECT_EQ(m.state().lineMissed, wrong - 2);
   ReleaseKey(kLetters[wrong]);
 }
 
@@ -124,29 +125,29 @@ TEST_F(PlayKeysTest, ALanePressIsJudgedWhereTheRowStoodAtItsOwnMoment) {
   // The first tile starts well above the view: pressing its lane then is a press in empty space.
   OnManager& m = Play(AddSong("lanetime", 120, Taps(6, 600, 4000)));
   Frames(2);
-  ASSERT_NE(m.noteToTouch, nullptr);
-  ASSERT_GT(m.noteToTouch->Bottom(), m.TouchLineY() + m.activeHeight);
-  m.PressLane(7, LaneOf(*m.noteToTouch));
+  ASSERT_NE(m.state().noteToTouch, nullptr);
+  ASSERT_GT(m.state().noteToTouch->Bottom(), m.TouchLineY() + m.state().activeHeight);
+  m.PressLane(7, LaneOf(*m.state().noteToTouch));
   Frames(1);
   m.LiftLane(7);
   Frames(1);
-  EXPECT_FALSE(m.dead);
-  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_FALSE(m.state().dead);
+  EXPECT_EQ(m.state().nTiles, 0);
 
   // Pressed late or early, and judged frames later: each counts at its own moment.
   for (const double earlyMs : {-40.0, 60.0}) {
-    OnSNote* tile = m.noteToTouch;
+    OnSNote* tile = m.state().noteToTouch;
     ASSERT_TRUE(ScrollToLine(m, *tile));
     Frames(3);
-    m.PressLane(7, LaneOf(*tile), m.runClock.RealTimeAt(tile->time - earlyMs));
+    m.PressLane(7, LaneOf(*tile), m.state().runClock.RealTimeAt(tile->time - earlyMs));
     Frames(1);
     m.LiftLane(7);
     Frames(1);
     ASSERT_TRUE(tile->touched) << earlyMs;
-    EXPECT_NEAR(m.hits.offsetsMs.back(), -earlyMs, 1) << earlyMs;
+    EXPECT_NEAR(m.state().hits.offsetsMs.back(), -earlyMs, 1) << earlyMs;
   }
-  EXPECT_EQ(m.nTiles, 2);
-  EXPECT_FALSE(m.dead);
+  EXPECT_EQ(m.state().nTiles, 2);
+  EXPECT_FALSE(m.state().dead);
 }
 
 // A key press's judgement follows its offset, the measure the result screen shows: on time is in
@@ -156,7 +157,7 @@ TEST_F(PlayKeysTest, AKeyPressIsJudgedByItsOffsetWithinTheWindowsOfTheTempo) {
   StartGame();
   for (const int bpm : {120, 200}) {
     OnManager& m = Play(AddSong("bands" + std::to_string(bpm), static_cast<float>(bpm), Taps(7, 800, 3000)));
-    const auto windows = WindowsAt(m.unitsPerMs, m.activeHeight);
+    const auto windows = WindowsAt(m.state().unitsPerMs, m.state().activeHeight);
     ASSERT_GT(windows.perfect, 30);
     constexpr float kMargin = 15;
     const struct {
@@ -172,23 +173,23 @@ TEST_F(PlayKeysTest, AKeyPressIsJudgedByItsOffsetWithinTheWindowsOfTheTempo) {
         {-(windows.greatEarly + kMargin), Judgement::Cool},
     };
     for (const auto& press : presses) {
-      OnSNote* tile = m.noteToTouch;
+      OnSNote* tile = m.state().noteToTouch;
       ASSERT_NE(tile, nullptr);
       const double at = tile->time + press.offsetMs;
       ASSERT_TRUE(Until([&] { return m.SongTimeMs() >= at; }));
-      const auto before = m.hits;
-      m.PressLane(7, LaneOf(*tile), m.runClock.RealTimeAt(at));
+      const auto before = m.state().hits;
+      m.PressLane(7, LaneOf(*tile), m.state().runClock.RealTimeAt(at));
       Frames(1);
       m.LiftLane(7);
       Frames(1);
       ASSERT_TRUE(tile->touched) << bpm << " bpm, " << press.offsetMs << " ms";
-      EXPECT_NEAR(m.hits.offsetsMs.back(), press.offsetMs, 1);
-      const Judgement judged = m.hits.perfect > before.perfect ? Judgement::Perfect
-                               : m.hits.great > before.great   ? Judgement::Great
+      EXPECT_NEAR(m.state().hits.offsetsMs.back(), press.offsetMs, 1);
+      const Judgement judged = m.state().hits.perfect > before.perfect ? Judgement::Perfect
+                               : m.state().hits.great > before.great   ? Judgement::Great
                                                                 : Judgement::Cool;
       EXPECT_EQ(judged, press.judged) << bpm << " bpm, " << press.offsetMs << " ms";
     }
-    EXPECT_FALSE(m.dead);
+    EXPECT_FALSE(m.state().dead);
   }
 }
 
@@ -196,7 +197,7 @@ TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {
   StartGame();
   OnManager& m = Open(AddSong("keyhold", 120, {{0, 1000}, {2500, 100}}));
   StartWithKey(m, kLetters);
-  auto* tile = dynamic_cast<Uni::OnLong*>(m.noteToTouch);
+  auto* tile = dynamic_cast<Uni::OnLong*>(m.state().noteToTouch);
   ASSERT_NE(tile, nullptr);
   ASSERT_TRUE(ScrollToLine(m, *tile));
   PressKey(kLetters[LaneOf(*tile)]);
@@ -207,15 +208,15 @@ TEST_F(PlayKeysTest, AKeyHeldDownHoldsALongTileUntilItIsReleased) {
   ReleaseKey(kLetters[LaneOf(*tile)]);
   Frames(1);
   EXPECT_FALSE(tile->Hold());
-  EXPECT_NEAR(tile->timeMs * m.unitsPerMs, 1000, 40);
-  EXPECT_EQ(m.score, static_cast<int>(std::ceil((tile->timeMs * m.unitsPerMs + 486) / 486)));
-  EXPECT_GE(m.score, 3);
+  EXPECT_NEAR(tile->timeMs * m.state().unitsPerMs, 1000, 40);
+  EXPECT_EQ(m.state().score, static_cast<int>(std::ceil((tile->timeMs * m.state().unitsPerMs + 486) / 486)));
+  EXPECT_GE(m.state().score, 3);
 }
 
 TEST_F(PlayKeysTest, KeysStayOffTheContinuePopup) {
   StartGame(50);
   OnManager& m = Play(AddSong("keyspopup", 120, Taps(10, 500)));
-  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }));
   ASSERT_TRUE(Until([this] { return Frontmost() == "Continue" && !stack().IsBusy(); }));
   for (const Key key : kLetters) {
     PressKey(key);
@@ -236,26 +237,26 @@ TEST_F(PlayKeysTest, AutoplayHitsEveryTileAndHoldsLongOnesToTheirEnd) {
   OnManager& m = Open(AddSong("bot", 150, notes));
   Bot(m).force = true;
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 60 * 40));
-  EXPECT_EQ(m.nTiles, 47);
+  EXPECT_EQ(m.state().nTiles, 47);
   EXPECT_EQ(Bot(m).pressCount(), 47);
-  EXPECT_EQ(m.nStars, 3);
+  EXPECT_EQ(m.state().nStars, 3);
   EXPECT_EQ(Uni::Static::Instance().countContinuePopup, 0);
   EXPECT_TRUE(portPopups.empty());
   // Every hold ran to its end: a long tile's score is its height in tile heights, rounded up, plus one.
   int expected = 0;
   for (const NoteSpec& n : notes)
     expected += n.durationMs < 400 ? 1 : static_cast<int>(std::ceil((n.durationMs * 2.5f + 486) / 486));
-  EXPECT_GE(m.score, expected);
-  EXPECT_LE(m.score, expected + 9);
+  EXPECT_GE(m.state().score, expected);
+  EXPECT_LE(m.state().score, expected + 9);
 }
 
 TEST_F(PlayKeysTest, AutoplayGoesThroughTheTouchHandling) {
   StartGame();
   OnManager& m = Play(AddSong("nobypass", 120, Taps(10, 500)));
   Bot(m).force = true;
-  m.canTouch = false;
-  ASSERT_TRUE(Until([&m] { return m.dead; }, 300));
-  EXPECT_EQ(m.nTiles, 0);
+  Uni::RunStateAccess::Of(m).canTouch = false;
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }, 300));
+  EXPECT_EQ(m.state().nTiles, 0);
   EXPECT_GT(Bot(m).pressCount(), 0);
 }
 
@@ -263,13 +264,13 @@ TEST_F(PlayKeysTest, AutoplaySwitchedOffLiftsTheTilesItHolds) {
   StartGame();
   OnManager& m = Open(AddSong("handsoff", 120, {{0, 3000}, {6000, 100}}));
   Bot(m).force = true;
-  ASSERT_TRUE(Until([&m] { return m.noteToTouch == nullptr || (m.notes.front()->Hold()); }));
-  OnSNote* hold = m.notes.front();
+  ASSERT_TRUE(Until([&m] { return m.state().noteToTouch == nullptr || (m.state().notes.front()->Hold()); }));
+  OnSNote* hold = m.state().notes.front();
   ASSERT_TRUE(hold->Hold());
   Bot(m).force = false;
   Frames(2);
   EXPECT_FALSE(hold->Hold());
-  EXPECT_GT(m.score, 0);
+  EXPECT_GT(m.state().score, 0);
 }
 
 TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
@@ -277,7 +278,7 @@ TEST_F(PlayKeysTest, AutoplayFollowsThePlayRequest) {
   Vellora::KeyRush::GameManager::Instance().SessionData().autoplay = true;
   OnManager& m = Open(AddSong("request", 120, Taps(6, 500)));
   ASSERT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 900));
-  EXPECT_EQ(m.nTiles, 6);
+  EXPECT_EQ(m.state().nTiles, 6);
 }
 
 }  // namespace
@@ -290,29 +291,29 @@ TEST_F(PlayKeysTest, RAndAHeldBackspaceRestartTheRunButNotFromAPopupOrWhenRIsALa
   StartGame();
   OnManager& m = Open(AddSong("restart", 120, Taps(12, 500)));
   const auto hitTwoAndCount = [&] {
-    EXPECT_TRUE(Until([&m] { return m.loadedData; }));
+    EXPECT_TRUE(Until([&m] { return m.state().loadedData; }));
     StartWithKey(m, kLetters);
-    EXPECT_TRUE(m.started);
+    EXPECT_TRUE(m.state().started);
     for (int i = 0; i < 2; ++i) HitNext(m);
-    return m.nTiles;
+    return m.state().nTiles;
   };
   ASSERT_EQ(hitTwoAndCount(), 2);
   PressKey(Key::R);
   ReleaseKey(Key::R);
   Frames(2);
-  EXPECT_EQ(m.nTiles, 0);
-  EXPECT_FALSE(m.started);
+  EXPECT_EQ(m.state().nTiles, 0);
+  EXPECT_FALSE(m.state().started);
 
   // A short Backspace is nothing; one held for most of a second starts again.
   ASSERT_EQ(hitTwoAndCount(), 2);
   PressKey(Key::Backspace);
   Frames(10);
   ReleaseKey(Key::Backspace);
-  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_EQ(m.state().nTiles, 2);
   PressKey(Key::Backspace);
   Frames(static_cast<int>(LaneKeys::kRestartHoldSeconds * 60) + 2);
   ReleaseKey(Key::Backspace);
-  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_EQ(m.state().nTiles, 0);
 
   // Over the pause popup R belongs to the popup.
   ASSERT_EQ(hitTwoAndCount(), 2);
@@ -322,7 +323,7 @@ TEST_F(PlayKeysTest, RAndAHeldBackspaceRestartTheRunButNotFromAPopupOrWhenRIsALa
   ASSERT_NE(Frontmost(), stack().CurrentScreen());
   PressKey(Key::R);
   ReleaseKey(Key::R);
-  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_EQ(m.state().nTiles, 2);
 }
 
 }  // namespace

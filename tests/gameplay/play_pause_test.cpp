@@ -42,16 +42,16 @@ TEST_F(PlayPauseTest, EachPauseKeyFreezesTheRunAndResumeCountsDownBeforeTheMusic
     ASSERT_TRUE(m.IsRunPaused());
     ASSERT_TRUE(PopupShown());
     EXPECT_FALSE(m.MusicPlaying());
-    const int at = Music().PositionMs(m.musicID);
+    const int at = Music().PositionMs(m.state().musicID);
     const float camera = CameraY(m);
-    const float finishIn = m.waitTime;
+    const float finishIn = m.state().waitTime;
     const double clock = m.SongTimeMs();
     Seconds(2);
-    EXPECT_EQ(Music().PositionMs(m.musicID), at);
+    EXPECT_EQ(Music().PositionMs(m.state().musicID), at);
     EXPECT_EQ(m.SongTimeMs(), clock) << "the music clock stands too";
     EXPECT_EQ(CameraY(m), camera);
-    EXPECT_EQ(m.waitTime, finishIn);
-    EXPECT_FALSE(m.dead) << "tiles do not fall out of a frozen view";
+    EXPECT_EQ(m.state().waitTime, finishIn);
+    EXPECT_FALSE(m.state().dead) << "tiles do not fall out of a frozen view";
 
     Popup().Resume();
     ASSERT_TRUE(Until([this] { return Frontmost() == "OnManager" && !stack().IsBusy(); }));
@@ -68,39 +68,39 @@ TEST_F(PlayPauseTest, EachPauseKeyFreezesTheRunAndResumeCountsDownBeforeTheMusic
     EXPECT_EQ(counted, (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_FALSE(m.lbResumeCountdown->node().activeInHierarchy());
     EXPECT_TRUE(m.MusicPlaying());
-    EXPECT_NEAR(Music().PositionMs(m.musicID), at, 40);
+    EXPECT_NEAR(Music().PositionMs(m.state().musicID), at, 40);
     Frames(3);
     EXPECT_GT(CameraY(m), camera);
     HitNext(m);
-    EXPECT_FALSE(m.dead);
+    EXPECT_FALSE(m.state().dead);
   }
 }
 
 TEST_F(PlayPauseTest, EscapeOnThePopupResumesAndLaneKeysStayOffIt) {
   StartGame();
   OnManager& m = Playing("popupback");
-  const int tiles = m.nTiles;
+  const int tiles = m.state().nTiles;
   PressKey(Key::Space);
   ReleaseKey(Key::Space);
   ASSERT_TRUE(PopupShown());
   // Lane keys do nothing over the popup.
   PressKey(Key::D);
   ReleaseKey(Key::D);
-  EXPECT_EQ(m.nTiles, tiles);
-  EXPECT_FALSE(m.dead);
+  EXPECT_EQ(m.state().nTiles, tiles);
+  EXPECT_FALSE(m.state().dead);
   PressKey(Key::Escape);
   ReleaseKey(Key::Escape);
   ASSERT_TRUE(Until([this] { return Frontmost() == "OnManager" && !stack().IsBusy(); }));
   EXPECT_GT(m.ResumeCountdown(), 0);
   ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 60 * 4));
   EXPECT_TRUE(m.MusicPlaying());
-  EXPECT_TRUE(m.holdNotes.empty());
+  EXPECT_TRUE(m.state().holdNotes.empty());
 }
 
 TEST_F(PlayPauseTest, LosingFocusPausesAndThePopupShowsOnReturn) {
   StartGame();
   OnManager& m = Playing("away");
-  const int at = Music().PositionMs(m.musicID);
+  const int at = Music().PositionMs(m.state().musicID);
   game().SetApplicationPaused(true);
   EXPECT_TRUE(m.IsRunPaused());
   EXPECT_FALSE(m.MusicPlaying());
@@ -108,7 +108,7 @@ TEST_F(PlayPauseTest, LosingFocusPausesAndThePopupShowsOnReturn) {
   EXPECT_EQ(Frontmost(), "OnManager") << "nobody is there to see a popup";
   game().SetApplicationPaused(false);
   ASSERT_TRUE(PopupShown());
-  EXPECT_EQ(Music().PositionMs(m.musicID), at);
+  EXPECT_EQ(Music().PositionMs(m.state().musicID), at);
   // Away again during the 3-2-1: the count stops there, and the popup is back on return.
   Popup().Resume();
   ASSERT_TRUE(Until([&] { return m.ResumeCountdown() > 0 && Frontmost() == "OnManager"; }));
@@ -121,22 +121,22 @@ TEST_F(PlayPauseTest, LosingFocusPausesAndThePopupShowsOnReturn) {
   Popup().Resume();
   ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 60 * 5));
   EXPECT_TRUE(m.MusicPlaying());
-  EXPECT_NEAR(Music().PositionMs(m.musicID), at, 40);
+  EXPECT_NEAR(Music().PositionMs(m.state().musicID), at, 40);
 }
 
 TEST_F(PlayPauseTest, RestartPlaysTheSongAgainAndSongsLeavesWithoutAnotherQuestion) {
   StartGame();
   OnManager& m = Playing("again");
-  ASSERT_GT(m.nTiles, 0);
+  ASSERT_GT(m.state().nTiles, 0);
   PressKey(Key::P);
   ReleaseKey(Key::P);
   ASSERT_TRUE(PopupShown());
   Popup().Restart();
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }));
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }));
   EXPECT_FALSE(m.IsRunPaused());
-  EXPECT_FALSE(m.started);
-  EXPECT_EQ(m.nTiles, 0);
-  EXPECT_EQ(m.songData->storeID, "again");
+  EXPECT_FALSE(m.state().started);
+  EXPECT_EQ(m.state().nTiles, 0);
+  EXPECT_EQ(m.state().songData->storeID, "again");
 
   TapStart(m);
   HitNext(m);
@@ -172,10 +172,10 @@ TEST_F(PlayPauseTest, ThePopupIsWalkedByKeysFromResume) {
   EXPECT_EQ(nav.focused()->node().name(), "Restart");
   PressKey(Key::Return);
   ReleaseKey(Key::Return);
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }));
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }));
   EXPECT_EQ(Popup().choice(), Uni::PausePopup::Choice::Restart);
-  EXPECT_FALSE(m.started);
-  EXPECT_EQ(m.nTiles, 0);
+  EXPECT_FALSE(m.state().started);
+  EXPECT_EQ(m.state().nTiles, 0);
 }
 
 TEST_F(PlayPauseTest, ResumedBeforeTheFirstTapTheRunIsBackAtOnce) {
@@ -194,7 +194,7 @@ TEST_F(PlayPauseTest, ResumedBeforeTheFirstTapTheRunIsBackAtOnce) {
   EXPECT_FALSE(m.IsRunPaused());
   EXPECT_FALSE(m.lbResumeCountdown->node().activeInHierarchy());
   TapStart(m);
-  EXPECT_TRUE(m.started);
+  EXPECT_TRUE(m.state().started);
 }
 
 TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsKept) {
@@ -222,9 +222,9 @@ TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsK
   EXPECT_TRUE(m.IsRunPaused());
   p->Cancel();
   ASSERT_TRUE(Until([&] { return !m.IsRunPaused(); }, 400));
-  EXPECT_TRUE(m.started);
-  EXPECT_EQ(m.nTiles, 1);
-  EXPECT_FALSE(m.practice);
+  EXPECT_TRUE(m.state().started);
+  EXPECT_EQ(m.state().nTiles, 1);
+  EXPECT_FALSE(m.state().practice);
 
   // The speeds: three quarters first, 5 % steps, never below half or above full speed.
   ASSERT_TRUE(pause());
@@ -239,27 +239,27 @@ TEST_F(PlayPauseTest, PracticeOffersTheSpeedsAndWatchAppearsOnceARunOfTheSongIsK
   EXPECT_DOUBLE_EQ(p->speed(), 0.55);
   EXPECT_EQ(p->lbSpeed->text(), "55 %");
   p->Begin();
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
-  EXPECT_TRUE(m.practice);
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }, 600));
+  EXPECT_TRUE(m.state().practice);
   EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
   EXPECT_FALSE(m.IsRunPaused());
-  EXPECT_FALSE(m.started);
+  EXPECT_FALSE(m.state().started);
   // Restarting a practice keeps it; the next picker starts from the speed practised.
   m.RestartRun();
-  ASSERT_TRUE(Until([&] { return m.loadedData; }));
+  ASSERT_TRUE(Until([&] { return m.state().loadedData; }));
   EXPECT_DOUBLE_EQ(m.PlaySpeed(), 0.55);
 
   // A kept run of the song: Watch plays it back.
   TapStart(m);
   HitNext(m);
-  const std::filesystem::path kept = Uni::ReplayStore::Instance().Keep(m.tape.recording());
+  const std::filesystem::path kept = Uni::ReplayStore::Instance().Keep(m.state().tape.recording());
   ASSERT_FALSE(kept.empty());
   ASSERT_TRUE(pause());
   EXPECT_TRUE(Popup().btnWatch->activeSelf());
   Popup().Watch();
-  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.loadedData; }, 600));
+  ASSERT_TRUE(Until([&] { return Frontmost() == "OnManager" && !stack().IsBusy() && m.state().loadedData; }, 600));
   EXPECT_TRUE(m.Watching());
-  EXPECT_EQ(m.tape.playbackFrom(), kept);
+  EXPECT_EQ(m.state().tape.playbackFrom(), kept);
   // Watching, Escape brings the popup (Space only holds the replay), and it offers neither.
   PressKey(Key::Escape);
   ReleaseKey(Key::Escape);

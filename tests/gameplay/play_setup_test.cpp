@@ -27,8 +27,8 @@ TEST_F(PlaySetupTest, LeadInPutsTheFirstTileOneTileHeightAboveTheLine) {
   for (const Case& c : cases) {
     const std::string id = "lead" + std::to_string(i++);
     OnManager& m = Open(AddSong(id, c.bpm, Taps(3, 600, c.firstMs)));
-    EXPECT_NEAR(m.waitDuration, c.leadInSeconds, 1e-4) << id;
-    EXPECT_NEAR(m.notes.front()->Bottom() - m.TouchLineY(), std::max(486.f, c.bpm / 60 * c.firstMs), 0.01f) << id;
+    EXPECT_NEAR(m.state().waitDuration, c.leadInSeconds, 1e-4) << id;
+    EXPECT_NEAR(m.state().notes.front()->Bottom() - m.TouchLineY(), std::max(486.f, c.bpm / 60 * c.firstMs), 0.01f) << id;
   }
 }
 
@@ -36,8 +36,8 @@ TEST_F(PlaySetupTest, OneBeatIsTheBoundaryBetweenTapAndHoldTiles) {
   StartGame();
   // 120 bpm: one beat is 500 ms, 2 units per ms.
   OnManager& m = Open(AddSong("kinds", 120, {{0, 499}, {1000, 500}, {2500, 1500}}));
-  ASSERT_EQ(m.notes.size(), 3u);
-  auto it = m.notes.begin();
+  ASSERT_EQ(m.state().notes.size(), 3u);
+  auto it = m.state().notes.begin();
   EXPECT_NE(dynamic_cast<OnSimp*>(*it), nullptr);
   EXPECT_FLOAT_EQ((*it)->height, 486);
   ++it;
@@ -73,7 +73,7 @@ TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
   std::vector<NoteSpec> notes = Taps(40, 500, 0);
   WriteSilence(assets_ / "streaming" / "tempo.mp3", 30);
   OnManager& m = Play(AddSong("tempo", 90, notes, ""));
-  EXPECT_FLOAT_EQ(m.unitsPerMs, 1.5f);
+  EXPECT_FLOAT_EQ(m.state().unitsPerMs, 1.5f);
   const float y0 = m.noteCamera->node().localPosition().y;
   Frames(15);
   EXPECT_NEAR(m.noteCamera->node().localPosition().y - y0, 375, 0.5f);
@@ -83,7 +83,7 @@ TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
   float worst = 0;
   int frames = 0;
   for (int frame = 0; frame < 600; ++frame) {
-    OnSNote* next = m.noteToTouch;
+    OnSNote* next = m.state().noteToTouch;
     ASSERT_NE(next, nullptr);
     if (next->Bottom() <= m.TouchLineY()) {
       Down(1, OnTile(m, *next));
@@ -91,10 +91,10 @@ TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
     } else {
       Frames(1);
     }
-    ASSERT_FALSE(m.dead);
+    ASSERT_FALSE(m.state().dead);
     if (!m.MusicPlaying()) continue;
-    const float viewMs = m.noteCamera->node().localPosition().y / m.unitsPerMs - 1000 * m.waitDuration;
-    worst = std::max(worst, std::fabs(static_cast<float>(Music().PositionMs(m.musicID)) - viewMs));
+    const float viewMs = m.noteCamera->node().localPosition().y / m.state().unitsPerMs - 1000 * m.state().waitDuration;
+    worst = std::max(worst, std::fabs(static_cast<float>(Music().PositionMs(m.state().musicID)) - viewMs));
     ++frames;
   }
   EXPECT_GT(frames, 500);
@@ -107,7 +107,7 @@ TEST_F(PlaySetupTest, WithEveryOtherLaneCoveredTilesStillNeverOverlap) {
   StartGame();
   // Three long tiles side by side, then a tap while all three still reach above it.
   OnManager& m = Play(AddSong("crowded", 120, {{0, 3000}, {10, 3000}, {20, 3000}, {500, 100}, {4000, 100}}));
-  std::vector<OnSNote*> tiles(m.notes.begin(), m.notes.end());
+  std::vector<OnSNote*> tiles(m.state().notes.begin(), m.state().notes.end());
   ASSERT_GE(tiles.size(), 4u);
   for (size_t i = 0; i < 3; ++i) {
     const OnSNote& a = *tiles[3];
@@ -125,7 +125,7 @@ TEST_F(PlaySetupTest, ANoteFileThatDoesNotReadShowsTheMessageAndLaterTheHomeButt
   for (SongPtr song : {Song("absent"), Song("broken"), Song("still"), SongPtr()}) {
     OnManager& m = Open(song, false);
     Frames(2);
-    EXPECT_FALSE(m.isInit);
+    EXPECT_FALSE(m.state().isInit);
     EXPECT_TRUE(m.loading->activeInHierarchy());
     EXPECT_EQ(m.txtMessLoading->text(), Text("er_parse_song_failed"));
     EXPECT_FALSE(m.btnHomeOnly->activeSelf());
@@ -138,9 +138,9 @@ TEST_F(PlaySetupTest, ANoteFileThatDoesNotReadShowsTheMessageAndLaterTheHomeButt
 TEST_F(PlaySetupTest, MissingPackagedAudioPlaysTheRunWithoutMusic) {
   StartGame();
   OnManager& m = Play(AddSong("silent", 120, Taps(6, 500), ""));
-  EXPECT_EQ(m.musicID, platform::MusicPlayer::kNoTrack);
+  EXPECT_EQ(m.state().musicID, platform::MusicPlayer::kNoTrack);
   for (int i = 0; i < 6; ++i) HitNext(m);
-  EXPECT_EQ(m.nTiles, 6);
+  EXPECT_EQ(m.state().nTiles, 6);
   EXPECT_TRUE(Until([this] { return !opens["Finish"].empty(); }, 600));
 }
 
@@ -150,7 +150,7 @@ TEST_F(PlaySetupTest, SongWithoutNotesFinishesWithAnEmptyBar) {
   EXPECT_EQ(m.progressBar->value(), 0);
   m.UpdateProgressBar();
   EXPECT_EQ(m.progressBar->value(), 0);
-  EXPECT_TRUE(m.finished);
+  EXPECT_TRUE(m.state().finished);
   Seconds(4.8);
   EXPECT_TRUE(opens["Finish"].empty());
   Seconds(0.3);
@@ -172,7 +172,7 @@ TEST_F(PlaySetupTest, TheStartBannerShowsTheSongAndItsBestResult) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(m.starHighScore[i]->children().front()->activeSelf(), i < 2) << i;
   // The start tile stands on the touch line below the first tile, in its lane.
   EXPECT_FLOAT_EQ(m.startNote->localPosition().y, m.TouchLineY());
-  EXPECT_FLOAT_EQ(m.startNote->localPosition().x, m.notes.front()->node().localPosition().x);
+  EXPECT_FLOAT_EQ(m.startNote->localPosition().x, m.state().notes.front()->node().localPosition().x);
   TapStart(m);
   EXPECT_FALSE(m.bannerStart->activeSelf());
   EXPECT_FALSE(m.startNote->activeSelf());
@@ -183,23 +183,23 @@ TEST_F(PlaySetupTest, ReplayOnTheCachedScreenStartsClean) {
   SongPtr song = AddSong("again", 120, Taps(9, 500));
   OnManager& m = Play(song);
   for (int i = 0; i < 3; ++i) HitNext(m);
-  ASSERT_EQ(m.nStars, 1);
-  const int firstTrack = m.musicID;
+  ASSERT_EQ(m.state().nStars, 1);
+  const int firstTrack = m.state().musicID;
   GoTo("Music_");
   OnManager& again = Open(song, false);
   ASSERT_EQ(&again, &m);
   Frames(2);
-  EXPECT_FALSE(m.loadedData);
+  EXPECT_FALSE(m.state().loadedData);
   EXPECT_TRUE(m.loading->activeSelf());
-  ASSERT_TRUE(Until([&m] { return m.loadedData; }));
-  EXPECT_EQ(m.nTiles, 0);
-  EXPECT_EQ(m.nStars, 0);
+  ASSERT_TRUE(Until([&m] { return m.state().loadedData; }));
+  EXPECT_EQ(m.state().nTiles, 0);
+  EXPECT_EQ(m.state().nStars, 0);
   EXPECT_EQ(m.scoreLabel->text(), "0");
   EXPECT_FALSE(m.sprStar1->node().activeSelf());
   EXPECT_TRUE(m.sprMain->node().activeSelf());
   for (platform::Node* s : m.listStarActive) EXPECT_FALSE(s->activeSelf());
   // The old run's track is let go: a cached screen plays many songs.
-  EXPECT_NE(m.musicID, firstTrack);
+  EXPECT_NE(m.state().musicID, firstTrack);
   EXPECT_EQ(Music().PositionMs(firstTrack), -1);
 }
 

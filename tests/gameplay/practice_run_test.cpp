@@ -26,22 +26,22 @@ TEST_F(PracticeRunTest, AtEachSpeedTheViewRunsThatMuchSlowerOnTheStretchedMusicA
   for (double speed : {0.5, 0.75, 1.0}) {
     Practise(speed);
     OnManager& m = Play(song);
-    ASSERT_TRUE(m.practice);
+    ASSERT_TRUE(m.state().practice);
     EXPECT_FALSE(m.SavesProgress());
     EXPECT_EQ(m.PlaySpeed(), speed);
     // The tiles keep their song times; the song takes 1/speed as long in real time.
-    EXPECT_EQ(m.song->notes[2].timeMs, 1800);
+    EXPECT_EQ(m.state().song->notes[2].timeMs, 1800);
     ASSERT_TRUE(Until([&m] { return m.MusicPlaying(); }));
     Frames(3);
     const double before = m.SongTimeMs();
     Frames(30);
     EXPECT_NEAR(m.SongTimeMs() - before, 500 * speed, 1) << speed;
-    while (m.noteToTouch && !m.dead) HitNext(m);
-    EXPECT_EQ(m.nTiles, 4) << speed;
+    while (m.state().noteToTouch && !m.state().dead) HitNext(m);
+    EXPECT_EQ(m.state().nTiles, 4) << speed;
     ASSERT_TRUE(Until([&m] { return m.RunEnded(); }, 2000));
     if (speed < 1) EXPECT_TRUE(std::filesystem::exists(Uni::PracticeAudio::CachePath("slow", static_cast<int>(speed * 100))));
     // Kept as a practice replay, never as the song's best.
-    EXPECT_TRUE(Uni::ReplayStore::Load(m.replayPath)->practice);
+    EXPECT_TRUE(Uni::ReplayStore::Load(m.state().replayPath)->practice);
     EXPECT_FALSE(Uni::ReplayStore::Instance().BestOf("slow"));
     GoTo("Music_");
   }
@@ -54,12 +54,12 @@ TEST_F(PracticeRunTest, ASectionKeepsItsOwnTilesAndStartsTheMusicAtItsStart) {
   OnManager& m = Play(song);
   // 1200 and 1600 ms lie in the section; they come 200 and 600 ms after its start.
   ASSERT_EQ(m.NoteCount(), 2);
-  EXPECT_EQ(m.song->notes[0].timeMs, 200);
+  EXPECT_EQ(m.state().song->notes[0].timeMs, 200);
   ASSERT_TRUE(Until([&m] { return m.MusicPlaying(); }));
-  EXPECT_NEAR(Music().PositionMs(m.musicID), 1000 + m.SongTimeMs(), 40);
+  EXPECT_NEAR(Music().PositionMs(m.state().musicID), 1000 + m.SongTimeMs(), 40);
   HitNext(m);
   HitNext(m);
-  EXPECT_EQ(m.nTiles, 2);
+  EXPECT_EQ(m.state().nTiles, 2);
 }
 
 TEST(PracticeSpeedTest, SpeedsKeepToFivePercentStepsFromHalfToFull) {

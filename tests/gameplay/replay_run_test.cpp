@@ -22,7 +22,7 @@ class ReplayRunTest : public PlayFixture {
 
   // Taps the tile to be hit `earlyMs` before (negative: after) it reaches the touch line.
   void TapOffBeat(OnManager& m, double earlyMs, int finger = 1) {
-    OnSNote* tile = m.noteToTouch;
+    OnSNote* tile = m.state().noteToTouch;
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(Until([&] { return m.SongTimeMs() >= tile->time - earlyMs; }));
     Tap(finger, OnTile(m, *tile));
@@ -34,7 +34,7 @@ class ReplayRunTest : public PlayFixture {
     bool operator==(const Outcome&) const = default;
   };
   static Outcome Of(const OnManager& m) {
-    return {m.score, m.nTiles, m.nStars, m.hits.perfect, m.hits.great, m.hits.cool, m.hits.offsetsMs};
+    return {m.state().score, m.state().nTiles, m.state().nStars, m.state().hits.perfect, m.state().hits.great, m.state().hits.cool, m.state().hits.offsetsMs};
   }
 };
 
@@ -49,27 +49,27 @@ TEST_F(ReplayRunTest, AReplayOfARunThatDiesAndContinuesJudgesToTheSameResult) {
   OnManager& m = Play(song);
   // Early, late, and later still: three judgements and offsets that are not zero.
   for (double early : {40.0, -25.0, 70.0, 0.0, -60.0, 15.0}) TapOffBeat(m, early);
-  OnSNote* hold = m.noteToTouch;
+  OnSNote* hold = m.state().noteToTouch;
   ASSERT_TRUE(hold && dynamic_cast<Uni::OnLong*>(hold));
   ASSERT_TRUE(ScrollToLine(m, *hold));
   Down(2, OnTile(m, *hold));
   Seconds(0.37);
   Up(2);
   // A tap beside the row fails the run; a paid continue and a hit revive it.
-  OnSNote* next = m.noteToTouch;
+  OnSNote* next = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *next));
   const int wrong = (LaneOf(*next) + 2) % 4;
   Tap(3, FieldPoint(m, {OnManager::LaneCenterX(wrong), next->Bottom() + 100}));
-  ASSERT_TRUE(m.dead);
+  ASSERT_TRUE(m.state().dead);
   ASSERT_TRUE(Until([this] { return PopupShown(); }));
   Popup()->ContinueGame();
-  ASSERT_TRUE(Until([&m] { return m.deadStatus == DeadStatus::REVIVED; }));
+  ASSERT_TRUE(Until([&m] { return m.state().deadStatus == DeadStatus::REVIVED; }));
   Seconds(0.3);
-  Tap(1, OnTile(m, *m.noteToTouch));
-  ASSERT_FALSE(m.dead);
+  Tap(1, OnTile(m, *m.state().noteToTouch));
+  ASSERT_FALSE(m.state().dead);
   for (double early : {30.0, -35.0, 5.0, 50.0}) TapOffBeat(m, early);
   // Then the rest scrolls off: the second failure, and the popup declined this time.
-  ASSERT_TRUE(Until([&m] { return m.dead; }));
+  ASSERT_TRUE(Until([&m] { return m.state().dead; }));
   ASSERT_TRUE(Until([this] { return PopupShown(); }));
   Popup()->FinishGame();
   ASSERT_TRUE(Until([&] { return Ended(m); }));
@@ -77,11 +77,11 @@ TEST_F(ReplayRunTest, AReplayOfARunThatDiesAndContinuesJudgesToTheSameResult) {
   const Outcome played = Of(m);
   EXPECT_GT(played.perfect, 0);
   EXPECT_GT(played.great + played.cool, 0);
-  ASSERT_FALSE(m.replayPath.empty());
+  ASSERT_FALSE(m.state().replayPath.empty());
   std::string why;
-  const std::optional<Replay> kept = ReplayStore::Load(m.replayPath, &why);
+  const std::optional<Replay> kept = ReplayStore::Load(m.state().replayPath, &why);
   ASSERT_TRUE(kept) << why;
-  EXPECT_EQ(kept->events, m.tape.recording().events);
+  EXPECT_EQ(kept->events, m.state().tape.recording().events);
   EXPECT_EQ(kept->result.score, played.score);
   EXPECT_EQ(kept->result.tilesHit, played.tiles);
   int continues = 0;
@@ -90,14 +90,14 @@ TEST_F(ReplayRunTest, AReplayOfARunThatDiesAndContinuesJudgesToTheSameResult) {
 
   // Watched: no taps from here, no diamonds spent, the same result.
   const int diamonds = Diamonds();
-  ReplayStore::Instance().Queue(std::make_shared<const Replay>(*kept), m.replayPath);
+  ReplayStore::Instance().Queue(std::make_shared<const Replay>(*kept), m.state().replayPath);
   OnManager& again = Open(song);
   ASSERT_TRUE(again.Watching());
   ASSERT_TRUE(Until([&] { return Ended(again); }, 4000));
   EXPECT_EQ(Of(again), played);
   EXPECT_EQ(Diamonds(), diamonds);
   // A watched run keeps no replay of its own.
-  EXPECT_TRUE(again.replayPath.empty());
+  EXPECT_TRUE(again.state().replayPath.empty());
 }
 
 // Watching: the replayed presses are drawn where they land, Space holds the replay without the
@@ -107,7 +107,7 @@ TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTh
   WriteSilence(assets_ / "streaming" / "watch.mp3", 20);
   const SongPtr song = AddSong("watch", 120, Taps(8, 500), "");
   OnManager& m = Play(song);
-  while (m.noteToTouch && !m.dead) HitNext(m);
+  while (m.state().noteToTouch && !m.state().dead) HitNext(m);
   ASSERT_TRUE(Until([&] { return Ended(m); }, 2000));
   const Outcome played = Of(m);
   ASSERT_EQ(played.tiles, 8);
@@ -117,18 +117,18 @@ TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTh
   ASSERT_TRUE(again.Watching());
   ASSERT_NE(again.pressMarks, nullptr);
   EXPECT_EQ(again.pressMarks->Shown(), 0);
-  ASSERT_TRUE(Until([&] { return again.nTiles >= 3; }));
+  ASSERT_TRUE(Until([&] { return again.state().nTiles >= 3; }));
   EXPECT_GT(again.pressMarks->Shown(), 0);
 
   PressKey(platform::Key::Space);
   ReleaseKey(platform::Key::Space);
   EXPECT_TRUE(again.IsRunPaused());
   const double heldAt = again.SongTimeMs();
-  const int tilesAt = again.nTiles;
+  const int tilesAt = again.state().nTiles;
   Seconds(1);
   EXPECT_EQ(Frontmost(), "OnManager") << "no popup over a watched run";
   EXPECT_DOUBLE_EQ(again.SongTimeMs(), heldAt);
-  EXPECT_EQ(again.nTiles, tilesAt);
+  EXPECT_EQ(again.state().nTiles, tilesAt);
   PressKey(platform::Key::Space);
   ReleaseKey(platform::Key::Space);
   Frames(2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run_state_access.h"
 #include "app/ads/AdHelper.h"
 #include "app/analytics/LocalAnalytics.h"
 #include "app/bus/MessageBus.h"
@@ -106,12 +107,13 @@ class ResultFixture : public testing_support::EngineFixture {
     Uni::OnSSong file;
     file.bpm = 120;
     for (int i = 0; i < notes; ++i) file.notes.push_back({static_cast<float>(i) * 500.f, 100.f});
-    run.song = file;
-    run.score = score;
-    run.nStars = stars;
-    run.nTiles = tilesHit;
-    run.songData = song;
-    run.currentSongInfo.title = song->name;
+    Uni::RunState& state = Uni::RunStateAccess::Of(run);
+    state.song = file;
+    state.score = score;
+    state.nStars = stars;
+    state.nTiles = tilesHit;
+    state.songData = song;
+    state.currentSongInfo.title = song->name;
     return run;
   }
 

@@ -65,7 +65,7 @@ TEST_F(ResultTest, TheTitleSaysWhetherTheSongWasFinished) {
   Uni::OnManager& finished = MakeRun(900, 3, 30, 30);
   EXPECT_EQ(ShowResult(finished).lbTitle->text(), "Song complete");
   Uni::OnManager& died = MakeRun(0, 0, 0, 30);
-  died.dead = true;  // declined the continue after a miss
+  Uni::RunStateAccess::Of(died).dead = true;  // declined the continue after a miss
   EXPECT_EQ(ShowResult(died).lbTitle->text(), "Song not finished");
   // Alive at the end, but a tile was never played: three stars perhaps, yet not complete.
   Uni::OnManager& oneUnplayed = MakeRun(900, 3, 29, 30);
@@ -293,11 +293,11 @@ using Vellora::Utils::LocalTopScores;
 
 TEST_F(ResultTest, TimingShowsAsAHistogramFromEarlyToLateBesideComboAndAccuracy) {
   Uni::OnManager& run = MakeRun(500, 2, 10, 10);
-  run.hits.perfect = 8;
-  run.hits.great = 2;
+  Uni::RunStateAccess::Of(run).hits.perfect = 8;
+  Uni::RunStateAccess::Of(run).hits.great = 2;
   // Four on the beat, two 30 ms early, single ones later; one far out lands in the last bin.
-  run.hits.offsetsMs = {-30, -31, 0, 1, 2, 3, 12, 40, 60, 200};
-  run.hits.maxCombo = 7;
+  Uni::RunStateAccess::Of(run).hits.offsetsMs = {-30, -31, 0, 1, 2, 3, 12, 40, 60, 200};
+  Uni::RunStateAccess::Of(run).hits.maxCombo = 7;
   Result& result = ShowResult(run);
   StepSeconds(kResultSettled);
   EXPECT_EQ(result.lbCombo->text(), "Max combo 7");
@@ -337,7 +337,7 @@ TEST_F(ResultTest, APracticeOfTheWholeSongTakesItsPlaceInTheTopTenMarkedAsPracti
   constexpr int64_t kDay = 1798891200;
   LocalTopScores::Instance().Record(song->storeID, {900, 3, kDay, 1.0});
   Uni::OnManager& run = MakeRun(950, 3, 10, 10);
-  run.practice = true;
+  Uni::RunStateAccess::Of(run).practice = true;
   Result& result = ShowResult(run);
   StepSeconds(kResultSettled);
   EXPECT_EQ(result.Report().topPlace, 1);

@@ -44,7 +44,7 @@ TEST_F(RunSnapshotTest, AFailedTapEndsThePlay) {
   StartGame();
   OnManager& m = Play(AddSong("snapfail", 120, Taps(12, 700)));
   HitNext(m);
-  OnSNote* tile = m.noteToTouch;
+  OnSNote* tile = m.state().noteToTouch;
   ASSERT_TRUE(ScrollToLine(m, *tile));
   Down(1, FieldPoint(m, {OnManager::LaneCenterX((LaneOf(*tile) + 2) % 4), tile->Bottom() + 250}));
   const Uni::RunSnapshot s = Uni::SnapshotOf(&m);

@@ -64,6 +64,8 @@ void FillPlayer(T& r) {
 constexpr double kLateJoinMarginMs = 4000;
 // How often a player who lost the seat asks after the room's end.
 constexpr int kVerdictPollMs = 1000;
+// The verdict over the result: one line in every language, shrinking as far as the smaller size.
+constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
 // The room screen keeps this many chat lines.
 constexpr size_t kChatLines = 40;
 
@@ -97,16 +99,16 @@ void BattleMatch::Update() {
       if (!Uni::OnManager::instance() && nextPollUnixMs_ && Battle::UnixMs() >= nextPollUnixMs_) AwaitVerdict();
       return;
     case Stage::Loading:
-      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_ && rejoined_ &&
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->state().loadedData && !loadedSent_ && rejoined_ &&
                                                             startServerMs_ && !lost_) {
         // The room plays already: this run's time zero is the song's moment it was cut at.
         loadedSent_ = true;
         const double offset = client_->ServerOffsetMs().value_or(0);
-        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->waitDuration * 1000.0;
+        leadInStartUnixMs_ = static_cast<double>(startServerMs_) + joinFromMs_ - offset - run->state().waitDuration * 1000.0;
         stage_ = Stage::Countdown;
         return;
       }
-      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->loadedData && !loadedSent_) {
+      if (Uni::OnManager* run = Uni::OnManager::instance(); run && run->state().loadedData && !loadedSent_) {
         loadedSent_ = true;
         if (!lost_) client_->Send(Request(RequestType::ChangeRoomToGameplay));
         if (lost_) stage_ = Stage::Playing;  // nobody will say when: the solo run starts now
@@ -160,16 +162,25 @@ void BattleMatch::ShowOnRun(float dt) {
 void BattleMatch::ShowVerdict() {
   if (verdictOver_) return;
   Result* result = platform::Engine::Current().scene().FindComponent<Result>();
-  // Once the player has left this battle's result, later results are solo runs.
-  if (verdictOverlay_ && (!result || !result->node().activeInHierarchy())) verdictOver_ = true;
-  if (verdictOver_ || !result || !result->lbScore) return;
-  platform::Node* card = result->lbScore->node().parent();
-  if (!card) return;
-  if (!verdictOverlay_ || !card->Find("BattleVerdict")) {
-    verdictOverlay_ = &card->AddChild("BattleVerdict");
-    verdictOverlay_->SetLocalPosition({0, 190, -1});
-    UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", 44, UiPalette::kGold, true).SetMaxWidth(900);
+  platform::Node* root = result && result->lbTitle ? result->lbTitle->node().parent() : nullptr;
+  // Once the player has left this battle's result, later results are solo runs: the screen gets
+  // its own title back.
+  if (verdictOverlay_ && (!result || !result->node().activeInHierarchy())) {
+    verdictOver_ = true;
+    if (root && root->Find("BattleVerdict") == verdictOverlay_) verdictOverlay_->Destroy();
+    if (result && result->lbTitle) result->lbTitle->node().SetActive(true);
+    return;
   }
+  if (!root) return;
+  // The verdict stands in the title's place, over the song's name.
+  platform::Node& title = result->lbTitle->node();
+  if (!verdictOverlay_ || !root->Find("BattleVerdict")) {
+    verdictOverlay_ = &root->AddChild("BattleVerdict");
+    verdictOverlay_->SetLocalPosition(title.localPosition());
+    UiKit::Text(*verdictOverlay_, "lbVerdict", {0, 0, 0}, "", kVerdictSize, UiPalette::kGold, true)
+        .SetMaxWidth(kVerdictWidth);
+  }
+  title.SetActive(false);
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text = texts.Get("battle_waiting_result");
   if (lost_) text = texts.Get("battle_played_solo");
@@ -180,8 +191,10 @@ void BattleMatch::ShowVerdict() {
     text = FormatText(texts.Get("battle_verdict"),
                       {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
   }
-  if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text)
+  if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text) {
     label->SetText(text);
+    label->SetFontSize(std::max(UiKit::FitFontSize(text, kVerdictWidth, kVerdictSize, true), kVerdictMinSize));
+  }
 }
 
 std::string BattleMatch::StatusLine() const {
@@ -518,7 +531,7 @@ void BattleMatch::OnEmit(const pb::GeneralEmitFromServer& e) {
     if (!client_->ServerOffsetMs())
       platform::Log::Warning("Battle: the clock is not measured yet; starting on our own clock");
     const Uni::OnManager* run = Uni::OnManager::instance();
-    const double leadInMs = run ? run->waitDuration * 1000.0 : 0;
+    const double leadInMs = run ? run->state().waitDuration * 1000.0 : 0;
     leadInStartUnixMs_ = static_cast<double>(startServerMs_) - offset - leadInMs;
     stage_ = Stage::Countdown;
   }
@@ -568,8 +581,8 @@ void BattleMatch::UpdateRun() {
   if (stage_ == Stage::Countdown) {
     if (!run) return;
     // The run starts itself in its own Update, so that frame's clock is not moved twice.
-    run->startAtRealTime = (leadInStartUnixMs_ - *wallMinusRealMs_) / 1000;
-    if (!run->started) return;
+    run->ScheduleStart((leadInStartUnixMs_ - *wallMinusRealMs_) / 1000);
+    if (!run->state().started) return;
     platform::Log::Info("Battle: the run started " + std::to_string(frameWall - leadInStartUnixMs_) +
                         " ms after its moment; clock offset " +
                         std::to_string(client_->ServerOffsetMs().value_or(0)) + " ms, round trip " +
@@ -579,19 +592,19 @@ void BattleMatch::UpdateRun() {
     return;
   }
   if (stage_ == Stage::Playing && run) {
-    if (!startedAtUnixMs_ && run->started && run->SongTimeMs() >= 0) {
+    if (!startedAtUnixMs_ && run->state().started && run->SongTimeMs() >= 0) {
       // The frame's own moment, not the moment this line runs: the song time belongs to the frame.
       startedAtUnixMs_ = std::llround(frameWall - run->SongTimeMs() - joinFromMs_);
     }
-    if (run->dead && !wasDead_) comboBase_ = run->nTiles;
-    wasDead_ = run->dead;
-    score_ = baseScore_ + run->score;
-    perfect_ = basePerfect_ + run->hits.perfect;
-    good_ = baseGood_ + run->hits.great;
-    bad_ = baseBad_ + run->hits.cool;
-    combo_ = run->nTiles - comboBase_;
+    if (run->state().dead && !wasDead_) comboBase_ = run->state().nTiles;
+    wasDead_ = run->state().dead;
+    score_ = baseScore_ + run->state().score;
+    perfect_ = basePerfect_ + run->state().hits.perfect;
+    good_ = baseGood_ + run->state().hits.great;
+    bad_ = baseBad_ + run->state().hits.cool;
+    combo_ = run->state().nTiles - comboBase_;
     if (run->RunEnded()) {
-      died_ = run->dead;
+      died_ = run->state().dead;
       stage_ = Stage::Ended;
       SendLive(static_cast<int32_t>(died_ ? GameStatus::Died : GameStatus::Finished));
       if (lost_) stage_ = Stage::Done;
@@ -600,7 +613,7 @@ void BattleMatch::UpdateRun() {
     // Both players share the song's time zero, so their updates for one mark reach the server
     // together and it relays them at once.
     const double songMs = run->SongTimeMs();
-    if (run->started && songMs >= static_cast<double>(nextLiveSongMs_)) {
+    if (run->state().started && songMs >= static_cast<double>(nextLiveSongMs_)) {
       const int64_t interval = Battle::kSyncIntervalMs;
       nextLiveSongMs_ = (static_cast<int64_t>(songMs) / interval + 1) * interval;
       SendLive(static_cast<int32_t>(GameStatus::Playing));
@@ -653,6 +666,8 @@ void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
         o.score = p.score();
         o.gameStatus = p.game_status();
       }
+  platform::Log::Info(std::string("Battle: the verdict: ") + (won_ ? (*won_ ? "won" : "lost") : "draw") + ", rating " +
+                      std::to_string(ratingBefore_) + " -> " + std::to_string(ratingAfter_));
   stage_ = Stage::Done;
   client_->Close();
 }

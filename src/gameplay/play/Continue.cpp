@@ -145,7 +145,7 @@ void Continue::OnSet(const Vellora::KeyRush::SceneData& data) {
   OnManager* run = Run();
   if (lbSupportiveMessage) {
     std::string text = Vellora::Utils::Localization::Instance().Get("pu_continue_supportive");
-    const std::string value = std::to_string(run ? run->scoreToNextStar : 0);
+    const std::string value = std::to_string(run ? run->state().scoreToNextStar : 0);
     if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, value);
     lbSupportiveMessage->SetText(text);
     lbSupportiveMessage->node().SetActive(true);
@@ -153,7 +153,7 @@ void Continue::OnSet(const Vellora::KeyRush::SceneData& data) {
   if (starView) {
     starView->node().SetActive(true);
     starView->SetVisible(true, 0);
-    starView->ShowNumRecord((run ? run->nStars : 0) + 1, true);
+    starView->ShowNumRecord((run ? run->state().nStars : 0) + 1, true);
   }
   Vellora::Utils::AnalyticsHelper::Instance().LogRewardVideoButtonShown("CONTINUE", watchAdText);
 }

@@ -80,7 +80,70 @@ struct Static {
   static Static& Instance();
 };
 
-class OnManager : public platform::Component, public platform::Trackable {
+// What a run stands at: the play screen's own to change. Readers outside it see it through
+// OnManager::state() (or a RunSnapshot), read-only.
+struct RunState {
+  std::optional<OnSSong> song;
+  int nTiles = 0;
+  int score = 0;
+  int nStars = 0;
+  int scoreToNextStar = 0;
+  OnSongInfo currentSongInfo;
+  Vellora::KeyRush::SongPtr songData;
+  float speedModifier = 1;
+  float unitsPerMs = 0;
+  float lastTime = 0;
+  std::vector<OnLong*> longNotePool;
+  std::vector<OnSimp*> simpleNotePool;
+  std::list<OnSNote*> notes;
+  std::map<int, OnSNote*> holdNotes;
+  OnSNote* noteToTouch = nullptr;
+  int iLastVisibleNote = 0;
+  int musicID = -1;
+  float generateMs = 0;
+  float waitTime = 0;
+  float waitDuration = 0;
+  bool isInit = false;
+  float activeHeight = 1920;
+  float touchPos = 0;
+  bool finished = false;
+  bool paused = false;
+  bool dead = false;
+  bool started = false;
+  bool loadedData = false;
+  bool canTouch = true;
+  // A song of the player's own: the tune sounds from the taps.
+  bool importedSong = false;
+  TapSounds tapSounds;
+  std::array<OnSNote*, 4> occupiers{};
+  int iLastSlot = -1;
+
+  // ---- the music clock ----
+  RunClock runClock;
+  HitStats hits;
+
+  // ---- the run's tape ----
+  // Records what this run judges, or plays a replay back in place of the player's input.
+  RunTape tape;
+  // Where the finished run's replay was kept (empty until the result, or when not kept).
+  std::filesystem::path replayPath;
+  // A practice run: slower (the pitch kept), marked as practice, and nothing of it saved.
+  bool practice = false;
+  // A battle's run: the engine's real time at which the lead-in starts.
+  std::optional<double> startAtRealTime;
+
+  // ---- death sequence ----
+  DeadStatus deadStatus = DeadStatus::MOVING;
+  bool missedTap = false;
+  int lineMissed = 0;
+  float targetCamPos = 0;
+  float camMovingVel = 0;
+  bool blink = true;
+  float blinkHeight = 486;
+  platform::Node* blinkNote = nullptr;
+};
+
+class OnManager : public platform::Component, public platform::Trackable, protected RunState {
  public:
   static constexpr int LONG_NOTE_POOL_SIZE = 5;
   static constexpr int SIMPLE_NOTE_POOL_SIZE = 20;
@@ -101,6 +164,8 @@ class OnManager : public platform::Component, public platform::Trackable {
 
   // The live controller, or null.
   static OnManager* instance();
+  // The run as it stands, to read.
+  const RunState& state() const { return *this; }
   static float LaneCenterX(int lane) { return kLaneWidth * static_cast<float>(lane) - 405; }
 
   // ---- scene references, set by the screen's builder ----
@@ -147,58 +212,11 @@ class OnManager : public platform::Component, public platform::Trackable {
   HitMarks* hitMarks = nullptr;  // the early/late bar under the field
   PressMarks* pressMarks = nullptr;  // where a watched replay's fingers land
 
-  // ---- run state ----
-  std::optional<OnSSong> song;
-  int nTiles = 0;
-  int score = 0;
-  int nStars = 0;
-  int scoreToNextStar = 0;
-  OnSongInfo currentSongInfo;
-  Vellora::KeyRush::SongPtr songData;
-  float speedModifier = 1;
-  float unitsPerMs = 0;
-  float lastTime = 0;
-  std::vector<OnLong*> longNotePool;
-  std::vector<OnSimp*> simpleNotePool;
-  std::list<OnSNote*> notes;
-  std::map<int, OnSNote*> holdNotes;
-  OnSNote* noteToTouch = nullptr;
-  int iLastVisibleNote = 0;
-  int musicID = -1;
-  float generateMs = 0;
-  float waitTime = 0;
-  float waitDuration = 0;
-  bool isInit = false;
-  float activeHeight = 1920;
-  float touchPos = 0;
-  bool finished = false;
-  bool paused = false;
-  bool dead = false;
-  bool started = false;
-  bool loadedData = false;
-  bool canTouch = true;
-  // A song of the player's own: the tune sounds from the taps.
-  bool importedSong = false;
-  TapSounds tapSounds;
-  std::array<OnSNote*, 4> occupiers{};
-  int iLastSlot = -1;
-
-  // ---- the music clock ----
-  RunClock runClock;
-  HitStats hits;
-
-  // ---- the run's tape ----
-  // Records what this run judges, or plays a replay back in place of the player's input.
-  RunTape tape;
-  // Where the finished run's replay was kept (empty until the result, or when not kept).
-  std::filesystem::path replayPath;
   // The run is a replay being watched: no input is taken and nothing is saved.
   bool Watching() const { return tape.playing(); }
   // The run counts for the player's progress (best score, stars, diamonds, lives).
   bool SavesProgress() const { return !Watching() && !practice; }
   // ---- practice ----
-  // A practice run: slower (the pitch kept), marked as practice, and nothing of it saved.
-  bool practice = false;
   // Song time per real time: below 1 in practice.
   double PlaySpeed() const { return playSpeed_; }
   // Still rendering the practice music: the run is set up once it is there.
@@ -208,16 +226,6 @@ class OnManager : public platform::Component, public platform::Trackable {
   // The song time the view shows now, and at an earlier real moment of the last frames.
   double SongTimeMs() const { return runClock.Ms(); }
   double SongTimeAt(double realTime) const { return runClock.MsAt(realTime); }
-
-  // ---- death sequence ----
-  DeadStatus deadStatus = DeadStatus::MOVING;
-  bool missedTap = false;
-  int lineMissed = 0;
-  float targetCamPos = 0;
-  float camMovingVel = 0;
-  bool blink = true;
-  float blinkHeight = 486;
-  platform::Node* blinkNote = nullptr;
 
   // ---- a run ----
   // `_songData` null: the "could not open" message and a home button.
@@ -239,8 +247,8 @@ class OnManager : public platform::Component, public platform::Trackable {
   void OnStartGame();
   // Starts the run's lead-in now, as the start tile's tap does, `lateMs` after it was due.
   void StartRunAt(double lateMs);
-  // A battle's run: the engine's real time at which the lead-in starts, set by the battle.
-  std::optional<double> startAtRealTime;
+  // A battle's run: its lead-in starts at the engine's real time `realTime`, not on a tap.
+  void ScheduleStart(double realTime) { startAtRealTime = realTime; }
 
   // ---- pools ----
   OnLong* allocateLongNote();
@@ -451,6 +459,9 @@ class OnManager : public platform::Component, public platform::Trackable {
   // Made since this frame's update, and those judged in it.
   std::vector<LaneEvent> laneEvents_;
   std::vector<LaneEvent> laneEventsNow_;
+
+  // Tests stage runs through it.
+  friend struct RunStateAccess;
 };
 
 }  // namespace Uni

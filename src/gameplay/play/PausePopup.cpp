@@ -20,9 +20,9 @@ void PausePopup::OnEnableFS() {
 
 void PausePopup::ShowEntries() {
   const OnManager* m = run();
-  const bool ownRun = m && m->songData && !m->Watching();
+  const bool ownRun = m && m->state().songData && !m->Watching();
   if (btnPractice) btnPractice->SetActive(ownRun);
-  if (btnWatch) btnWatch->SetActive(ownRun && ReplayStore::Instance().HasKept(m->songData->storeID));
+  if (btnWatch) btnWatch->SetActive(ownRun && ReplayStore::Instance().HasKept(m->state().songData->storeID));
 }
 
 void PausePopup::Choose(Choice choice) {
@@ -54,7 +54,7 @@ void PausePopup::OnHide() {
     case Choice::Practice:
       // The run stays paused behind the picker, which starts the practice or resumes it.
       Vellora::KeyRush::SSSceneManager::Instance().PopUp(PracticePopup::kSceneName,
-                                                         PracticePopup::Request{m->songData, m});
+                                                         PracticePopup::Request{m->state().songData, m});
       break;
     case Choice::Watch:
       m->WatchKeptRun();

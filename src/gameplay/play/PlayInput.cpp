@@ -45,11 +45,11 @@ void LaneKeys::OnEnable() {
 
 void LaneKeys::ShowHints() {
   const double now = time_.time();
-  if (!gameplay->started)
+  if (!gameplay->state().started)
     startedAt_ = -1;
   else if (startedAt_ < 0)
     startedAt_ = now;
-  const bool show = gameplay->isInit && (startedAt_ < 0 || now - startedAt_ < kHintSeconds);
+  const bool show = gameplay->state().isInit && (startedAt_ < 0 || now - startedAt_ < kHintSeconds);
   for (int lane = 0; lane < 4; ++lane) {
     platform::Label* hint = hints[static_cast<size_t>(lane)];
     if (!hint || hint->node().activeSelf() == show) continue;
@@ -146,9 +146,9 @@ void AutoPlay::LateUpdate() {
     ReleaseAll();
     return;
   }
-  if (!m->isInit) return;
+  if (!m->state().isInit) return;
 
-  if (!m->started) {
+  if (!m->state().started) {
     if (wasStarted_) {
       ReleaseAll();
       wasStarted_ = false;
@@ -158,7 +158,7 @@ void AutoPlay::LateUpdate() {
       m->LiftLane(startFinger_);
       startFinger_ = -1;
     }
-    if (startFinger_ < 0 && m->loadedData && m->startNote && m->startNote->activeInHierarchy()) {
+    if (startFinger_ < 0 && m->state().loadedData && m->startNote && m->startNote->activeInHierarchy()) {
       startFinger_ = kFirstFinger + kFingers;
       startFrames_ = 0;
       m->PressLane(startFinger_, OnManager::LaneAt(m->startNote->localPosition().x));
@@ -192,7 +192,7 @@ void AutoPlay::LateUpdate() {
 
   if (!m->AcceptsLaneTouches()) return;
   const float line = m->TouchLineY();
-  for (OnSNote* tile : m->notes) {
+  for (OnSNote* tile : m->state().notes) {
     if (tile->touched) continue;
     bool pending = false;
     for (const Press& p : presses_) pending = pending || (p.tile == tile && p.time == tile->time);
@@ -202,7 +202,7 @@ void AutoPlay::LateUpdate() {
     if (finger < 0) break;
     // Pressed at the moment its bottom met the touch line: the press is judged at its own time, so
     // it lands on time whatever the frames.
-    m->PressLane(finger, OnManager::LaneAt(tile->node().localPosition().x), m->runClock.RealTimeAt(tile->time));
+    m->PressLane(finger, OnManager::LaneAt(tile->node().localPosition().x), m->state().runClock.RealTimeAt(tile->time));
     Press p{finger, tile, tile->time};
     presses_.push_back(p);
     ++pressCount_;

@@ -10,29 +10,29 @@ RunSnapshot SnapshotOf(const OnManager* run) {
   RunSnapshot s;
   if (!run) return s;
   s.present = true;
-  if (run->songData) {
-    s.storeID = run->songData->storeID;
-    s.songName = run->songData->name;
+  if (run->state().songData) {
+    s.storeID = run->state().songData->storeID;
+    s.songName = run->state().songData->name;
   }
   s.onScreen = run->node().activeInHierarchy();
-  s.loaded = run->isInit;
-  s.started = run->started;
+  s.loaded = run->state().isInit;
+  s.started = run->state().started;
   s.paused = run->IsRunPaused() && !run->PausePopupPending();
   s.resumeCountdown = run->ResumeCountdown();
-  s.dead = run->dead;
-  s.allPlaced = run->finished;
+  s.dead = run->state().dead;
+  s.allPlaced = run->state().finished;
   s.ended = run->RunEnded();
-  s.score = run->score;
-  s.tiles = run->nTiles;
-  s.stars = run->nStars;
+  s.score = run->state().score;
+  s.tiles = run->state().nTiles;
+  s.stars = run->state().nStars;
   s.notes = run->NoteCount();
   s.songTimeMs = run->SongTimeMs();
-  s.musicID = run->musicID;
+  s.musicID = run->state().musicID;
   s.musicPlaying = run->MusicPlaying();
-  s.viewScrolls = run->noteCamera && run->unitsPerMs > 0;
-  if (s.viewScrolls) s.viewMs = run->noteCamera->node().position().y / run->unitsPerMs;
-  if (run->song && !run->song->notes.empty()) s.lastNoteMs = run->song->notes.back().timeMs;
-  s.replayPath = run->replayPath.string();
+  s.viewScrolls = run->noteCamera && run->state().unitsPerMs > 0;
+  if (s.viewScrolls) s.viewMs = run->noteCamera->node().position().y / run->state().unitsPerMs;
+  if (run->state().song && !run->state().song->notes.empty()) s.lastNoteMs = run->state().song->notes.back().timeMs;
+  s.replayPath = run->state().replayPath.string();
   return s;
 }
 
