@@ -55,8 +55,8 @@ TEST_F(PlaySetupTest, OneBeatIsTheBoundaryBetweenTapAndHoldTiles) {
 TEST_F(PlaySetupTest, EveryTileIsDrawnFromItsBottomEdge) {
   StartGame();
   OnManager& m = Open(AddSong("drawn", 120, {{0, 200}, {1000, 500}, {2500, 200}}));
-  ASSERT_EQ(m.notes.size(), 3u);
-  for (OnSNote* tile : m.notes) {
+  ASSERT_EQ(m.state().notes.size(), 3u);
+  for (OnSNote* tile : m.state().notes) {
     const platform::Sprite* body = nullptr;
     if (auto* tap = dynamic_cast<OnSimp*>(tile)) body = tap->noteBg2;
     if (auto* hold = dynamic_cast<OnLong*>(tile)) body = hold->noteBg;
