@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "battle/RedisDirectory.h"
 #include "battle/Server.h"
+#include "battle/SongTable.h"
+#include "platform/core/ShippedContent.h"
 #include "keyrush/Version.h"
 
 namespace {
@@ -20,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: keyrush-battle [--version] [--port N] [--bind ADDR] [--token-key-file FILE] [--bot-after SECONDS]\n"
     "                      [--min-client-version N] [--threads N] [--redis HOST:PORT] [--public-url URL]\n"
+    "                      [--assets DIR] [--tls-cert FILE --tls-key FILE]\n"
     "  --port N              port for WebSocket (/battle), /healthz and /metrics (default 7004; 0: any free one)\n"
     "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
     "  --token-key-file FILE key that signs the players' seat tokens; else $KEYRUSH_BATTLE_TOKEN_KEY,\n"
@@ -31,6 +35,9 @@ constexpr const char* kUsage =
     "                        when it cannot be reached this node goes on alone (and /healthz says so)\n"
     "  --public-url URL      how players reach this node, told to those who ask another node for its rooms\n"
     "                        (default ws://BIND:PORT/battle)\n"
+    "  --tls-cert FILE, --tls-key FILE  PEM certificate (chain) and key: the port speaks TLS only (wss://, https://)\n"
+    "  --assets DIR          the game's shipped content, whose catalogue gives each song's notes (default: the\n"
+    "                        content beside this program, or the build's)\n"
     "Prints {\"listening\":PORT} on standard output once the port is bound. SIGTERM stops gracefully.\n";
 
 bool ParseInt(const std::string& text, long min, long max, long& out) {
@@ -53,6 +60,7 @@ int main(int argc, char** argv) {
   ServerOptions o;
   o.threads = UsableCores();
   if (const char* key = std::getenv("KEYRUSH_BATTLE_TOKEN_KEY")) o.tokenKey = key;
+  std::string assets;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -90,12 +98,31 @@ int main(int argc, char** argv) {
       o.redis = v;
     } else if (a == "--public-url" && value(v) && (v.starts_with("ws://") || v.starts_with("wss://"))) {
       o.publicUrl = v;
+    } else if (a == "--tls-cert" && value(v)) {
+      o.tlsCert = v;
+    } else if (a == "--tls-key" && value(v)) {
+      o.tlsKey = v;
+    } else if (a == "--assets" && value(v)) {
+      assets = v;
     } else if (a == "--min-client-version" && value(v) && ParseInt(v, 0, 1L << 30, n)) {
       o.hub.minClientVersion = static_cast<int32_t>(n);
     } else {
       std::cerr << "keyrush-battle: bad option " << a << "\n" << kUsage;
       return 2;
     }
+  }
+  if (o.tlsCert.empty() != o.tlsKey.empty()) {
+    std::cerr << "keyrush-battle: --tls-cert and --tls-key go together\n" << kUsage;
+    return 2;
+  }
+  // Live scores are checked against the notes of the server's own copy of the catalogue.
+  std::string error;
+  const std::optional<SongTable> songs = SongTable::Load(assets.empty() ? platform::DefaultAssetsPath() : std::filesystem::path(assets), error);
+  if (songs) {
+    o.hub.songs = &*songs;
+    std::fprintf(stderr, "keyrush-battle: %zu songs in the catalogue\n", songs->size());
+  } else {
+    std::fprintf(stderr, "keyrush-battle: no catalogue (%s): note counts come from the players\n", error.c_str());
   }
   Server server(o);
   if (!server.Listen()) return 1;

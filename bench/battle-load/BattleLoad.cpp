@@ -1,11 +1,13 @@
 // battle-load: one keyrush-battle node under rooms of two simulated players sending live state ten
 // times a second. For 100, 1,000 and 5,000 rooms it reports the relay latency (a player's send to
 // the opponent's receipt of the relay carrying it), the server's CPU and its memory per room.
-// The server runs on cores 0-1, the players on the cores after them.
+// The server runs on cores 0-1 (0 to N-1 with BATTLE_LOAD_SERVER_CORES=N), the players on the
+// cores after them.
 //   BATTLE_LOAD_SECONDS  measured window per room count (default 3)
 //   BATTLE_LOAD_THREADS  io threads carrying the players (default 4)
 //   BATTLE_LOAD_ROOMS    room counts, comma-separated (default 100,1000,5000)
 //   BATTLE_LOAD_SERVER_LOG  a file for the server's log (default: none)
+//   BATTLE_LOAD_SERVER_CORES  cores the server may use, from core 0 (default 2)
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -24,12 +26,17 @@ namespace {
 
 using namespace Vellora::KeyRush::BattleLoad;
 
-constexpr const char* kServerCpus = "0,1";
-constexpr int kFirstClientCpu = 2;
 
 double EnvNumber(const char* name, double fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::atof(v) : fallback;
+}
+int ServerCores() { return std::max(1, static_cast<int>(EnvNumber("BATTLE_LOAD_SERVER_CORES", 2))); }
+// "0,1,...": the server's cores for taskset-like pinning.
+std::string ServerCpus() {
+  std::string cpus;
+  for (int c = 0; c < ServerCores(); ++c) cpus += (c ? "," : "") + std::to_string(c);
+  return cpus;
 }
 int Threads() { return std::max(1, static_cast<int>(EnvNumber("BATTLE_LOAD_THREADS", 4))); }
 
@@ -59,10 +66,11 @@ int RoomCeiling() {
 
 void PinClientsAwayFromServer() {
   const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cpus < kFirstClientCpu + 2) return;
+  const int firstClientCpu = ServerCores();
+  if (cpus < firstClientCpu + 2) return;
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (long c = kFirstClientCpu; c < std::min<long>(cpus, kFirstClientCpu + Threads() + 1); ++c) CPU_SET(c, &set);
+  for (long c = firstClientCpu; c < std::min<long>(cpus, firstClientCpu + Threads() + 1); ++c) CPU_SET(c, &set);
   sched_setaffinity(0, sizeof set, &set);
 }
 
@@ -73,7 +81,7 @@ void BM_BattleLoad(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    ServerProcess server(KEYRUSH_BATTLE_BINARY, kServerCpus);
+    ServerProcess server(KEYRUSH_BATTLE_BINARY, ServerCpus());
     if (!server.running()) {
       state.SkipWithError(server.error().c_str());
       return;
@@ -115,7 +123,7 @@ void BM_BattleLoad(benchmark::State& state) {
     state.counters["relayed_per_s"] = static_cast<double>(r.relayMs.size()) / r.measuredSeconds;
     state.counters["sent_per_s"] = static_cast<double>(r.updatesSent) / r.measuredSeconds;
     state.counters["refused"] = static_cast<double>(r.updatesRefused);
-    // 1.0 = one core busy all the window; the server has two.
+    // 1.0 = one core busy all the window (the server has BATTLE_LOAD_SERVER_CORES of them).
     state.counters["srv_cores"] = (end.cpuSeconds - begin.cpuSeconds) / r.measuredSeconds;
     state.counters["rss_MiB"] = static_cast<double>(end.rssBytes) / (1 << 20);
     state.counters["KiB_room"] = static_cast<double>(end.rssBytes - idle.rssBytes) / 1024.0 / rooms;
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
   PinClientsAwayFromServer();
   const rlim_t fds = RaiseFileLimit();
   std::printf("battle-load: server on cores %s, %d player threads; %llu descriptors, %d local ports: at most %d rooms\n",
-              kServerCpus, Threads(), static_cast<unsigned long long>(fds), EphemeralPorts(), RoomCeiling());
+              ServerCpus().c_str(), Threads(), static_cast<unsigned long long>(fds), EphemeralPorts(), RoomCeiling());
   std::printf("battle-load: relay = a player's send to the opponent's receipt of the relay carrying it (both send on the room's 100 ms grid; "
               "a slot goes out when both updates are in, or 15 ms after the first); "
               "wire = relay stamp to receipt; srv_p99_le = the server's own histogram\n");

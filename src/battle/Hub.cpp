@@ -27,6 +27,10 @@ pb::GeneralResponse Code(ResultCode code, const std::string& extra = {}) {
   return r;
 }
 
+// How far ahead of the server's clock of the song a note may be judged: the hit window, the
+// players' clock error and the network.
+constexpr int64_t kJudgedAheadMs = 1500;
+
 bool Counted(GameStatus s) { return s == GameStatus::Finished || s == GameStatus::Died || s == GameStatus::Left; }
 
 void Log(const std::string& line) { std::fprintf(stderr, "keyrush-battle: %s\n", line.c_str()); }
@@ -56,6 +60,8 @@ std::string Hub::NewId(const char* alphabet, size_t length) {
   }
   return id;
 }
+
+bool Hub::KnowsSong(const Room& room) const { return options_.songs && options_.songs->Knows(room.songId); }
 
 void Hub::Dequeue(const std::string& sid) {
   const size_t before = queue_.size();
@@ -341,7 +347,7 @@ pb::GeneralResponse Hub::Ready(Connection& c, const pb::REQUESTPlayerReadySyncTo
   if (r.total_node() < 0 || r.total_node() > 100000) return Code(ResultCode::BadRequest);
   p->ready = true;
   p->status = GameStatus::Ready;
-  room.totalNotes = std::max(room.totalNotes, r.total_node());
+  room.totalNotes = KnowsSong(room) ? options_.songs->TotalNotes(room.songId) : std::max(room.totalNotes, r.total_node());
   AnnounceJoin(room, JoinStatus::Ready, c.userId);
   MaybeMoveToGameplay(room, nowMs);
   return {};
@@ -416,6 +422,9 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
     why = "more notes judged than the song has";
   else if (s.time() > 0 && nowMs < room.startAtMs + s.time() - 2000)
     why = "song time ahead of the clock";
+  else if (KnowsSong(room) &&
+           judged > options_.songs->NotesBy(room.songId, static_cast<double>(nowMs - room.startAtMs + kJudgedAheadMs)))
+    why = "notes judged before their time";
   if (!why.empty()) {
     ++metrics_.refused;
     Log("refused live data from " + c.userId + " in " + room.id + ": " + why);

@@ -12,6 +12,7 @@
 
 #include "battle/Directory.h"
 #include "battle/Metrics.h"
+#include "battle/SongTable.h"
 #include "battle/Token.h"
 #include "protocol/BattleFraming.h"
 
@@ -41,6 +42,9 @@ struct HubOptions {
   // A relay slot goes out once every live player's update for it is in, or this long after its first.
   int relayGraceMs = 15;
   uint64_t seed = 0;  // 0: random invitation codes and room ids
+  // The server's catalogue (must outlive the hub); without it, or for a song not in it, the note
+  // count is the largest the room's players name.
+  const SongTable* songs = nullptr;
 };
 
 struct Player {
@@ -62,7 +66,7 @@ struct Room {
   RoomType type = RoomType::Invite;
   RoomStatus status = RoomStatus::Waiting;
   int32_t songId = 0;
-  int32_t totalNotes = 0;  // from the players' ready messages; the largest counts
+  int32_t totalNotes = 0;  // the server's catalogue, else the largest the players' ready messages name
   std::vector<Player> players;
   int64_t movedAtMs = 0;   // the room went to gameplay
   int64_t startAtMs = 0;   // the common start, server clock
@@ -152,6 +156,7 @@ class Hub {
   pb::DataRoomInfor View(const Room& room) const;
   static pb::DataPlayerInfor PlayerView(const Player& p);
 
+  bool KnowsSong(const Room& room) const;
   void Dequeue(const std::string& sid);
   void ForgetCode(const std::string& code);
   Connection* BySid(const std::string& sid);

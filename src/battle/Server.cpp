@@ -5,7 +5,9 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace Vellora::KeyRush::Battle {
@@ -23,6 +26,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 namespace {
 
@@ -48,7 +52,11 @@ int32_t SongFromTarget(std::string_view target) {
 
 }  // namespace
 
-class Session;
+// What the hub's side keeps of a player's connection, whatever carries it.
+class Session : public std::enable_shared_from_this<Session>, public Peer {
+ public:
+  virtual void Ping() = 0;
+};
 
 // The io threads carry every connection, each on a strand of its own; the hub (rooms, codes, the
 // queue), its timers and the session list live on one more strand, so the hub still needs no locks.
@@ -61,6 +69,7 @@ struct Server::State {
   asio::steady_timer tick{hubStrand};
   asio::steady_timer relay{hubStrand};  // wakes for the hub's next waiting relay
   int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
+  std::optional<asio::ssl::context> tls;  // set: every connection speaks TLS (wss://, https://)
   Metrics metrics;
   std::unique_ptr<Directory> directory;  // declared before the hub, which uses it to the end
   Hub hub;
@@ -82,9 +91,11 @@ struct Server::State {
 
 // One player's WebSocket. Its socket work runs on its own strand; what the hub calls (Send, Close,
 // Ping) is posted there, and what it hears goes to the hub's strand in the order it arrived.
-class Session : public std::enable_shared_from_this<Session>, public Peer {
+// `Stream` is a TCP stream, or a TLS stream over one.
+template <class Stream>
+class SocketSession : public Session {
  public:
-  Session(Server::State& s, beast::tcp_stream stream) : s_(s), ws_(std::move(stream)) {}
+  SocketSession(Server::State& s, Stream stream) : s_(s), ws_(std::move(stream)) {}
 
   void Start(http::request<http::string_body> upgrade) {
     ws_.read_message_max(kMaxMessageBytes);
@@ -93,15 +104,15 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
     auto bearer = upgrade[http::field::authorization];
     if (bearer.starts_with("Bearer ")) info_.token = std::string(bearer.substr(7));
     info_.songId = SongFromTarget(upgrade.target());
-    ws_.control_callback([self = weak_from_this()](websocket::frame_type kind, beast::string_view) {
+    ws_.control_callback([self = std::weak_ptr<SocketSession>(Self())](websocket::frame_type kind, beast::string_view) {
       if (auto s = self.lock(); s && kind == websocket::frame_type::pong && s->pingSentMs_)
         s->rttMs_ = static_cast<int>(SteadyMs() - s->pingSentMs_);
     });
-    ws_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+    ws_.async_accept(upgrade, [self = Self()](beast::error_code ec) {
       if (ec) return self->Gone();
       self->open_ = true;
       self->s_.OnHub([self] {
-        self->s_.sessions.insert(self);
+        self->s_.sessions.insert(std::static_pointer_cast<Session>(self));
         self->hubOpen_ = true;
         self->s_.hub.Connected(*self, self->info_, UnixMs());
       });
@@ -112,7 +123,7 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   // On the hub's strand.
   void Send(std::shared_ptr<const std::string> frame) override {
     if (!hubOpen_) return;
-    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    asio::post(ws_.get_executor(), [self = Self(), frame = std::move(frame)]() mutable {
       if (!self->open_) return;
       self->queue_.push_back(std::move(frame));
       if (self->queue_.size() == 1) self->Write();
@@ -123,11 +134,11 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
     if (!hubOpen_) return;
     hubOpen_ = false;
     s_.hub.Disconnected(*this, UnixMs());
-    asio::post(ws_.get_executor(), [self = shared_from_this(), why] { self->CloseSocket(why); });
+    asio::post(ws_.get_executor(), [self = Self(), why] { self->CloseSocket(why); });
   }
   int RoundTripMs() const override { return rttMs_; }
-  void Ping() {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+  void Ping() override {
+    asio::post(ws_.get_executor(), [self = Self()] {
       if (!self->open_ || self->pinging_) return;
       self->pinging_ = true;
       self->pingSentMs_ = SteadyMs();
@@ -136,15 +147,17 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   }
 
  private:
+  std::shared_ptr<SocketSession> Self() { return std::static_pointer_cast<SocketSession>(shared_from_this()); }
+
   void CloseSocket(const std::string& why) {
     if (!open_) return;
     open_ = false;
     ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why),
-                    [self = shared_from_this()](beast::error_code) { self->Gone(); });
+                    [self = Self()](beast::error_code) { self->Gone(); });
   }
 
   void Read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    ws_.async_read(buffer_, [self = Self()](beast::error_code ec, size_t) {
       if (ec) {
         if (ec == websocket::error::message_too_big) self->Refuse("message over 64 KiB");
         return self->Gone();
@@ -175,7 +188,7 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   }
 
   void Write() {
-    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+    ws_.async_write(asio::buffer(*queue_.front()), [self = Self()](beast::error_code ec, size_t) {
       if (ec) return self->Gone();
       self->queue_.pop_front();
       if (!self->queue_.empty()) self->Write();
@@ -185,17 +198,17 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
   void Gone() {
     open_ = false;
     queue_.clear();
-    s_.OnHub([self = shared_from_this()] {
+    s_.OnHub([self = Self()] {
       if (self->hubOpen_) {
         self->hubOpen_ = false;
         self->s_.hub.Disconnected(*self, UnixMs());
       }
-      self->s_.sessions.erase(self);
+      self->s_.sessions.erase(std::static_pointer_cast<Session>(self));
     });
   }
 
   Server::State& s_;
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<Stream> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
   Hub::ConnectInfo info_;
@@ -207,25 +220,39 @@ class Session : public std::enable_shared_from_this<Session>, public Peer {
 };
 
 // One HTTP request: an upgrade becomes a Session, /healthz and /metrics are answered, anything else 404.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+template <class Stream>
+class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
-  HttpSession(Server::State& s, tcp::socket socket) : s_(s), stream_(std::move(socket)) {}
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  HttpSession(Server::State& s, Stream stream) : s_(s), stream_(std::move(stream)) {}
   using State = Server::State;
   void Start() {
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(10));
+    if constexpr (kTls) {
+      stream_.async_handshake(asio::ssl::stream_base::server, [self = Self()](beast::error_code ec) {
+        if (!ec) self->Read();
+      });
+    } else {
+      Read();
+    }
+  }
+
+ private:
+  std::shared_ptr<HttpSession> Self() { return this->shared_from_this(); }
+
+  void Read() {
     parser_.emplace();
     parser_->body_limit(8 * 1024);
-    stream_.expires_after(std::chrono::seconds(10));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    http::async_read(stream_, buffer_, *parser_, [self = Self()](beast::error_code ec, size_t) {
       if (ec) return;
       self->Handle(self->parser_->release());
     });
   }
 
- private:
   // What the answer needs of the hub is read on the hub's strand; the answer goes out on this one's.
   void Handle(http::request<http::string_body> req) {
     auto shared = std::make_shared<http::request<http::string_body>>(std::move(req));
-    s_.OnHub([self = shared_from_this(), req = shared] {
+    s_.OnHub([self = Self(), req = shared] {
       const std::string_view target(req->target().data(), req->target().size());
       const std::string_view path = target.substr(0, target.find('?'));
       State& s = self->s_;
@@ -254,8 +281,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Upgrade(http::request<http::string_body> req) {
-    stream_.expires_never();
-    std::make_shared<Session>(s_, std::move(stream_))->Start(std::move(req));
+    beast::get_lowest_layer(stream_).expires_never();
+    std::make_shared<SocketSession<Stream>>(s_, std::move(stream_))->Start(std::move(req));
   }
 
   void Reply(const http::request<http::string_body>& req, http::status status, std::string body,
@@ -265,14 +292,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     res->keep_alive(false);
     res->body() = std::move(body);
     res->prepare_payload();
-    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code, size_t) {
-      beast::error_code ignored;
-      self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    http::async_write(stream_, *res, [self = Self(), res](beast::error_code, size_t) {
+      if constexpr (kTls) {
+        self->stream_.async_shutdown([self](beast::error_code) {});
+      } else {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      }
     });
   }
 
   Server::State& s_;
-  beast::tcp_stream stream_;
+  Stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
 };
@@ -285,7 +316,10 @@ void Server::State::Accept() {
       // Small frames go out at once: a response and a relay back to back would otherwise wait
       // for the peer's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<HttpSession>(*this, std::move(socket))->Start();
+      if (tls)
+        std::make_shared<HttpSession<TlsStream>>(*this, TlsStream(std::move(socket), *tls))->Start();
+      else
+        std::make_shared<HttpSession<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)))->Start();
     }
     Accept();
   });
@@ -360,11 +394,26 @@ bool Server::Listen() {
     return false;
   }
   State& s = *state_;
+  if (!s.options.tlsCert.empty()) {
+    s.tls.emplace(asio::ssl::context::tls_server);
+    s.tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    s.tls->use_certificate_chain_file(s.options.tlsCert, ec);
+    if (ec) {
+      std::fprintf(stderr, "keyrush-battle: --tls-cert %s: %s\n", s.options.tlsCert.c_str(), ec.message().c_str());
+      return false;
+    }
+    s.tls->use_private_key_file(s.options.tlsKey, asio::ssl::context::pem, ec);
+    if (ec) {
+      std::fprintf(stderr, "keyrush-battle: --tls-key %s: %s\n", s.options.tlsKey.c_str(), ec.message().c_str());
+      return false;
+    }
+  }
   if (s.options.redis.empty()) {
     s.directory = std::make_unique<Directory>();
   } else {
     if (s.options.publicUrl.empty())
-      s.options.publicUrl = "ws://" + s.options.bind + ":" + std::to_string(port()) + kPath;
+      s.options.publicUrl = std::string(s.tls ? "wss://" : "ws://") + s.options.bind + ":" + std::to_string(port()) + kPath;
     s.directory = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl);
   }
   s.hub.SetDirectory(*s.directory);

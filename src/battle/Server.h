@@ -18,6 +18,7 @@ struct ServerOptions {
   int threads = 1;               // io threads
   std::string redis;             // HOST:PORT shared with other nodes; empty: this node alone
   std::string publicUrl;         // how players reach this node; empty: ws://BIND:PORT/battle
+  std::string tlsCert, tlsKey;   // PEM files: every connection speaks TLS (wss://); empty: none
   HubOptions hub;
 };
 

@@ -52,7 +52,17 @@ class HubTest : public ::testing::Test {
     HubOptions o;
     o.seed = 7;
     o.botAfterMs = 10000;
+    o.songs = &Songs();
     return o;
+  }
+  // Song 1010, the rooms' song here: 100 notes, one every 100 ms from song time 0.
+  static const SongTable& Songs() {
+    static const SongTable table = [] {
+      std::string notes;
+      for (int i = 0; i < 100; ++i) notes += (i ? "," : "") + std::string("{\"timeMs\":") + std::to_string(i * 100) + "}";
+      return SongTable::FromTexts("ID,name,storeID\n1010,Song,kr_song\n", {{"kr_song", "{\"notes\":[" + notes + "]}"}});
+    }();
+    return table;
   }
   void Login(FakePeer& p, const std::string& user, const std::string& token = {}) {
     hub_.Connected(p, {token, 1010}, now_);
@@ -165,13 +175,16 @@ TEST_F(HubTest, ImpossibleLiveDataIsRefused) {
       {Live(11, 12), "a count went down"},
       {Live(20, -1), "a negative count"},
       {Live(20, 20, 2, 60000), "song time ahead of the clock"},
+      // The server's catalogue, not the players, says how many notes there are and when.
+      {Live(40, 40), "notes judged before their time"},
+      {Live(200, 101), "more notes judged than the song has"},
   };
   for (const Case& c : cases) {
     Send(a_, c.request);
     EXPECT_EQ(a_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::Refused)) << c.why;
     EXPECT_EQ(a_.LastResponse().extra(), c.why);
   }
-  EXPECT_EQ(metrics_.refused, 3u);
+  EXPECT_EQ(metrics_.refused, 5u);
 }
 
 TEST_F(HubTest, FinishNamesTheWinnerAndMovesTheRatings) {
@@ -307,6 +320,34 @@ TEST_F(HubTest, WhatLivesOnAnotherNodeSendsThePlayerThereAndLocalCodesAreShared)
 
   Send(a_, Req(RequestType::PlayerLeaveRoom));
   EXPECT_TRUE(directory.claimed.empty()) << "the code of a closed room is given back";
+}
+
+TEST(SongTable, ReadsEachSongsNotesByTheStoreTablesColumnsAndSkipsWhatItCannotUse) {
+  const std::string table =
+      "ID,name,speedPerStar,storeID\n"
+      "1,Ode,\"[1,1.1,1.2]\",kr_ode\n"  // a quoted cell with commas before the store id
+      "2,No notes,,kr_silent\n"
+      "x,Bad id,,kr_bad\n"
+      "3,Broken notes,,kr_broken\n";
+  const SongTable songs = SongTable::FromTexts(
+      table, {{"kr_ode", R"({"notes":[{"timeMs":500},{"timeMs":0},{"timeMs":1000}]})"},
+              {"kr_bad", R"({"notes":[{"timeMs":0}]})"},
+              {"kr_broken", R"({"notes":[{"at":0}]})"}});
+  EXPECT_EQ(songs.size(), 1u);
+  EXPECT_EQ(songs.TotalNotes(1), 3);
+  EXPECT_EQ(songs.NotesBy(1, 499), 1) << "notes sorted by time";
+  EXPECT_EQ(songs.NotesBy(1, 500), 2);
+  EXPECT_FALSE(songs.Knows(2));
+  EXPECT_FALSE(songs.Knows(3));
+  EXPECT_EQ(songs.TotalNotes(2), 0);
+}
+
+TEST(SongTable, TheShippedCatalogueHasEverySongsNotes) {
+  std::string error;
+  const auto songs = SongTable::Load(KEYRUSH_ASSETS_FOR_TESTS, error);
+  ASSERT_TRUE(songs) << error;
+  EXPECT_GE(songs->size(), 30u);
+  EXPECT_EQ(songs->TotalNotes(2), 84) << "Twinkle Twinkle Little Star, as the play screen lays it out";
 }
 
 }  // namespace

@@ -71,3 +71,19 @@ function(wait_for_exit pid seconds exited_var)
   execute_process(COMMAND kill ${pid})
   set(${exited_var} FALSE PARENT_SCOPE)
 endfunction()
+
+# find_game_window(DISPLAY ID_VAR): the game's window (titled "Key Rush <version>") on that display,
+# waited for up to ten seconds; empty when it never shows.
+function(find_game_window display id_var)
+  set(id "")
+  foreach(try RANGE 200)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool search --name "^Key Rush( |$)"
+                    OUTPUT_VARIABLE ids ERROR_QUIET)
+    string(REGEX MATCH "[0-9]+" id "${ids}")
+    if(NOT id STREQUAL "")
+      break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.05)
+  endforeach()
+  set(${id_var} "${id}" PARENT_SCOPE)
+endfunction()

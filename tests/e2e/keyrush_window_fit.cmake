@@ -87,15 +87,11 @@ file(WRITE "${WORK}/shrink.txt" "4.00 wheel 0\n")
 execute_process(
   COMMAND sh -c "DISPLAY=:${display} SDL_AUDIODRIVER=dummy \"${KEYRUSH}\" --offline --input-script \"${WORK}/shrink.txt\" --print-state --data-dir \"${WORK}/data\" >\"${WORK}/shrink.out\" 2>\"${WORK}/shrink.err\" & echo $!"
   OUTPUT_VARIABLE game_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
-foreach(try RANGE 100)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool search --name "^Key Rush$"
-                  OUTPUT_VARIABLE ids ERROR_QUIET)
-  if(NOT ids STREQUAL "")
-    break()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.05)
-endforeach()
-string(REGEX MATCH "[0-9]+" id "${ids}")
+find_game_window(${display} id)
+if(id STREQUAL "")
+  execute_process(COMMAND kill ${game_pid})
+  message(FATAL_ERROR "the game's window was not found (its title is \"Key Rush <version>\")")
+endif()
 # Past the moment the game hears of its frame and tells the window manager its minimum.
 execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2.5)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool windowsize "${id}" 200 300)
