@@ -464,7 +464,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     bo.mode = o.battleMode == ProgramOptions::BattleMode::Create ? BattleOptions::Mode::Create
               : o.battleMode == ProgramOptions::BattleMode::Join ? BattleOptions::Mode::Join
                                                                  : BattleOptions::Mode::Match;
-    bo.code = o.battleCode;
+    bo.code = NormalizeInviteCode(o.battleCode);
     bo.song = o.song.empty() ? kDemoSong : o.song;
     bo.autoplay = o.autoplay;
     // A player with a friend says when they are ready (the room's Ready); the bot is at once.

@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -44,12 +45,14 @@ class BattleEndToEnd : public ::testing::Test {
     if (!j.contains("listening")) return {};
     return "ws://127.0.0.1:" + std::to_string(j["listening"].get<int>());
   }
-  // `dataDir`: the player's data folder (default: one of its own, named after the run).
+  // `dataDir`: the player's data folder (default: one of its own, named after the run); without
+  // `autoplay` nobody plays but the input given.
   std::unique_ptr<ChildProcess> Game(const std::string& name, std::vector<std::string> battleArgs,
-                                     const std::string& dataDir = {}) {
-    std::vector<std::string> args{KEYRUSH_PROGRAM, "--headless", "--autoplay", "--data-dir",
+                                     const std::string& dataDir = {}, bool autoplay = true) {
+    std::vector<std::string> args{KEYRUSH_PROGRAM, "--headless", "--data-dir",
                                   (work_ / (dataDir.empty() ? name : dataDir)).string(), "--report", (work_ / (name + ".json")).string(),
                                   "--log-file", (work_ / (name + ".log")).string()};
+    if (autoplay) args.push_back("--autoplay");
     args.insert(args.end(), battleArgs.begin(), battleArgs.end());
     return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
   }
@@ -70,7 +73,10 @@ TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
   EXPECT_EQ(code.size(), 6u);
   EXPECT_EQ(code.find_first_of("01OIBS85Z2"), std::string::npos) << "a letter or digit easily misread: " << code;
 
-  auto guest = Game("guest", {"--battle", url, "--battle-join", code});
+  // Typed as a friend might read it out: small letters, a dash.
+  std::string typed = code.substr(0, 3) + "-" + code.substr(3);
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto guest = Game("guest", {"--battle", url, "--battle-join", typed});
   ASSERT_EQ(owner->Wait(180), 0);
   ASSERT_EQ(guest->Wait(60), 0);
 
@@ -316,6 +322,47 @@ TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
   }
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(10), 0);
+}
+
+// A player with a friend on the room screen: claims the day's reward, says hello, sends an emotion
+// and only then marks ready; the friend (autoplay, ready at once) hears it all through the server.
+TEST_F(BattleEndToEnd, TheRoomsChatTravelsAndTheOwnerStartsWhenReady) {
+  const std::string url = StartServer();
+  ASSERT_FALSE(url.empty());
+  // Canvas points: the daily reward's Claim, the room's chat field, its heart, its Ready.
+  std::ofstream(work_ / "owner.txt") << "2.50 touch down 0 320 1428\n2.55 touch up 0\n"
+                                        "9.00 touch down 0 400 1620\n9.05 touch up 0\n"
+                                        "9.30 text Hello there\n9.50 key down Return\n9.55 key up Return\n"
+                                        "10.00 touch down 0 350 1510\n10.05 touch up 0\n"
+                                        "11.00 touch down 0 540 1050\n11.05 touch up 0\n";
+  auto owner = Game("owner", {"--battle", url, "--battle-create", "--song", "kr_twinkle", "--input-script",
+                              (work_ / "owner.txt").string()},
+                    {}, false);
+  auto line = owner->ReadLine(30);
+  ASSERT_TRUE(line);
+  auto guest = Game("guest", {"--battle", url, "--battle-join", nlohmann::json::parse(*line)["invite"]});
+  ASSERT_EQ(guest->Wait(180), 0);
+  ASSERT_EQ(owner->Wait(60), 0);
+  const auto a = ReadJson(work_ / "owner.json"), b = ReadJson(work_ / "guest.json");
+  ASSERT_TRUE(a.contains("battle") && b.contains("battle")) << a << b;
+  auto said = [](const nlohmann::json& chat, const std::string& kind, const std::string& text = {}) {
+    std::string who;
+    for (const auto& l : chat)
+      if (l["kind"] == kind && (text.empty() || l["text"] == text)) who = l["who"];
+    return who;
+  };
+  const auto& heard = b["battle"]["chat"];
+  const std::string ownerName = said(heard, "said", "Hello there");
+  ASSERT_FALSE(ownerName.empty()) << "the words said in the room reached the friend: " << heard;
+  EXPECT_EQ(said(heard, "emotion", "heart"), ownerName) << heard;
+  EXPECT_EQ(said(heard, "ready"), ownerName) << "the owner's ready mark came after the words: " << heard;
+  const auto& seen = a["battle"]["chat"];
+  EXPECT_FALSE(said(seen, "joined").empty()) << seen;
+  EXPECT_EQ(said(seen, "ready"), said(seen, "joined")) << "the friend was ready at once: " << seen;
+  EXPECT_EQ(said(seen, "said", "Hello there"), ownerName) << "the owner's own words came back through the room";
+  // Nobody played the owner's tiles: the friend won.
+  EXPECT_EQ(b["battle"]["won"], true);
+  EXPECT_EQ(a["battle"]["won"], false);
 }
 
 }  // namespace

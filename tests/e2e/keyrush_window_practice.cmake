@@ -35,9 +35,9 @@ file(WRITE "${WORK}/script.txt" [=[
 13.55 touch up 0
 15.00 touch down 0 802 733
 15.05 touch up 0
-16.50 touch down 0 290 975
+16.50 touch down 0 290 795
 16.55 touch up 0
-17.20 touch down 0 540 1115
+17.20 touch down 0 540 1305
 17.25 touch up 0
 # The practice run paused by the keyboard once it is set up.
 22.00 key down Space

@@ -1,5 +1,6 @@
 // Practice runs: slower music with the tiles in step, the section cut from the song, nothing saved.
 #include "gameplay/practice/PracticeAudio.h"
+#include "gameplay/practice/PracticePopup.h"
 #include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
 #include "play_fixture.h"
@@ -60,6 +61,61 @@ TEST_F(PracticeRunTest, ASectionKeepsItsOwnTilesAndStartsTheMusicAtItsStart) {
   HitNext(m);
   HitNext(m);
   EXPECT_EQ(m.state().nTiles, 2);
+}
+
+// A section picked by the player repeats until the player leaves; the picker takes its ends from
+// two sliders over the song's tiles, or from where the player last failed.
+TEST_F(PracticeRunTest, APickedSectionRepeatsAndTheLastMissGivesTheSectionAroundIt) {
+  StartGame();
+  const SongPtr song = AddSong("loop", 120, Taps(20, 500));
+  // A failure at the fourth tile (1.5 s) is remembered for the picker.
+  OnManager& first = Play(song);
+  for (int i = 0; i < 3; ++i) HitNext(first);
+  const float failedMs = first.state().noteToTouch->time;
+  ASSERT_TRUE(Until([&] { return first.state().dead; }));
+  EXPECT_DOUBLE_EQ(PracticeSettings::Instance().lastMissS.at("loop"), failedMs / 1000);
+
+  GoTo("Music_");
+  stack().PopUp(Uni::PracticePopup::kSceneName, Uni::PracticePopup::Request{song, nullptr});
+  ASSERT_TRUE(Until([this] { return Frontmost() == Uni::PracticePopup::kSceneName && !stack().IsBusy(); }));
+  auto& picker = *dynamic_cast<Uni::PracticePopup*>(stack().GetController(Uni::PracticePopup::kSceneName));
+  EXPECT_DOUBLE_EQ(picker.songSeconds(), 9.7);  // the last tile's end
+  EXPECT_TRUE(picker.WholeSong());
+  EXPECT_EQ(picker.lbSection->text(), Text("practice_whole"));
+  EXPECT_TRUE(picker.btnLastMiss->activeSelf());
+  // The ends keep to half seconds and at least two seconds apart, whichever moves.
+  picker.SetFrom(0.5f);
+  EXPECT_DOUBLE_EQ(picker.fromS(), 5);
+  picker.SetTo(0.45f);
+  EXPECT_DOUBLE_EQ(picker.toS(), 4.5);
+  EXPECT_DOUBLE_EQ(picker.fromS(), 2.5);
+  EXPECT_EQ(picker.lbSection->text(), "From 0:02.5 to 0:04.5");
+  picker.FromLastMiss();
+  EXPECT_DOUBLE_EQ(picker.fromS(), 0);
+  EXPECT_DOUBLE_EQ(picker.toS(), 9.5);
+  picker.SetFrom(0.1f);
+  picker.SetTo(0.31f);
+  ASSERT_DOUBLE_EQ(picker.fromS(), 1);
+  ASSERT_DOUBLE_EQ(picker.toS(), 3);
+  picker.Begin();
+  ASSERT_TRUE(Until([this] { return stack().CurrentScreen() == "OnManager" && OnManager::instance() && !stack().IsBusy(); }));
+  OnManager& m = *OnManager::instance();
+  ASSERT_TRUE(Until([&] { return m.state().loadedData; }));
+  EXPECT_TRUE(m.state().practice);
+  EXPECT_TRUE(m.RepeatsSection());
+  // 1.0 to 3.0 s: the tiles at 1, 1.5, 2 and 2.5 s.
+  ASSERT_EQ(m.NoteCount(), 4);
+
+  // Played to its end, it starts again in place of the result, twice over.
+  for (int round = 0; round < 2; ++round) {
+    TapStart(m);
+    while (m.state().noteToTouch && !m.state().dead) HitNext(m);
+    EXPECT_EQ(m.state().nTiles, 4) << round;
+    ASSERT_TRUE(Until([&] { return !m.state().started && m.state().loadedData; }, 600)) << round;
+    EXPECT_TRUE(opens["Finish"].empty()) << round;
+    EXPECT_EQ(m.NoteCount(), 4);
+    EXPECT_EQ(m.state().nTiles, 0);
+  }
 }
 
 TEST(PracticeSpeedTest, SpeedsKeepToFivePercentStepsFromHalfToFull) {

@@ -69,6 +69,20 @@ constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
 // The room screen keeps this many chat lines.
 constexpr size_t kChatLines = 40;
 
+const char* ChatKindName(BattleRoomView::ChatLine::Kind kind) {
+  using Kind = BattleRoomView::ChatLine::Kind;
+  switch (kind) {
+    case Kind::Said: return "said";
+    case Kind::Emotion: return "emotion";
+    case Kind::Joined: return "joined";
+    case Kind::Left: return "left";
+    case Kind::Ready: return "ready";
+    case Kind::Dropped: return "dropped";
+    case Kind::Rejoined: return "rejoined";
+  }
+  return "";
+}
+
 }  // namespace
 
 BattleMatch::BattleMatch(BattleOptions options) : options_(std::move(options)) {}
@@ -720,6 +734,11 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
   j["rejoined"] = rejoined_;
+  // What the room said, as the room screen showed it.
+  nlohmann::ordered_json chat = nlohmann::ordered_json::array();
+  for (const BattleRoomView::ChatLine& l : view_.chat)
+    chat.push_back({{"kind", ChatKindName(l.kind)}, {"who", l.who}, {"text", l.text}});
+  j["chat"] = chat;
   j["rewardDiamonds"] = rewardDiamonds_;
   if (client_ && client_->ServerOffsetMs())
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},

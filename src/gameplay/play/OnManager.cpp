@@ -145,6 +145,8 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
   // run's from the command line.
   PracticeSettings& practising = PracticeSettings::Instance();
   const std::optional<PracticeRun> asked = std::exchange(practiceAsked_, std::nullopt);
+  repeatLoop_ = false;
+  sectionAgain_ = false;
   if (const Replay* replay = tape.playback()) {
     practice = replay->practice;
     playSpeed_ = replay->speed;
@@ -155,6 +157,7 @@ void OnManager::StartSong(Vellora::KeyRush::SongPtr _songData) {
     playSpeed_ = asked->speed;
     loopFromS_ = asked->loopFromS;
     loopToS_ = asked->loopToS;
+    repeatLoop_ = asked->repeat && loopToS_ > loopFromS_;
     practising.speed = asked->speed;
   } else {
     practice = practising.active;
@@ -393,6 +396,12 @@ void OnManager::UpdateProgressBar() {
 // ---- each frame ----
 
 void OnManager::Update() {
+  if (sectionAgain_) {
+    sectionAgain_ = false;
+    platform::Log::Info("Practice: the section of " + songData->storeID + " again");
+    StartPractice({songData, playSpeed_, loopFromS_, loopToS_, true});
+    return;
+  }
   // Lane presses made since the last update are this frame's, as touches are.
   laneEventsNow_.swap(laneEvents_);
   laneEvents_.clear();
@@ -595,7 +604,7 @@ void OnManager::GenerateNextNotes() {
       // song holds more than the timer's seconds of music, and the run would end before it. (It
       // runs on the music's clock, which stands through the lead-in.)
       const double ahead = std::max(0.0, n.timeMs + n.durationMs - SongTimeMs()) / 1000;
-      waitTime = FINISH_TIME + static_cast<float>(ahead);
+      waitTime = (repeatLoop_ ? kLoopGapSeconds : FINISH_TIME) + static_cast<float>(ahead);
     }
     if (tile->Bottom() > horizon) break;
   }

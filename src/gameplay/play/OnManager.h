@@ -148,6 +148,8 @@ class OnManager : public platform::Component, public platform::Trackable, protec
   static constexpr int LONG_NOTE_POOL_SIZE = 5;
   static constexpr int SIMPLE_NOTE_POOL_SIZE = 20;
   static constexpr float FINISH_TIME = 5.0f;
+  // A repeating practice section starts again this long after its last tile.
+  static constexpr float kLoopGapSeconds = 1.0f;
   static constexpr platform::Vec2 DIAGON_VECTOR{-2000, 0};
   static constexpr float kLaneWidth = 270;
   static constexpr float kTileHeight = 486;
@@ -235,6 +237,7 @@ class OnManager : public platform::Component, public platform::Trackable, protec
   // The practice section of the run (song seconds; both 0 for the whole song).
   double PracticeLoopFromS() const { return loopFromS_; }
   double PracticeLoopToS() const { return loopToS_; }
+  bool RepeatsSection() const { return repeatLoop_; }
   void Init();
   int NoteCount() const { return song ? static_cast<int>(song->notes.size()) : 0; }
 
@@ -443,6 +446,8 @@ class OnManager : public platform::Component, public platform::Trackable, protec
   // A practice section: where it starts in the song (its tiles are moved to start at 0), and the
   // index of its first note in the song's own list.
   double loopFromS_ = 0, loopToS_ = 0;
+  bool repeatLoop_ = false;
+  bool sectionAgain_ = false;  // the repeating section ended: it starts again in the next frame
   std::optional<PracticeRun> practiceAsked_;
   double loopStartMs_ = 0;
   int loopFirstNote_ = 0;

@@ -3,6 +3,7 @@
 
 #include "gameplay/play/OnManager.h"
 #include "gameplay/play/OnSNote.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/play/PlayEffects.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Engine.h"
@@ -41,6 +42,9 @@ void OnManager::GoDead() {
     StartRoutine(FinishAfter(1));
     return;
   }
+  // Where to practise from next (song seconds, whatever section this run played).
+  if (!Watching() && songData)
+    PracticeSettings::Instance().lastMissS[songData->storeID] = (noteToTouch->time + loopStartMs_) / 1000;
   platform::MusicPlayer& player = engine_.musicPlayer();
   player.Pause(musicID);
   player.SeekTo(musicID, static_cast<int>(runClock.TrackMsFor(noteToTouch->time + loopStartMs_)));
@@ -152,6 +156,12 @@ void OnManager::Finish() {
   engine_.musicPlayer().PauseAll();
   tapSounds.Stop(engine_.notePlayer());
   Static::Instance().countContinuePopup = 0;
+  // A repeating section goes round again until the player leaves it.
+  // (From the next frame: this may run inside one of the run's own routines, which a new start ends.)
+  if (repeatLoop_ && !Watching() && !resultShown_) {
+    sectionAgain_ = true;
+    return;
+  }
   ShowResult();
 }
 

@@ -100,7 +100,7 @@ void OnManager::RestartRun() {
     ReplayStore::Instance().Queue(tape.playbackShared(), tape.playbackFrom());
   } else if (practice) {
     // A practice again, as it was.
-    StartPractice({songData, playSpeed_, loopFromS_, loopToS_});
+    StartPractice({songData, playSpeed_, loopFromS_, loopToS_, repeatLoop_});
     return;
   }
   StartSong(songData);

@@ -5,6 +5,7 @@
 // The player asks for one run at a time (a `PracticeRun`, the gameplay screen's data); the
 // settings say how the player practised last and, from the command line, that every run is
 // practice.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct PracticeRun {
   double speed = 1;
   // The section, in song seconds; both 0 for the whole song.
   double loopFromS = 0, loopToS = 0;
+  // The section plays again each time it ends, until the player leaves.
+  bool repeat = false;
 };
 
 struct PracticeSettings {
@@ -40,6 +43,9 @@ struct PracticeSettings {
   // The speed the next practice takes: after a practice run one step faster (up to full speed),
   // else the speed last practised, or three quarters at first.
   static double NextSpeed(double current, bool afterPractice);
+
+  // Where the player last failed in each song (song seconds), for a practice from there.
+  std::map<std::string, double> lastMissS;
 
   static PracticeSettings& Instance();
 };
