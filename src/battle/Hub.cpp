@@ -519,10 +519,11 @@ void Hub::Finish(Room& room, int64_t nowMs) {
   *an->mutable_room() = View(room);
   an->set_room_id(room.id);
   Announce(room, emit);
-  // The type name as the schema's package knows it.
-  if (auto json = Protocol::DecodeToJson(an->room().GetDescriptor()->full_name(), an->room().SerializeAsString(), false);
-      json.ok)
-    directory_->RecordResult(json.data);
+  // Kept for the other nodes' readers; a lone node has none. The type name as the schema knows it.
+  if (directory_ != &lone_)
+    if (auto json = Protocol::DecodeToJson(an->room().GetDescriptor()->full_name(), an->room().SerializeAsString(), false);
+        json.ok)
+      directory_->RecordResult(json.data);
   ForgetCode(room.code);
   for (auto& [peer, c] : connections_)
     if (c.roomId == room.id) c.roomId.clear();

@@ -13,7 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <type_traits>
@@ -50,6 +54,35 @@ int32_t SongFromTarget(std::string_view target) {
   return 0;
 }
 
+// KEYRUSH_BATTLE_CAPTURE=DIR: the first messages of each kind that pass through the server, one
+// file each (DIR/<kind>-<request type or message>-<n>.bin), as seeds for the frame fuzzer.
+class Capture {
+ public:
+  explicit Capture(const char* dir) : dir_(dir && *dir ? dir : "") {}
+  void Keep(const std::string& bytes) {
+    if (dir_.empty() || bytes.empty()) return;
+    const DecodeResult d = DecodeFrame(bytes);
+    std::string what = "bad";
+    if (d.frame && d.frame->kind == Kind::Request) what = "request-" + std::to_string(d.frame->request.type());
+    if (d.frame && d.frame->kind == Kind::Response) what = "response-" + std::to_string(d.frame->response.result_code());
+    if (d.frame && d.frame->kind == Kind::Emit) {
+      std::vector<const google::protobuf::FieldDescriptor*> set;
+      d.frame->emit.GetReflection()->ListFields(d.frame->emit, &set);
+      what = "emit-" + (set.empty() ? std::string("empty") : set.front()->name());
+    }
+    std::lock_guard lock(mutex_);
+    int& n = counts_[what];
+    if (n >= kPerKind) return;
+    std::ofstream(dir_ + "/" + what + "-" + std::to_string(n++) + ".bin", std::ios::binary) << bytes;
+  }
+
+ private:
+  static constexpr int kPerKind = 3;
+  std::string dir_;
+  std::mutex mutex_;
+  std::map<std::string, int> counts_;
+};
+
 }  // namespace
 
 // What the hub's side keeps of a player's connection, whatever carries it.
@@ -70,6 +103,7 @@ struct Server::State {
   asio::steady_timer relay{hubStrand};  // wakes for the hub's next waiting relay
   int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
   std::optional<asio::ssl::context> tls;  // set: every connection speaks TLS (wss://, https://)
+  Capture capture{std::getenv("KEYRUSH_BATTLE_CAPTURE")};
   Metrics metrics;
   std::unique_ptr<Directory> directory;  // declared before the hub, which uses it to the end
   Hub hub;
@@ -125,6 +159,7 @@ class SocketSession : public Session {
     if (!hubOpen_) return;
     asio::post(ws_.get_executor(), [self = Self(), frame = std::move(frame)]() mutable {
       if (!self->open_) return;
+      self->s_.capture.Keep(*frame);
       self->queue_.push_back(std::move(frame));
       if (self->queue_.size() == 1) self->Write();
     });
@@ -162,7 +197,9 @@ class SocketSession : public Session {
         if (ec == websocket::error::message_too_big) self->Refuse("message over 64 KiB");
         return self->Gone();
       }
-      DecodeResult d = DecodeFrame(beast::buffers_to_string(self->buffer_.data()));
+      const std::string bytes = beast::buffers_to_string(self->buffer_.data());
+      self->s_.capture.Keep(bytes);
+      DecodeResult d = DecodeFrame(bytes);
       self->buffer_.consume(self->buffer_.size());
       if (!d.frame || d.frame->kind != Kind::Request) {
         self->Refuse(d.frame ? "not a request" : DescribeDecodeError(d.error));
@@ -410,13 +447,13 @@ bool Server::Listen() {
     }
   }
   if (s.options.redis.empty()) {
-    s.directory = std::make_unique<Directory>();
+    s.directory = std::make_unique<LoneDirectory>();  // for /healthz; the hub keeps its own
   } else {
     if (s.options.publicUrl.empty())
       s.options.publicUrl = std::string(s.tls ? "wss://" : "ws://") + s.options.bind + ":" + std::to_string(port()) + kPath;
     s.directory = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl);
+    s.hub.SetDirectory(*s.directory);
   }
-  s.hub.SetDirectory(*s.directory);
   return true;
 }
 

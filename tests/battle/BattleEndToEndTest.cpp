@@ -244,6 +244,19 @@ TEST_F(BattleEndToEnd, TwoNodesOnOneRedisMeetByACodeMadeOnTheOther) {
   EXPECT_EQ(b["battle"]["players"].size(), 2u);
   EXPECT_GT(b["battle"]["liveUpdates"].get<int>(), 100);
   EXPECT_NE(ReadText(work_ / "guest.log").find("reconnecting there"), std::string::npos);
+  // The battle's result went into the shared stream, the code was given back, both nodes are present.
+  auto redisCli = [&](const std::string& command) {
+    const std::string line = std::string(KEYRUSH_REDIS_CLI) + " -p " + std::to_string(redisPort) + " " + command;
+    FILE* out = popen(line.c_str(), "r");
+    std::string text;
+    char buf[256];
+    while (out && fgets(buf, sizeof buf, out)) text += buf;
+    if (out) pclose(out);
+    return text;
+  };
+  EXPECT_EQ(redisCli("XLEN keyrush:results"), "1\n");
+  EXPECT_EQ(redisCli("EXISTS keyrush:code:" + invite["invite"].get<std::string>()), "0\n");
+  EXPECT_EQ(redisCli("--scan --pattern 'keyrush:node:*' | wc -l | tr -d ' '"), "2\n");
 
   // Redis gone: each node goes on alone, says so, and still makes rooms of its own.
   redis->Signal(SIGKILL);
