@@ -55,7 +55,7 @@ Vellora::KeyRush::SongPtr LongestSong() {
 SyncRun Play(double clockRate, double hitchMs) {
   bench_support::BenchEngine env("bench-av-sync");
   platform::Engine& engine = env.engine();
-  Uni::RegisterGameplayScreens(engine.scene());
+  Uni::RegisterGameplayScreens(engine);
   Vellora::KeyRush::RegisterResultScreen(engine.scene());
   Vellora::KeyRush::GameBoot(engine, {.offline = true});
   platform::HeadlessFrontend frontend(engine, {540, 960, false});

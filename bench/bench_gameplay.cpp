@@ -46,7 +46,7 @@ struct SongRun {
 SongRun PlaySong(const std::string& storeID, bool drawEveryFrame) {
   bench_support::BenchEngine env("bench-play");
   platform::Engine& engine = env.engine();
-  Uni::RegisterGameplayScreens(engine.scene());
+  Uni::RegisterGameplayScreens(engine);
   Vellora::KeyRush::RegisterResultScreen(engine.scene());
   Vellora::KeyRush::GameBoot(engine, {.offline = true});
   platform::HeadlessFrontend frontend(engine, {540, 960, drawEveryFrame});

@@ -437,7 +437,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   if (o.launchedFromNotification)
     if (auto* notifications = platform::NotificationService::Instance().Local())
       notifications->SetClickedPnId(*o.launchedFromNotification);
-  Uni::RegisterGameplayScreens(engine.scene());
+  Uni::RegisterGameplayScreens(engine);
   RegisterResultScreen(engine.scene());
   GameBoot(engine, boot);
   // Before the song starter: console lines run in the first frame at home, ahead of a --song start.

@@ -1,5 +1,5 @@
 # keyrush --practice-speed S --autoplay --song ID --report: the bot finishes every tile at half,
-# three quarters and full speed on the music stretched to that speed; the report says practice and
+# three quarters and full speed on the music rendered at that speed; the report says practice and
 # the speed, pays nothing and keeps the best score of the real run before it. A speed off the 5 %
 # steps or outside 0.5 to 1 is refused.
 file(REMOVE_RECURSE "${WORK}")
@@ -32,9 +32,13 @@ foreach(speed 0.5 0.75 1)
     message(FATAL_ERROR "a practice run at ${speed} should hit every tile and save nothing:\n${practice}")
   endif()
 endforeach()
-if(NOT EXISTS "${data}/practice/${SONG}-050.ogg" OR NOT EXISTS "${data}/practice/${SONG}-075.ogg")
-  message(FATAL_ERROR "the stretched music is kept for the next practice")
-endif()
+# The song is made from MIDI: played by the synthesizer at the speed where a sound font is
+# installed, else its recording stretched.
+foreach(percent 050 075)
+  if(NOT EXISTS "${data}/practice/${SONG}-${percent}-midi.ogg" AND NOT EXISTS "${data}/practice/${SONG}-${percent}.ogg")
+    message(FATAL_ERROR "the practice music at ${percent} % is kept for the next practice")
+  endif()
+endforeach()
 
 foreach(bad 0.45 0.77 2)
   run(2 message --song "${SONG}" --practice-speed ${bad})

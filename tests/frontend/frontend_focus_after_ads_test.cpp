@@ -40,7 +40,7 @@ class FocusAfterAdsTest : public testing_support::EngineFixture {
     EngineFixture::SetUp();
     frontend_ = std::make_unique<platform::HeadlessFrontend>(engine(), platform::HeadlessOptions{540, 960});
     ASSERT_TRUE(frontend_->Open());
-    Uni::RegisterGameplayScreens(engine().scene());
+    Uni::RegisterGameplayScreens(engine());
     RegisterResultScreen(engine().scene());
     GameBoot(engine(), {.offline = true, .services = {.adFill = platform::AdFill::Always, .autoCloseAds = true}});
     ASSERT_TRUE(Until([this] { return stack().CurrentScreen() == "Music_" && !stack().IsBusy(); }, 900));

@@ -127,7 +127,7 @@ class TextFitTest : public testing_support::EngineFixture {
     ASSERT_TRUE(frontend_->Open());
     frontend_->sceneRenderer().SetRecording(true);
     if (const char* folder = std::getenv("KEYRUSH_TEXT_FIT_SHOTS")) shots_ = folder;
-    Uni::RegisterGameplayScreens(engine().scene());
+    Uni::RegisterGameplayScreens(engine());
     RegisterResultScreen(engine().scene());
     GameBoot(engine(), {.offline = true, .services = {.autoCloseAds = true}});
     // Opened on its own below, with the others.

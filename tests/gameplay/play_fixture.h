@@ -177,7 +177,7 @@ class PlayFixture : public testing_support::EngineFixture {
     auto& ui = Vellora::KeyRush::UiPort::Instance();
     ui.openPopup = [this](const std::string& name, std::any data) { portPopups.push_back({name, std::move(data)}); };
 
-    Uni::RegisterGameplayScreens(e.scene());
+    Uni::RegisterGameplayScreens(e);
     for (const char* name : {"Finish", "Music_", "Shop"})
       e.scene().RegisterScreen(name, [this, name](platform::Node& root) {
         root.AddComponent<StandInController>(&opens[name]);

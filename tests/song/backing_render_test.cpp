@@ -111,4 +111,46 @@ TEST(BackingRenderTest, PiecesRenderedSideBySidePlayAsOneFileWithoutClicksAtTheJ
   EXPECT_NEAR(*info->durationMs, audio->seconds * 1000, 1.0);
 }
 
+// A practice of a song made from MIDI: the synthesizer plays the file at its tempo times the
+// speed, so every note comes 1/speed as late (at the pitch written, which it never changes).
+TEST(BackingRenderTest, AtATempoEveryNoteComesThatMuchLater) {
+  const std::string font = platform::FindSoundFont();
+  if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  // Silence, then one note at 1 s and one at 2 s (120 bpm, 480 ticks a beat).
+  MidiTrackWriter conductor, tune;
+  conductor.Tempo(0, 500000);
+  tune.NoteOn(960, 72, 110, 0).NoteOff(1200, 72, 0).NoteOn(1920, 72, 110, 0).NoteOff(2160, 72, 0);
+  const auto bytes = MidiFileBytes(480, {conductor, tune});
+  // The moment (s) the first sound after `from` seconds rises above a whisper.
+  auto onset = [](const std::vector<uint8_t>& ogg, double from) {
+    MemoryOgg source{&ogg};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&source, &file, nullptr, 0, {MemoryOgg::Read, MemoryOgg::Seek, nullptr, MemoryOgg::Tell}) != 0)
+      return -1.0;
+    const double rate = ov_info(&file, -1)->rate;
+    int64_t at = 0;
+    double found = -1;
+    for (float** pcm = nullptr; found < 0;) {
+      int link = 0;
+      const long n = ov_read_float(&file, &pcm, 4096, &link);
+      if (n <= 0) break;
+      for (long i = 0; i < n && found < 0; ++i, ++at)
+        if (at / rate >= from && std::fabs(pcm[0][i]) > 0.02f) found = at / rate;
+    }
+    ov_clear(&file);
+    return found;
+  };
+  for (double tempo : {1.0, 0.75, 0.5}) {
+    Import::RenderOptions options;
+    options.soundFont = font;
+    options.tempo = tempo;
+    std::string error;
+    const auto audio = Import::RenderMidi(bytes, options, &error);
+    ASSERT_TRUE(audio) << error;
+    EXPECT_NEAR(onset(audio->ogg, 0), 1 / tempo, 0.02) << tempo;
+    EXPECT_NEAR(onset(audio->ogg, 1.5 / tempo), 2 / tempo, 0.02) << tempo;
+    EXPECT_GE(audio->seconds, 2.25 / tempo) << tempo;
+  }
+}
+
 }  // namespace

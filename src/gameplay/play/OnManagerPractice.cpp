@@ -14,6 +14,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
+#include "platform/storage/Resources.h"
+#include "song/import/ImportNow.h"
 
 namespace Uni {
 
@@ -26,8 +28,17 @@ void OnManager::LoadMusicAndInit(const std::string& path) {
   platform::Engine& engine = engine_;
   if (!practiceAudio_) practiceAudio_ = std::make_unique<PracticeAudio>();
   const int percent = static_cast<int>(std::lround(playSpeed_ * 100));
-  practiceAudio_->Start(path, PracticeAudio::CachePath(songData->storeID, percent), playSpeed_,
-                        engine.options().headless);
+  // A shipped song's music was made from its MIDI file: the synthesizer plays that at the speed,
+  // where there is a sound font. Anything else is stretched.
+  std::optional<std::filesystem::path> midi =
+      importedSong ? std::nullopt : engine.resources().StreamingPath("midi/" + songData->storeID + ".mid");
+  std::error_code ec;
+  if (midi && !std::filesystem::is_regular_file(*midi, ec)) midi.reset();
+  const std::string font = midi ? Vellora::KeyRush::Import::SoundFontFromSettings() : std::string();
+  const bool fromMidi = midi && !font.empty();
+  practiceAudio_->Start(fromMidi ? *midi : std::filesystem::path(path),
+                        PracticeAudio::CachePath(songData->storeID, percent, fromMidi), playSpeed_,
+                        engine.options().headless, font);
   preparingMusic_ = true;
   if (practiceAudio_->done()) {
     PracticeMusicReady();

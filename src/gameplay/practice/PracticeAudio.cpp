@@ -7,20 +7,35 @@
 #include "platform/audio/stretch/TimeStretch.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Storage.h"
+#include "song/import/BackingRender.h"
 #include "song/import/VorbisEncoder.h"
 
 namespace Uni {
 PracticeAudio::~PracticeAudio() { Cancel(); }
 
-std::filesystem::path PracticeAudio::CachePath(const std::string& storeID, int speedPercent) {
-  char name[16];
-  std::snprintf(name, sizeof name, "-%03d.ogg", speedPercent);
+std::filesystem::path PracticeAudio::CachePath(const std::string& storeID, int speedPercent, bool fromMidi) {
+  char name[24];
+  std::snprintf(name, sizeof name, fromMidi ? "-%03d-midi.ogg" : "-%03d.ogg", speedPercent);
   return platform::Engine::Current().storage().Resolve(std::string(kFolder) + "/" + ReplayStore::FileSafe(storeID) + name);
 }
 
 std::string PracticeAudio::Render(const std::filesystem::path& source, const std::filesystem::path& target,
-                                  double speed, std::atomic<float>* progress, const std::atomic<bool>* cancel) {
+                                  double speed, std::atomic<float>* progress, const std::atomic<bool>* cancel,
+                                  const std::string& soundFont) {
   std::string why;
+  if (source.extension() == ".mid") {
+    const auto midi = platform::Storage(source.parent_path()).ReadAll(source, 16u << 20);
+    if (!midi) return "cannot read " + source.string();
+    Vellora::KeyRush::Import::RenderOptions options;
+    options.soundFont = soundFont;
+    options.tempo = speed;
+    options.cancel = cancel;
+    const auto audio = Vellora::KeyRush::Import::RenderMidi(*midi, options, &why);
+    if (!audio) return why;
+    if (!platform::Storage(target.parent_path()).WriteAtomic(target, audio->ogg)) return "cannot write " + target.string();
+    if (progress) progress->store(1);
+    return {};
+  }
   const std::optional<platform::StereoPcm> pcm = platform::DecodeAudioFile(source, &why);
   if (!pcm) return why;
   const std::optional<platform::StereoPcm> slow = platform::TimeStretch(*pcm, speed, [&](float share) {
@@ -40,7 +55,7 @@ std::string PracticeAudio::Render(const std::filesystem::path& source, const std
 }
 
 void PracticeAudio::Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed,
-                          bool inPlace) {
+                          bool inPlace, const std::string& soundFont) {
   Cancel();
   target_ = target;
   error_.clear();
@@ -54,12 +69,12 @@ void PracticeAudio::Start(const std::filesystem::path& source, const std::filesy
     return;
   }
   if (inPlace) {
-    error_ = Render(source, target, speed, &progress_, &cancel_);
+    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont);
     done_ = true;
     return;
   }
-  worker_ = std::thread([this, source, target, speed] {
-    error_ = Render(source, target, speed, &progress_, &cancel_);
+  worker_ = std::thread([this, source, target, speed, soundFont] {
+    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont);
     done_ = true;
   });
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The music of a practice run at its speed: the song's recording stretched in time with the pitch
-// kept, rendered once into the data folder's practice/ (one Ogg Vorbis file per song and speed)
-// and taken from there next time. The window renders on a worker thread while the loading screen
+// The music of a practice run at its speed, rendered once into the data folder's practice/ (one
+// Ogg Vorbis file per song, speed and kind) and taken from there next time: a song made from a
+// MIDI file is played by the synthesizer at that tempo; a recording is stretched in time with the
+// pitch kept. The window renders on a worker thread while the loading screen
 // shows the progress; headless runs render in place, so they repeat frame for frame.
 #include <atomic>
 #include <filesystem>
@@ -18,12 +19,14 @@ class PracticeAudio {
 
   ~PracticeAudio();
 
-  // Where the rendering of `storeID` at `speedPercent` is kept.
-  static std::filesystem::path CachePath(const std::string& storeID, int speedPercent);
+  // Where the rendering of `storeID` at `speedPercent` is kept (`fromMidi`: the synthesizer's).
+  static std::filesystem::path CachePath(const std::string& storeID, int speedPercent, bool fromMidi = false);
 
   // Starts the rendering of `source` at `speed` into `target` (nothing to do when it is there).
-  // `inPlace`: render now, before returning.
-  void Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed, bool inPlace);
+  // A MIDI `source` (.mid) is played with the General MIDI `soundFont`. `inPlace`: render now,
+  // before returning.
+  void Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed, bool inPlace,
+             const std::string& soundFont = {});
   // Share done, 0 to 1.
   float progress() const { return progress_.load(); }
   bool done() const { return done_.load(); }
@@ -35,7 +38,8 @@ class PracticeAudio {
 
   // The whole job, on whichever thread: decode, stretch, encode, write. Empty on success.
   static std::string Render(const std::filesystem::path& source, const std::filesystem::path& target, double speed,
-                            std::atomic<float>* progress, const std::atomic<bool>* cancel);
+                            std::atomic<float>* progress, const std::atomic<bool>* cancel,
+                            const std::string& soundFont = {});
 
  private:
   std::thread worker_;

@@ -23,6 +23,7 @@
 #include "gameplay/play/PlayInput.h"
 #include "gameplay/play/TileArt.h"
 #include "platform/core/Node.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Label.h"
@@ -358,10 +359,9 @@ void BuildLoading(Node& ui, OnManager& m) {
 
 }  // namespace
 
-void BuildOnManagerScreen(Node& root) {
+void BuildOnManagerScreen(Node& root, platform::Engine& engine) {
   OnControl& control = root.AddComponent<OnControl>();
   Node& play = root.AddChild("Play");
-  platform::Engine& engine = platform::Engine::Current();
   OnManager& m = play.AddComponent<OnManager>(engine);
   control.gameplay = &m;
   m.clip_Click_Replay = Vellora::Utils::GameSounds::kButtonClick;
@@ -503,10 +503,12 @@ void BuildPausePopup(Node& root) {
   songs.button->onClick.Add([p] { p->Songs(); });
 }
 
-void RegisterGameplayScreens(platform::Scene& scene) {
+void RegisterGameplayScreens(platform::Engine& engine) {
   using Vellora::KeyRush::ProjectConstants::Scenes;
   using Vellora::KeyRush::ProjectConstants::ExtentionHelpers::GetName;
-  scene.RegisterScreen(GetName(Scenes::OnManager), &BuildOnManagerScreen);
+  platform::Scene& scene = engine.scene();
+  // The scene is the engine's: the engine outlives every screen it builds.
+  scene.RegisterScreen(GetName(Scenes::OnManager), [&engine](Node& root) { BuildOnManagerScreen(root, engine); });
   scene.RegisterScreen(GetName(Scenes::Continue), &BuildContinuePopup);
   scene.RegisterScreen(OnManager::kPausePopup, &BuildPausePopup);
   scene.RegisterScreen(PracticePopup::kSceneName, &BuildPracticePopup);

@@ -132,6 +132,8 @@ bool RenderPiece(std::span<const uint8_t> midi, const RenderOptions& options, Pi
   if (!fl.player || fluid_player_add_mem(fl.player, midi.data(), midi.size()) != FLUID_OK)
     return Fail(&piece.error, "the synthesizer cannot read the file");
 
+  if (options.tempo != 1 && fluid_player_set_tempo(fl.player, FLUID_PLAYER_TEMPO_INTERNAL, options.tempo) != FLUID_OK)
+    return Fail(&piece.error, "the synthesizer cannot play the file at that tempo");
   TuneFilter filter;
   filter.synth = fl.synth;
   filter.player = fl.player;
@@ -214,7 +216,9 @@ std::optional<RenderedAudio> RenderMidi(std::span<const uint8_t> midi, const Ren
   // Pieces of the song, each rendered and then encoded as a stream of its own by the threads; the
   // last piece runs on into the release. Without tempos or a length, one piece.
   const double length = options.lengthSeconds;
-  const int count = options.tempos && length > 0 ? std::max(1, static_cast<int>(std::ceil(length / kPieceSeconds))) : 1;
+  // Pieces start at song times of the file's own tempo: at another tempo the song is one piece.
+  const bool split = options.tempos && length > 0 && options.tempo == 1;
+  const int count = split ? std::max(1, static_cast<int>(std::ceil(length / kPieceSeconds))) : 1;
   std::vector<Piece> pieces(static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) {
     pieces[static_cast<size_t>(k)].start = length * k / count;

@@ -29,6 +29,8 @@ struct RenderOptions {
   // (each starts a few seconds early to bring in the notes and effects already sounding).
   const TempoMap* tempos = nullptr;
   int threads = 0;  // 0: the machine's cores, up to 8
+  // The file's tempo times this (a practice at a speed): the synthesizer's own tempo, in one piece.
+  double tempo = 1;
 };
 
 struct RenderedAudio {
