@@ -319,7 +319,8 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   if (auto sound = platform::SdlAudioDevice::Open()) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
     engine.SetAudioOutput(std::make_unique<platform::SdlAudioOutput>(sound));
-    engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings()));
+    engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings(),
+                                                                     &platform::SdlFrontend::FrameMoment));
   }
   frontend.Run(o.frames.value_or(0));
   platform::StopRoutine(raise);

@@ -48,9 +48,8 @@ TEST_F(PlayKeysTest, EachKeyPressesItsLane) {
       ASSERT_NE(tile, nullptr);
       ASSERT_TRUE(ScrollToLine(m, *tile));
       PressKey(keys[LaneOf(*tile)]);
-      Frames(1);  // the key's touch lands in the frame after the key
+      ASSERT_TRUE(tile->touched) << "tile " << i << ": judged in the frame that sees the key";
       ReleaseKey(keys[LaneOf(*tile)]);
-      ASSERT_TRUE(tile->touched) << "tile " << i;
     }
     Frames(2);
     EXPECT_EQ(m.state().nTiles, 12);

@@ -34,9 +34,12 @@ TEST(TapSoundsTest, AHoldSoundsUntilReleaseATapForItsLengthAndAMissedTileNever) 
   now = 12;
   taps.Update(player, now);
   EXPECT_EQ(player.SoundingCount(), 1);
-  taps.OnRelease(player, 1, now);
+  // Let go 10 ms before the frame that handles it: the note ends at the release.
+  taps.OnRelease(player, 1, 11.99, now);
   EXPECT_EQ(player.SoundingCount(), 0);
-  EXPECT_EQ(player.Events().back(), (platform::NoteEvent{platform::NoteEvent::Kind::Off, 0, 79, 0, 12}));
+  ASSERT_EQ(player.Events().back().kind, platform::NoteEvent::Kind::Off);
+  EXPECT_EQ(player.Events().back().key, 79);
+  EXPECT_NEAR(player.Events().back().time, 11.99, 1e-9);
 
   // Tile 2 is never hit.
   const size_t before = player.Events().size();
@@ -109,7 +112,7 @@ TEST(TapSoundsTest, DuetTilesTakeTurnsWithTheirPassagesTwoSetsAndStartAgainAfter
   now = 17;
   taps.Update(player, now);
   EXPECT_EQ(player.SoundingCount(), 1);
-  taps.OnRelease(player, 6, now);
+  taps.OnRelease(player, 6, now, now);
   EXPECT_EQ(player.SoundingCount(), 0);
   EXPECT_EQ(player.Events().back(), (platform::NoteEvent{platform::NoteEvent::Kind::Off, 0, 76, 0, 17}));
 }

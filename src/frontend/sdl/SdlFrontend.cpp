@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "frontend/sdl/SdlCanvas.h"
 #include "frontend/sdl/SdlIcon.h"
@@ -17,6 +18,11 @@
 #include "platform/storage/Preferences.h"
 
 namespace platform {
+
+namespace {
+// The window's loop is one per process; read by the note player on the same thread.
+std::atomic<uint64_t> g_frameMoment{0};
+}  // namespace
 
 SdlFrontend::SdlFrontend(Engine& engine, SdlFrontendOptions options) : engine_(engine), options_(std::move(options)) {}
 
@@ -237,6 +243,14 @@ double SdlFrontend::RefreshPeriod() const {
   return 1.0 / 60;
 }
 
+uint64_t SdlFrontend::FrameMoment() { return g_frameMoment.load(std::memory_order_relaxed); }
+
+bool SdlFrontend::PressWaiting() {
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP) ||
+         SDL_HasEvents(SDL_FINGERDOWN, SDL_FINGERUP);
+}
+
 double SdlFrontend::NextFrameIn(double now, bool* idleOut) const {
   double period = RefreshPeriod();
   const bool idle = now - lastActivity_ >= kIdleAfterSeconds &&
@@ -257,6 +271,7 @@ uint64_t SdlFrontend::Run(uint64_t maxFrames) {
   lastActivity_ = engine_.time().realtimeSinceStartup();
   while (!engine_.quitRequested() && (maxFrames == 0 || frames < maxFrames)) {
     if (options_.stopAfterSeconds > 0 && engine_.time().realtimeSinceStartup() >= options_.stopAfterSeconds) break;
+    g_frameMoment.store(last, std::memory_order_relaxed);
     if (!Frame(dt)) break;
     ++frames;
     // Frames never come faster than the display shows them, whether or not the renderer's vsync
@@ -268,9 +283,12 @@ uint64_t SdlFrontend::Run(uint64_t maxFrames) {
     if (wait > 0.001) {
       if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000)) == 1) {
         // An event came early: the rest of a display period at most, so input is never starved.
-        const double soFar = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-        const double rest = RefreshPeriod() - soFar;
-        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+        // A press or a release ends the wait at once: a tapped note sounds from its frame.
+        while (!PressWaiting()) {
+          const double soFar = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+          if (RefreshPeriod() - soFar <= 0.001) break;
+          SDL_Delay(1);
+        }
       }
     }
     Uint64 now = SDL_GetPerformanceCounter();
@@ -279,6 +297,7 @@ uint64_t SdlFrontend::Run(uint64_t maxFrames) {
     dt = std::min(static_cast<double>(now - last) / frequency, cap);
     last = now;
   }
+  g_frameMoment.store(0, std::memory_order_relaxed);
   return frames;
 }
 

@@ -67,6 +67,9 @@ class SdlFrontend {
   uint64_t Run(uint64_t maxFrames = 0);
   // Handles pending OS events and runs one engine frame of `dt` seconds; false once the window closed.
   bool Frame(double dt);
+  // SDL's performance counter at the moment the running frame stands for (the engine's real time
+  // of the frame, which its events are placed before); 0 outside the window's loop.
+  static uint64_t FrameMoment();
 
   // Draws the scene as it is now and writes the picture as PNG.
   bool SavePng(const std::string& path);
@@ -114,6 +117,8 @@ class SdlFrontend {
   // How long the frame starting at `now` (seconds since start-up) should last; `idle` tells
   // whether it is a frame of a screen left alone.
   double NextFrameIn(double now, bool* idle) const;
+  // A key, button or finger going down or up is queued.
+  static bool PressWaiting();
   // Stores the window as it is now, for the next launch.
   void RememberWindow();
 

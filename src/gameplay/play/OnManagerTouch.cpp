@@ -187,7 +187,9 @@ void OnManager::JudgeLift(int id, std::optional<double> liftMs) {
   holdNotes.erase(entry);
   if (importedSong) {
     platform::Engine& engine = engine_;
-    tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex + loopFirstNote_, engine.time().realtimeSinceStartup());
+    const double now = engine.time().realtimeSinceStartup();
+    tapSounds.OnRelease(engine.notePlayer(), tile->noteIndex + loopFirstNote_,
+                        liftMs ? runClock.RealTimeAt(*liftMs) : now, now);
   }
   score += tile->score();
   if (anmScoreDisplay) anmScoreDisplay->Play("Score");

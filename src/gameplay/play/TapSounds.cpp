@@ -56,13 +56,13 @@ void TapSounds::OnHit(platform::NotePlayer& player, int note, bool hold, double 
   Update(player, now);
 }
 
-void TapSounds::OnRelease(platform::NotePlayer& player, int note, double now) {
+void TapSounds::OnRelease(platform::NotePlayer& player, int note, double releaseTime, double now) {
   if (!enabled_) return;
   // Notes of the tile still to start never do; a note-off still to come stays with its note-on.
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.note == note && p.on; }),
                  pending_.end());
   for (const Pending& p : std::vector<Pending>(sounding_))
-    if (p.note == note && p.held) Send(player, {now, false, p.key, 0, note, true}, now);
+    if (p.note == note && p.held) Send(player, {std::min(releaseTime, now), false, p.key, 0, note, true}, now);
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                 [&](const Pending& p) {
                                   return p.note == note && !p.on &&

@@ -26,8 +26,9 @@ class TapSounds {
   // hold tile. Each note is due at the press plus its offset, and reaches the player with how long
   // ago that was, so it sounds on the press's own timeline rather than the frame's.
   void OnHit(platform::NotePlayer& player, int note, bool hold, double pressTime, double now);
-  // The finger left hold tile `note`: its held notes end, notes still to come do not start.
-  void OnRelease(platform::NotePlayer& player, int note, double now);
+  // The finger left hold tile `note` at `releaseTime`, handled at `now`: its held notes end from the
+  // release's own moment, notes still to come do not start.
+  void OnRelease(platform::NotePlayer& player, int note, double releaseTime, double now);
   // Sends what is due by `now`, each with how long it has been due.
   void Update(platform::NotePlayer& player, double now);
   // Everything stops (a death, the end of the run).

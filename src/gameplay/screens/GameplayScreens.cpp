@@ -362,6 +362,9 @@ void BuildLoading(Node& ui, OnManager& m) {
 void BuildOnManagerScreen(Node& root, platform::Engine& engine) {
   OnControl& control = root.AddComponent<OnControl>();
   Node& play = root.AddChild("Play");
+  // Before the play screen's own update: a key is judged (and its tapped notes sound) in the
+  // frame that sees it, not the next.
+  LaneKeys& keys = play.AddComponent<LaneKeys>(engine.input(), engine.time());
   OnManager& m = play.AddComponent<OnManager>(engine);
   control.gameplay = &m;
   m.clip_Click_Replay = Vellora::Utils::GameSounds::kButtonClick;
@@ -371,7 +374,6 @@ void BuildOnManagerScreen(Node& root, platform::Engine& engine) {
   BuildHud(ui, m);
   BuildLoading(ui, m);
   TileArt::SetLayerTree(ui, kUiLayer);
-  LaneKeys& keys = play.AddComponent<LaneKeys>(engine.input(), engine.time());
   keys.gameplay = &m;
   // The lane keys, under the touch line, for the first seconds of a run.
   for (int lane = 0; lane < 4; ++lane) {

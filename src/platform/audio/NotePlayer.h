@@ -12,9 +12,9 @@ class NotePlayer {
   // False when it cannot sound anything (no sound font): the game then plays no tap sounds.
   virtual bool Ready() const = 0;
   // Channel 0..15, key and velocity 0..127; out-of-range values are clamped. `dueSecondsAgo`: how
-  // long before this call the note was due (a press handled in the frame after it landed); a
-  // player on a sound device places it on its timeline at that moment plus one fixed scheduling
-  // delay, so every note waits the same.
+  // long before the running frame's moment (the engine's real time) the note was due, such as a
+  // press that came in before the frame that handles it; a player on a sound device places it on
+  // its timeline at that moment plus one fixed scheduling delay, so every note waits the same.
   virtual void NoteOn(int channel, int key, int velocity, double dueSecondsAgo = 0) = 0;
   virtual void NoteOff(int channel, int key, double dueSecondsAgo = 0) = 0;
   // Every sounding note stops.

@@ -90,8 +90,9 @@ struct FluidNotePlayer::Synth {
   }
 };
 
-FluidNotePlayer::FluidNotePlayer(std::shared_ptr<SdlAudioDevice> device, const std::string& soundFontPath)
-    : device_(std::move(device)) {
+FluidNotePlayer::FluidNotePlayer(std::shared_ptr<SdlAudioDevice> device, const std::string& soundFontPath,
+                                 std::function<uint64_t()> frameMoment)
+    : device_(std::move(device)), frameMoment_(std::move(frameMoment)) {
   // The sound font lookup has said once that there is none.
   if (soundFontPath.empty() || !device_) return;
   int frequency = 0, channels = 0;
@@ -125,11 +126,14 @@ void FluidNotePlayer::Queue(bool on, int channel, int key, int velocity, double 
   if (!synth_) return;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const double ago = std::max(0.0, dueSecondsAgo);
-  const uint64_t now = SDL_GetPerformanceCounter();
+  // Counted back from the frame's moment, as the game counts it, not from however far into the
+  // frame this call comes.
+  const uint64_t frame = frameMoment_ ? frameMoment_() : 0;
+  const uint64_t now = frame != 0 ? frame : SDL_GetPerformanceCounter();
   const uint64_t dueAt = now - std::min(now, static_cast<uint64_t>(std::llround(ago * frequency)));
-  const double frame = device_->FrameAt(dueAt) + kScheduleDelaySeconds * device_->Frequency();
+  const double at = device_->FrameAt(dueAt) + kScheduleDelaySeconds * device_->Frequency();
   std::lock_guard<std::mutex> lock(synth_->queueMutex);
-  synth_->queue.push_back({frame, on, MidiChannel(channel), MidiByte(key), MidiByte(velocity)});
+  synth_->queue.push_back({at, on, MidiChannel(channel), MidiByte(key), MidiByte(velocity)});
 }
 
 void FluidNotePlayer::NoteOn(int channel, int key, int velocity, double dueSecondsAgo) {

@@ -14,7 +14,9 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kLatencyAnswers = 9;
-}
+// Less than this lost is not told from the hand-overs' own unevenness.
+constexpr double kDryMarginSeconds = 0.002;
+}  // namespace
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& settings) {
   const std::string fallback = "; the game runs without sound";
@@ -28,7 +30,8 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& set
   }
   const int wanted = MIX_INIT_MP3 | MIX_INIT_OGG;
   if ((Mix_Init(wanted) & wanted) != wanted) Log::Warning(std::string("Sound decoders missing: ") + Mix_GetError());
-  if (Mix_OpenAudio(settings.frequency, MIX_DEFAULT_FORMAT, settings.channels, settings.chunkSize) != 0) {
+  const int chunk = settings.chunkSize;
+  if (Mix_OpenAudio(settings.frequency, MIX_DEFAULT_FORMAT, settings.channels, chunk) != 0) {
     Log::Warning(std::string("No sound device: ") + Mix_GetError() + fallback);
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -43,8 +46,8 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& set
   int channels = 0;
   Mix_QuerySpec(&device->frequency_, &format, &channels);
   device->bytesPerFrame_ = std::max(1, (SDL_AUDIO_BITSIZE(format) / 8) * channels);
-  device->chunkFrames_ = settings.chunkSize;
-  device->latencySeconds_.store(2.0 * settings.chunkSize / std::max(1, device->frequency_));
+  device->chunkFrames_ = chunk;
+  device->latencySeconds_.store(2.0 * chunk / std::max(1, device->frequency_));
   // Runs after everything is mixed, on the sound thread, beside any other effect on the output.
   if (!Mix_RegisterEffect(MIX_CHANNEL_POST, &SdlAudioDevice::CountMixed, nullptr, device.get()))
     Log::Warning(std::string("Sound output is not counted; the music clock reads the decoder: ") + Mix_GetError());
@@ -54,6 +57,7 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& set
     device->pulse_ = PulseLatency::Connect(
         [self](const PulseLatency::Reading& r) { self->OnLatency(r.queuedSeconds, r.counter, r.askedAt); });
   }
+  Log::Info("Sound output: mixing buffer of " + std::to_string(chunk) + " frames");
   if (device->pulse_)
     Log::Info("Sound output latency: asked of the sound server (" + std::string(driver) + ")");
   else
@@ -68,6 +72,7 @@ void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
   // Called with the sound device locked: the music stream's state is the one just mixed.
   const uint64_t now = SDL_GetPerformanceCounter();
   Handover h = device->LastHandover();
+  device->CountUnderrun(h, now, static_cast<double>(frames) / device->frequency_);
   if (device->timedMixer_) device->timedMixer_(stream, bytes, h.frames);
   h.frames += frames;
   if (Mix_PlayingMusic() && !Mix_PausedMusic()) {
@@ -76,6 +81,30 @@ void SdlAudioDevice::CountMixed(int, void* stream, int bytes, void* self) {
   }
   h.counter = now;
   device->Publish(h);
+}
+
+void SdlAudioDevice::CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds) {
+  buffers_.fetch_add(1, std::memory_order_relaxed);
+  // The device plays at its own rate and stops only when it runs dry, so the sound handed out
+  // less the time gone by holds a level (what is queued ahead of the speaker, give or take a
+  // buffer) and drops for good by however long it ran dry. Only where the sound server answers
+  // for its output: SDL's other drivers may take sound at a rate of their own.
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  if (last.counter == 0 || !reported_.load(std::memory_order_acquire)) {
+    firstCounter_ = now;
+    handedSeconds_ = 0;
+    leadPeak_ = 0;
+  } else {
+    const double lead = handedSeconds_ - static_cast<double>(now - firstCounter_) / frequency;
+    const double gap = static_cast<double>(now - last.counter) / frequency;
+    // The peak follows a device clock up to 100 ppm slower than ours.
+    leadPeak_ = std::max(lead, leadPeak_ - 1e-4 * gap);
+    if (lead < leadPeak_ - bufferSeconds - kDryMarginSeconds) {
+      underruns_.fetch_add(1, std::memory_order_relaxed);
+      leadPeak_ = lead;
+    }
+  }
+  handedSeconds_ += bufferSeconds;
 }
 
 void SdlAudioDevice::SetTimedMixer(TimedMixer mixer) {
@@ -110,6 +139,12 @@ double SdlAudioDevice::FrameAt(uint64_t counter) const {
 }
 
 void SdlAudioDevice::OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt) {
+  // Off the sound thread: the place to tell of new underruns.
+  if (const uint64_t n = Underruns(); n != underrunsLogged_) {
+    Log::Warning("Sound output underrun: " + std::to_string(n) + " so far, mixing buffer of " +
+                 std::to_string(chunkFrames_) + " frames");
+    underrunsLogged_ = n;
+  }
   const Handover h = LastHandover();
   // A hand-over while the question was out: the answer may or may not count it.
   if (h.counter == 0 || h.counter > askedAt) return;
@@ -142,6 +177,9 @@ double SdlAudioDevice::SecondsSince(uint64_t last) const {
 
 SdlAudioDevice::~SdlAudioDevice() {
   pulse_.reset();
+  Log::Info("Sound output: " + std::to_string(Underruns()) + " underruns in " +
+            std::to_string(buffers_.load(std::memory_order_relaxed)) + " mixing buffers of " +
+            std::to_string(chunkFrames_) + " frames");
   Mix_UnregisterEffect(MIX_CHANNEL_POST, &SdlAudioDevice::CountMixed);
   Mix_HaltChannel(-1);
   Mix_HaltMusic();

@@ -21,8 +21,8 @@ class PulseLatency;
 struct SdlAudioSettings {
   int frequency = 44100;
   int channels = 2;
-  // Sample frames per mixing buffer: a tapped note waits for at most one, and the smaller the
-  // buffer the more often the sound thread must be on time.
+  // Sample frames per mixing buffer: the smaller the buffer, the sooner a tapped note is heard
+  // and the more often the sound thread must be on time (the log counts the underruns).
   int chunkSize = 512;
 };
 
@@ -66,6 +66,9 @@ class SdlAudioDevice {
   double MusicInFlightSeconds() const;
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
+  // Times the device ran dry (for more than 2 ms) and played nothing, where the sound server
+  // reports the output's latency; 0 elsewhere.
+  uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
   // the buffer's first frame on the hand-over timeline. Runs on the sound thread; one at a time,
@@ -77,6 +80,8 @@ class SdlAudioDevice {
   SdlAudioDevice() = default;
   static void CountMixed(int channel, void* stream, int bytes, void* self);
   void Publish(const Handover& h);
+  // On the sound thread, before hand-over `now` of `bufferSeconds` of sound.
+  void CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds);
   void OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt);
   double SecondsSince(uint64_t counter) const;
 
@@ -87,6 +92,11 @@ class SdlAudioDevice {
   std::atomic<uint64_t> sequence_{0};
   std::atomic<uint64_t> frames_{0}, musicFrames_{0}, counter_{0};
   std::atomic<uint64_t> lastMusicMixCounter_{0};
+  std::atomic<uint64_t> underruns_{0}, buffers_{0};
+  // The sound thread's: the first counted hand-over, seconds handed out since, the highest lead.
+  uint64_t firstCounter_ = 0;
+  double handedSeconds_ = 0, leadPeak_ = 0;
+  uint64_t underrunsLogged_ = 0;  // by the latency thread, which logs new ones
   std::atomic<double> latencySeconds_{0};
   std::atomic<bool> reported_{false};
   std::mutex latencyMutex_;
