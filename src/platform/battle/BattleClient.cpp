@@ -118,6 +118,9 @@ struct BattleClient::Io : std::enable_shared_from_this<BattleClient::Io> {
       beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(5));
       beast::get_lowest_layer(self->ws).async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
         if (ec) return self->Fail("cannot reach the server: " + ec.message());
+        // A ping and a live update sent back to back must not wait for the server's delayed ack.
+        beast::error_code ignored;
+        beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
         self->Handshake();
       });
     });
