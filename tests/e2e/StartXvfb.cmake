@@ -42,8 +42,9 @@ function(start_openbox display work pid_var)
                   OUTPUT_VARIABLE openbox_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
   # A window manager marks the root window with _NET_SUPPORTING_WM_CHECK once it runs.
   foreach(try RANGE 100)
+    # A bounded wait: xprop can block while the window manager holds the server during its start.
     execute_process(COMMAND xprop -display :${display} -root _NET_SUPPORTING_WM_CHECK
-                    OUTPUT_VARIABLE check ERROR_QUIET)
+                    OUTPUT_VARIABLE check ERROR_QUIET TIMEOUT 5)
     if(check MATCHES "window id")
       break()
     endif()
@@ -78,7 +79,7 @@ function(find_game_window display id_var)
   set(id "")
   foreach(try RANGE 200)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool search --name "^Key Rush( |$)"
-                    OUTPUT_VARIABLE ids ERROR_QUIET)
+                    OUTPUT_VARIABLE ids ERROR_QUIET TIMEOUT 5)
     string(REGEX MATCH "[0-9]+" id "${ids}")
     if(NOT id STREQUAL "")
       break()

@@ -94,7 +94,7 @@ if(id STREQUAL "")
 endif()
 # Past the moment the game hears of its frame and tells the window manager its minimum.
 execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2.5)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool windowsize "${id}" 200 300)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool windowsize "${id}" 200 300 TIMEOUT 10)
 wait_for_exit(${game_pid} 20 exited)
 execute_process(COMMAND kill ${openbox_pid})
 execute_process(COMMAND kill ${xvfb_pid})

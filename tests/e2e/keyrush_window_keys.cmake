@@ -14,7 +14,7 @@ endif()
 start_openbox("${display}" "${WORK}" openbox_pid)
 
 function(xdo)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool ${ARGN} OUTPUT_VARIABLE out ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool ${ARGN} OUTPUT_VARIABLE out ERROR_QUIET TIMEOUT 10)
   set(xdo_out "${out}" PARENT_SCOPE)
 endfunction()
 
