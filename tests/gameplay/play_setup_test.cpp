@@ -50,6 +50,24 @@ TEST_F(PlaySetupTest, OneBeatIsTheBoundaryBetweenTapAndHoldTiles) {
   EXPECT_FLOAT_EQ((*it)->collider->bounds().y, (*it)->node().position().y);
 }
 
+// What the player sees meet the line is the tile's drawn body: its lowest edge must be the tile's
+// bottom, for tap and hold tiles alike (the seam between tiles goes above a tap tile).
+TEST_F(PlaySetupTest, EveryTileIsDrawnFromItsBottomEdge) {
+  StartGame();
+  OnManager& m = Open(AddSong("drawn", 120, {{0, 200}, {1000, 500}, {2500, 200}}));
+  ASSERT_EQ(m.state().notes.size(), 3u);
+  for (OnSNote* tile : m.state().notes) {
+    const platform::Sprite* body = nullptr;
+    if (auto* tap = dynamic_cast<OnSimp*>(tile)) body = tap->noteBg2;
+    if (auto* hold = dynamic_cast<OnLong*>(tile)) body = hold->noteBg;
+    ASSERT_NE(body, nullptr);
+    const float lowest =
+        body->node().position().y - body->size().y * std::fabs(body->node().lossyScale().y) * body->pivot().y;
+    EXPECT_NEAR(lowest, tile->node().position().y, 0.01f) << tile->time;
+    EXPECT_LT(lowest + body->size().y * std::fabs(body->node().lossyScale().y), tile->node().position().y + tile->height + 0.01f);
+  }
+}
+
 TEST_F(PlaySetupTest, ViewScrollsAtTheTempoAndTilesMeetTheLineWithTheMusic) {
   StartGame();
   std::vector<NoteSpec> notes = Taps(40, 500, 0);

@@ -53,7 +53,7 @@ void OnSimp::OnSetup(float) {
   if (noteBg2) noteBg2->node().SetColor({1, 1, 1, 1});
   if (noteBg) {
     platform::Vec3 p = noteBg->node().localPosition();
-    noteBg->node().SetLocalPosition({p.x, HEIGHT / 2, p.z});
+    noteBg->node().SetLocalPosition({p.x, BODY_CENTRE, p.z});
   }
   SizeCollider();
 }

@@ -55,6 +55,10 @@ class OnSimp : public OnSNote {
  public:
   static constexpr platform::Color PRESSED_COLOR{0, 0, 0, 0.15f};
   static constexpr float HEIGHT = 486;
+  // The seam to the next tile is left at the top: the drawn bottom edge is the tile's own, so it
+  // meets the touch line when its note is heard, as a hold tile's does.
+  static constexpr float SEAM = 12;
+  static constexpr float BODY_CENTRE = (HEIGHT - SEAM) / 2;
 
   platform::Sprite* noteBg = nullptr;   // the tile's shadow, left as it is when pressed
   platform::Sprite* noteBg2 = nullptr;  // the tile itself; its node's tint shows the press

@@ -35,9 +35,10 @@ Sprite& Add(Node& parent, const char* name, platform::Vec3 at, Vec2 size, Color 
 OnSimp* SimpleTile(Node& node, Color color) {
   OnSimp& tile = node.AddComponent<OnSimp>();
   tile.collider = &node.AddComponent<platform::BoxCollider2D>();
-  tile.noteBg = &Add(node, "noteBg", {0, OnSimp::HEIGHT / 2, 0}, {kDrawnWidth + 8, OnSimp::HEIGHT - 4}, kShadow,
-                     kRadius + 4, 0);
-  tile.noteBg2 = &Add(node, "noteBg2", {0, OnSimp::HEIGHT / 2, 0}, {kDrawnWidth, OnSimp::HEIGHT - 12}, color, kRadius, 1);
+  tile.noteBg = &Add(node, "noteBg", {0, OnSimp::BODY_CENTRE, 0}, {kDrawnWidth + 8, OnSimp::HEIGHT - OnSimp::SEAM + 8},
+                     kShadow, kRadius + 4, 0);
+  tile.noteBg2 = &Add(node, "noteBg2", {0, OnSimp::BODY_CENTRE, 0}, {kDrawnWidth, OnSimp::HEIGHT - OnSimp::SEAM}, color,
+                      kRadius, 1);
   tile.height = OnSimp::HEIGHT;
   tile.collider->SetSize({OnManager::kLaneWidth, OnSimp::HEIGHT});
   tile.collider->SetOffset({0, OnSimp::HEIGHT / 2});
@@ -60,7 +61,7 @@ OnSimp* BuildSimpleTile(Node& node) {
 OnSimp* BuildStartTile(Node& node, const char* caption) {
   OnSimp* tile = SimpleTile(node, kStart);
   Node& text = node.AddChild("Caption");
-  text.SetLocalPosition({0, OnSimp::HEIGHT / 2, 0});
+  text.SetLocalPosition({0, OnSimp::BODY_CENTRE, 0});
   auto& label = text.AddComponent<platform::Label>(caption, 64, Color{1, 1, 1, 1});
   label.SetFontStyle(platform::FontStyle::Bold);
   SetLayerTree(node, OnManager::kStartLayer);
