@@ -1,6 +1,8 @@
 // A run's tape: what a played run records, and a replay of it judged again by the play screen
 // to the very same result, deaths and continues included.
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "gameplay/play/PressMarks.h"
 #include "gameplay/replay/ReplayStore.h"
@@ -93,6 +95,12 @@ TEST_F(ReplayRunTest, AReplayOfARunThatDiesAndContinuesJudgesToTheSameResult) {
   ReplayStore::Instance().Queue(std::make_shared<const Replay>(*kept), m.state().replayPath);
   OnManager& again = Open(song);
   ASSERT_TRUE(again.Watching());
+  // Skipped on across the failure and its continue, and back over them: the same run all the same.
+  ASSERT_TRUE(Until([&] { return again.SongTimeMs() >= 1000; }));
+  for (platform::Key key : {platform::Key::Right, platform::Key::Right, platform::Key::Left}) {
+    PressKey(key);
+    ReleaseKey(key);
+  }
   ASSERT_TRUE(Until([&] { return Ended(again); }, 4000));
   EXPECT_EQ(Of(again), played);
   EXPECT_EQ(Diamonds(), diamonds);
@@ -133,6 +141,50 @@ TEST_F(ReplayRunTest, AWatchedRunShowsItsPressesAndSpaceHoldsItWithoutChangingTh
   ReleaseKey(platform::Key::Space);
   Frames(2);
   EXPECT_FALSE(again.IsRunPaused()) << "a watched run goes on without a 3-2-1";
+  ASSERT_TRUE(Until([&] { return Ended(again); }, 3000));
+  EXPECT_EQ(Of(again), played);
+}
+
+// Watching, Right skips 5 s on and Left 5 s back (the run played again from its start, unseen):
+// the view lands that far away, and the result is the recorded one whatever the skips.
+TEST_F(ReplayRunTest, SkippingAWatchedRunOnAndBackKeepsItsResult) {
+  StartGame();
+  WriteSilence(assets_ / "streaming" / "skip.mp3", 30);
+  const SongPtr song = AddSong("skip", 120, Taps(36, 500), "");
+  OnManager& m = Play(song);
+  for (double early : {40.0, -25.0, 70.0, 0.0, -60.0, 15.0})
+    for (int i = 0; i < 6 && m.state().noteToTouch && !m.state().dead; ++i) TapOffBeat(m, early);
+  ASSERT_TRUE(Until([&] { return Ended(m); }, 3000));
+  const Outcome played = Of(m);
+  ASSERT_EQ(played.tiles, 36);
+
+  ASSERT_TRUE(ReplayStore::Instance().QueueKept("skip"));
+  OnManager& again = Open(song);
+  ASSERT_TRUE(again.Watching());
+  ASSERT_TRUE(Until([&] { return again.SongTimeMs() >= 2000; }));
+  // Frames the run moved by, and its song time moved by, over the key's press and release.
+  auto skip = [&](platform::Key key) {
+    const int frame = static_cast<int>(again.RunFrame());
+    const double ms = again.SongTimeMs();
+    PressKey(key);
+    ReleaseKey(key);
+    return std::pair{static_cast<int>(again.RunFrame()) - frame, again.SongTimeMs() - ms};
+  };
+  auto [frames, ms] = skip(platform::Key::Right);
+  EXPECT_NEAR(frames, 302, 2);
+  EXPECT_NEAR(ms, 5000, 50);
+  EXPECT_GE(again.state().nTiles, 12);
+  EXPECT_FALSE(again.IsRunPaused());
+  std::tie(frames, ms) = skip(platform::Key::Left);
+  EXPECT_NEAR(frames, -298, 2);
+  EXPECT_NEAR(ms, -5000, 50);
+  Seconds(1);
+  // Back past the start: the run from its beginning again, waiting in its lead-in.
+  skip(platform::Key::Left);
+  EXPECT_LT(again.RunFrame(), 5u);
+  EXPECT_LT(again.SongTimeMs(), 0);
+  std::tie(frames, ms) = skip(platform::Key::Right);
+  EXPECT_NEAR(frames, 302, 2);
   ASSERT_TRUE(Until([&] { return Ended(again); }, 3000));
   EXPECT_EQ(Of(again), played);
 }

@@ -323,6 +323,11 @@ class OnManager : public platform::Component, public platform::Trackable, protec
   void WatchKeptRun();
   // Watching a replay: holds it where it is without the popup, or lets it go on at once.
   void ToggleWatchPause();
+  // Watching a replay: on or back by `seconds` of the run. The run's frames are played again
+  // unseen and unheard (back: from the run's start), so it reaches the recorded result whatever
+  // the skips. Nothing while the replay is held.
+  static constexpr double kWatchSkipSeconds = 5;
+  void SkipWatched(double seconds);
   bool IsRunPaused() const { return runPaused_; }
   // Failed and not yet revived: the death sequence, then the continue offer, decide what follows.
   bool AwaitsContinue() const { return dead && deadStatus != DeadStatus::REVIVED && !resultShown_; }
@@ -420,6 +425,9 @@ class OnManager : public platform::Component, public platform::Trackable, protec
 
   // Returns true while the pause holds the run this frame.
   bool UpdatePause();
+  // A skip's unseen frames go on; when they end, the music sounds again where the run stands.
+  bool SkipGoesOn(uint32_t toFrame);
+  float skipVolume_ = -1;  // the music's volume before a skip muted it
   void OpenPausePopup();
   platform::Routine CountInAndResume();
   bool ResumeCounting() const;

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
+#include "platform/ui/Trackable.h"
 #include "ui/stack/SSSceneManager.h"
 
 namespace Uni {
@@ -115,6 +116,37 @@ void OnManager::ToggleWatchPause() {
   PauseRun(false);
   // Held without the popup: Space again goes on.
   popupOnReturn_ = false;
+}
+
+void OnManager::SkipWatched(double seconds) {
+  if (!Watching() || !songData || runPaused_ || resultShown_ || engine_.Unseen()) return;
+  const double step = tape.playback()->frameStep > 0 ? tape.playback()->frameStep : MusicClock::kFrameMs / 1000;
+  const auto frames = static_cast<uint32_t>(std::lround(std::abs(seconds) / step));
+  uint32_t toFrame = runFrame_ + frames;
+  if (seconds < 0) {
+    // Back: the run again from its start, up to the frame that far before this one.
+    toFrame = runFrame_ > frames ? runFrame_ - frames : 0;
+    RestartRun();
+  }
+  platform::Log::Info("Replay: skipping to frame " + std::to_string(toFrame) + " of " + songData->storeID);
+  skipVolume_ = MusicDevice().Volume();
+  MusicDevice().SetVolume(0);
+  platform::WeakRef<OnManager> self(this);
+  engine_.RunUnseenWhile([self, toFrame] { return self && self->SkipGoesOn(toFrame); }, step);
+}
+
+bool OnManager::SkipGoesOn(uint32_t toFrame) {
+  if (Watching() && isInit && !runPaused_ && !resultShown_ && runFrame_ < toFrame) return true;
+  if (!isInit && Watching() && !resultShown_) return true;  // the restarted run is still being set up
+  if (skipVolume_ >= 0) MusicDevice().SetVolume(skipVolume_);
+  skipVolume_ = -1;
+  // The music goes on from the run's song time (a real device did not move with the unseen frames).
+  if (MusicPlaying()) {
+    const double trackMs = runClock.MusicMsFor(runClock.Ms());
+    if (std::abs(MusicDevice().ClockMs(musicID) - trackMs) > 2 * MusicClock::kFrameMs)
+      MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(trackMs)));
+  }
+  return false;
 }
 
 void OnManager::WatchKeptRun() {

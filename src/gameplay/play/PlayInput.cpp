@@ -87,6 +87,12 @@ void LaneKeys::Update() {
     else if (gameplay->CanPause())
       gameplay->PauseRun();
   }
+  // Watching, the arrows skip through the replay.
+  if (gameplay->Watching() && Vellora::KeyRush::SSSceneManager::HasInstance() &&
+      Vellora::KeyRush::SSSceneManager::Instance().PopUpStack().empty()) {
+    if (input_.GetKeyDown(Key::Right)) gameplay->SkipWatched(Uni::OnManager::kWatchSkipSeconds);
+    if (input_.GetKeyDown(Key::Left)) gameplay->SkipWatched(-Uni::OnManager::kWatchSkipSeconds);
+  }
   for (int i = 0; i < 8; ++i) {
     const Key key = keys_[static_cast<size_t>(i)];
     // Pressed at the key's own moment: judged where the row stood then.

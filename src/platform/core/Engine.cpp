@@ -70,10 +70,26 @@ void Engine::Step(double realDelta) {
   scene_->RunUpdate();
   routines_->RunFramePhase();
   scene_->RunLateUpdate();
-  if (render_) render_();
+  if (render_ && !inUnseen_) render_();
   routines_->RunEndOfFramePhase();
   mainThread_.RunPending();
   scene_->FlushDestroyed();
+  if (inUnseen_) return;
+  // A bound against a condition that never turns: an hour of frames.
+  constexpr int kMaxUnseenFrames = 60 * 60 * 60;
+  inUnseen_ = true;
+  for (int n = 0; unseenWhile_ && n < kMaxUnseenFrames; ++n) {
+    if (!unseenWhile_()) break;
+    Step(unseenStep_);
+  }
+  unseenWhile_ = nullptr;
+  inUnseen_ = false;
+}
+
+void Engine::RunUnseenWhile(std::function<bool()> more, double step) {
+  if (step <= 0) return;
+  unseenWhile_ = std::move(more);
+  unseenStep_ = step;
 }
 
 void Engine::SetApplicationPaused(bool paused) {

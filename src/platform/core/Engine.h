@@ -51,6 +51,10 @@ class Engine {
   // One frame of `realDelta` seconds, in the fixed order: input, time, HTTP, Update, routines,
   // LateUpdate, render, end-of-frame routines, main-thread queue, deferred destruction.
   void Step(double realDelta);
+  // After this frame, further frames of `step` seconds run at once without being drawn, for as
+  // long as `more` says so (a watched replay skipping ahead). Unseen() is true inside them.
+  void RunUnseenWhile(std::function<bool()> more, double step);
+  bool Unseen() const { return inUnseen_; }
 
   const EngineOptions& options() const { return options_; }
   Time& time() { return time_; }
@@ -128,6 +132,9 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> services_;
   std::function<void()> render_;
+  std::function<bool()> unseenWhile_;
+  double unseenStep_ = 0;
+  bool inUnseen_ = false;
   Engine* previous_ = nullptr;
   bool paused_ = false;
   bool quitRequested_ = false;
