@@ -175,6 +175,9 @@ TEST_F(ReplayRunTest, SkippingAWatchedRunOnAndBackKeepsItsResult) {
   EXPECT_NEAR(ms, 5000, 50);
   EXPECT_GE(again.state().nTiles, 12);
   EXPECT_FALSE(again.IsRunPaused());
+  // The music goes on from the new song time.
+  EXPECT_TRUE(again.MusicPlaying());
+  EXPECT_NEAR(Music().PositionMs(again.state().musicID), again.SongTimeMs(), 100);
   std::tie(frames, ms) = skip(platform::Key::Left);
   EXPECT_NEAR(frames, -298, 2);
   EXPECT_NEAR(ms, -5000, 50);

@@ -425,9 +425,10 @@ class OnManager : public platform::Component, public platform::Trackable, protec
 
   // Returns true while the pause holds the run this frame.
   bool UpdatePause();
-  // A skip's unseen frames go on; when they end, the music sounds again where the run stands.
+  // A skip's unseen frames go on (its music held); when they end, the music sounds again where
+  // the run stands.
   bool SkipGoesOn(uint32_t toFrame);
-  float skipVolume_ = -1;  // the music's volume before a skip muted it
+  bool skipHeldMusic_ = false;
   void OpenPausePopup();
   platform::Routine CountInAndResume();
   bool ResumeCounting() const;

@@ -129,23 +129,28 @@ void OnManager::SkipWatched(double seconds) {
     RestartRun();
   }
   platform::Log::Info("Replay: skipping to frame " + std::to_string(toFrame) + " of " + songData->storeID);
-  skipVolume_ = MusicDevice().Volume();
-  MusicDevice().SetVolume(0);
+  skipHeldMusic_ = false;
   platform::WeakRef<OnManager> self(this);
   engine_.RunUnseenWhile([self, toFrame] { return self && self->SkipGoesOn(toFrame); }, step);
 }
 
 bool OnManager::SkipGoesOn(uint32_t toFrame) {
-  if (Watching() && isInit && !runPaused_ && !resultShown_ && runFrame_ < toFrame) return true;
-  if (!isInit && Watching() && !resultShown_) return true;  // the restarted run is still being set up
-  if (skipVolume_ >= 0) MusicDevice().SetVolume(skipVolume_);
-  skipVolume_ = -1;
-  // The music goes on from the run's song time (a real device did not move with the unseen frames).
-  if (MusicPlaying()) {
-    const double trackMs = runClock.MusicMsFor(runClock.Ms());
-    if (std::abs(MusicDevice().ClockMs(musicID) - trackMs) > 2 * MusicClock::kFrameMs)
-      MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(trackMs)));
+  const bool more = Watching() && !resultShown_ && (!isInit || (!runPaused_ && runFrame_ < toFrame));
+  if (more) {
+    // Unheard: the clock runs on the frames, not on a device that cannot keep up with them.
+    if (MusicPlaying()) {
+      MusicDevice().Pause(musicID);
+      skipHeldMusic_ = true;
+    }
+    tapSounds.Stop(engine_.notePlayer());
+    return true;
   }
+  // The music goes on from the song time the run has reached, when the run has its music going.
+  if (skipHeldMusic_ && started && musicStarted_ && !dead && !runPaused_ && !resultShown_) {
+    MusicDevice().SeekTo(musicID, static_cast<int>(std::lround(runClock.TrackMsFor(runClock.Ms() + loopStartMs_))));
+    MusicDevice().Play(musicID);
+  }
+  skipHeldMusic_ = false;
   return false;
 }
 
