@@ -5,6 +5,9 @@
 #include "../song/MidiWriter.h"
 #include "platform/audio/NotePlayer.h"
 #include "platform/audio/RecordingNotePlayer.h"
+#include "platform/audio/stretch/TimeStretch.h"
+#include "gameplay/practice/PracticeAudio.h"
+#include "gameplay/practice/PracticeSettings.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Storage.h"
 #include "play_fixture.h"
@@ -91,6 +94,72 @@ TEST_F(ImportedSongPlayTest, WithTuneFromTapsOffTheTapsAreSilentAndTheFullRender
   EXPECT_EQ(m.state().nTiles, 1);
   EXPECT_TRUE(Notes().Events().empty());
   EXPECT_FALSE(m.state().tapSounds.Enabled());
+}
+
+// Practised at a speed, an imported song's music is played again from the file the import kept,
+// at that tempo and with the tune left out as the backing left it out; an import of an older build,
+// which kept no file, is stretched.
+TEST_F(ImportedSongPlayTest, PractisedAtASpeedItsMusicIsRenderedFromTheKeptFileOrElseStretched) {
+  StartGame();
+  if (Import::SoundFontFromSettings().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+  // Eight eighths, two seconds' rest, eight more from 4 s (120 bpm).
+  song_test::MidiTrackWriter t;
+  t.Tempo(0, 500000);
+  for (int e = 0; e < 16; ++e) {
+    const auto at = static_cast<uint32_t>((e < 8 ? e : e + 8) * 240);
+    t.NoteOn(at, static_cast<uint8_t>(67 + e % 5)).NoteOff(at + 200, static_cast<uint8_t>(67 + e % 5));
+  }
+  const fs::path file = gameData_ / ".." / "rest.mid";
+  game().storage().WriteAtomic(file, song_test::MidiFileBytes(480, {t}, 0));
+  const auto line = Import::ImportFileNow(file.string());
+  ASSERT_FALSE(line.contains("error")) << line.dump();
+  const std::string id = line.value("id", "");
+  const SongPtr song = Import::ImportLibrary::Instance().FindSong(id);
+  ASSERT_TRUE(song);
+  EXPECT_TRUE(fs::is_regular_file(Import::ImportLibrary::Instance().MidiPath(id)));
+
+  Uni::PracticeSettings& practice = Uni::PracticeSettings::Instance();
+  practice.active = true;
+  practice.speed = 0.75;
+  // The first moment after `from` seconds louder than a whisper, and the loudest sample.
+  const auto look = [](const fs::path& ogg, double from) {
+    const auto pcm = platform::DecodeAudioFile(ogg);
+    double onset = -1;
+    float peak = 0;
+    if (!pcm) return std::pair{onset, peak};
+    for (size_t i = 0; i < pcm->samples.size(); i += 2) {
+      const double at = static_cast<double>(i / 2) / pcm->sampleRate;
+      peak = std::max(peak, std::fabs(pcm->samples[i]));
+      if (onset < 0 && at >= from && std::fabs(pcm->samples[i]) > 0.02f) onset = at;
+    }
+    return std::pair{onset, peak};
+  };
+  for (const bool fromTaps : {true, false}) {
+    game().preferences().SetInt(Import::kTuneFromTapsPreference, fromTaps ? 1 : 0);
+    Open(song);
+    const fs::path rendered = Uni::PracticeAudio::CachePath(id + (fromTaps ? "-backing" : "-full"), 75, true);
+    ASSERT_TRUE(fs::is_regular_file(rendered)) << fromTaps;
+    const auto [onset, peak] = look(rendered, 3 / 0.75);
+    if (fromTaps) {
+      EXPECT_LT(peak, 0.02f) << "the tune the taps sound is left out";
+    } else {
+      EXPECT_NEAR(onset, 4 / 0.75, 0.03) << "the notes after the rest come 1/speed as late";
+    }
+    GoTo("Music_");
+  }
+
+  // The same song as an older build recorded it: no kept file, so the backing is stretched.
+  const fs::path record = game().storage().Resolve(Import::SongFileName(id));
+  auto json = nlohmann::json::parse(*game().storage().ReadText(record));
+  json.erase("midiFile");
+  ASSERT_TRUE(game().storage().WriteText(record, json.dump()));
+  Import::ImportLibrary::Instance().Load();
+  ASSERT_EQ(Import::ImportLibrary::Instance().MidiPath(id), "");
+  game().preferences().SetInt(Import::kTuneFromTapsPreference, 1);
+  OnManager& m = Open(Import::ImportLibrary::Instance().FindSong(id));
+  EXPECT_TRUE(fs::is_regular_file(Uni::PracticeAudio::CachePath(id, 75)));
+  EXPECT_NE(m.state().musicID, platform::MusicPlayer::kNoTrack);
+  practice.active = false;
 }
 
 }  // namespace

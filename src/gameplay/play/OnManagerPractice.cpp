@@ -15,6 +15,7 @@
 #include "platform/core/Node.h"
 #include "platform/render/Label.h"
 #include "platform/storage/Resources.h"
+#include "song/import/ImportLibrary.h"
 #include "song/import/ImportNow.h"
 
 namespace Uni {
@@ -28,17 +29,29 @@ void OnManager::LoadMusicAndInit(const std::string& path) {
   platform::Engine& engine = engine_;
   if (!practiceAudio_) practiceAudio_ = std::make_unique<PracticeAudio>();
   const int percent = static_cast<int>(std::lround(playSpeed_ * 100));
-  // A shipped song's music was made from its MIDI file: the synthesizer plays that at the speed,
-  // where there is a sound font. Anything else is stretched.
-  std::optional<std::filesystem::path> midi =
-      importedSong ? std::nullopt : engine.resources().StreamingPath("midi/" + songData->storeID + ".mid");
+  // A song made from a MIDI file (shipped, or imported and kept): the synthesizer plays that at the
+  // speed, where there is a sound font; an imported backing leaves out the tune as it did. Anything
+  // else is stretched.
+  namespace Import = Vellora::KeyRush::Import;
+  std::optional<std::filesystem::path> midi;
+  std::string cacheKey = songData->storeID;
+  bool withoutTune = false;
+  if (!importedSong) {
+    midi = engine.resources().StreamingPath("midi/" + songData->storeID + ".mid");
+  } else if (const std::string kept = Import::ImportLibrary::Instance().MidiPath(songData->storeID); !kept.empty()) {
+    midi = kept;
+    withoutTune = path == Import::ImportLibrary::Instance().AudioPath(songData->storeID, false);
+    cacheKey += withoutTune ? "-backing" : "-full";
+  } else {
+    platform::Log::Info("Practice: " + songData->storeID + " was imported without its MIDI file; its music is stretched");
+  }
   std::error_code ec;
   if (midi && !std::filesystem::is_regular_file(*midi, ec)) midi.reset();
-  const std::string font = midi ? Vellora::KeyRush::Import::SoundFontFromSettings() : std::string();
+  const std::string font = midi ? Import::SoundFontFromSettings() : std::string();
   const bool fromMidi = midi && !font.empty();
   practiceAudio_->Start(fromMidi ? *midi : std::filesystem::path(path),
-                        PracticeAudio::CachePath(songData->storeID, percent, fromMidi), playSpeed_,
-                        engine.options().headless, font);
+                        PracticeAudio::CachePath(fromMidi ? cacheKey : songData->storeID, percent, fromMidi), playSpeed_,
+                        engine.options().headless, font, withoutTune);
   preparingMusic_ = true;
   if (practiceAudio_->done()) {
     PracticeMusicReady();

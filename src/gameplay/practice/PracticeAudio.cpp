@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <variant>
 
 #include "gameplay/replay/ReplayStore.h"
 #include "platform/audio/stretch/TimeStretch.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Storage.h"
 #include "song/import/BackingRender.h"
+#include "song/import/MidiImport.h"
 #include "song/import/VorbisEncoder.h"
 
 namespace Uni {
@@ -21,7 +23,7 @@ std::filesystem::path PracticeAudio::CachePath(const std::string& storeID, int s
 
 std::string PracticeAudio::Render(const std::filesystem::path& source, const std::filesystem::path& target,
                                   double speed, std::atomic<float>* progress, const std::atomic<bool>* cancel,
-                                  const std::string& soundFont) {
+                                  const std::string& soundFont, bool withoutTune) {
   std::string why;
   if (source.extension() == ".mid") {
     const auto midi = platform::Storage(source.parent_path()).ReadAll(source, 16u << 20);
@@ -30,6 +32,15 @@ std::string PracticeAudio::Render(const std::filesystem::path& source, const std
     options.soundFont = soundFont;
     options.tempo = speed;
     options.cancel = cancel;
+    // The tune is picked again from the file, as the import picked it for the backing.
+    std::variant<Vellora::KeyRush::Import::PreparedSong, Vellora::KeyRush::Import::ImportError> prepared;
+    if (withoutTune) {
+      prepared = Vellora::KeyRush::Import::PrepareSong(*midi, source.filename().string());
+      if (const auto* failed = std::get_if<Vellora::KeyRush::Import::ImportError>(&prepared)) return failed->message;
+      const auto& song = std::get<Vellora::KeyRush::Import::PreparedSong>(prepared);
+      options.mute = &song.tune;
+      options.division = song.division;
+    }
     const auto audio = Vellora::KeyRush::Import::RenderMidi(*midi, options, &why);
     if (!audio) return why;
     if (!platform::Storage(target.parent_path()).WriteAtomic(target, audio->ogg)) return "cannot write " + target.string();
@@ -55,7 +66,7 @@ std::string PracticeAudio::Render(const std::filesystem::path& source, const std
 }
 
 void PracticeAudio::Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed,
-                          bool inPlace, const std::string& soundFont) {
+                          bool inPlace, const std::string& soundFont, bool withoutTune) {
   Cancel();
   target_ = target;
   error_.clear();
@@ -69,12 +80,12 @@ void PracticeAudio::Start(const std::filesystem::path& source, const std::filesy
     return;
   }
   if (inPlace) {
-    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont);
+    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont, withoutTune);
     done_ = true;
     return;
   }
-  worker_ = std::thread([this, source, target, speed, soundFont] {
-    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont);
+  worker_ = std::thread([this, source, target, speed, soundFont, withoutTune] {
+    error_ = Render(source, target, speed, &progress_, &cancel_, soundFont, withoutTune);
     done_ = true;
   });
 }

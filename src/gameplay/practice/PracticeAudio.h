@@ -23,10 +23,10 @@ class PracticeAudio {
   static std::filesystem::path CachePath(const std::string& storeID, int speedPercent, bool fromMidi = false);
 
   // Starts the rendering of `source` at `speed` into `target` (nothing to do when it is there).
-  // A MIDI `source` (.mid) is played with the General MIDI `soundFont`. `inPlace`: render now,
-  // before returning.
+  // A MIDI `source` (.mid) is played with the General MIDI `soundFont`, with `withoutTune` less the
+  // tune an import picked from it (as its backing is). `inPlace`: render now, before returning.
   void Start(const std::filesystem::path& source, const std::filesystem::path& target, double speed, bool inPlace,
-             const std::string& soundFont = {});
+             const std::string& soundFont = {}, bool withoutTune = false);
   // Share done, 0 to 1.
   float progress() const { return progress_.load(); }
   bool done() const { return done_.load(); }
@@ -39,7 +39,7 @@ class PracticeAudio {
   // The whole job, on whichever thread: decode, stretch, encode, write. Empty on success.
   static std::string Render(const std::filesystem::path& source, const std::filesystem::path& target, double speed,
                             std::atomic<float>* progress, const std::atomic<bool>* cancel,
-                            const std::string& soundFont = {});
+                            const std::string& soundFont = {}, bool withoutTune = false);
 
  private:
   std::thread worker_;

@@ -40,6 +40,7 @@ ImportOutcome Import(std::span<const uint8_t> bytes, const std::string& fileName
     (pass == 0 ? ready.backing : ready.full) = std::move(audio->ogg);
     ready.prepared.song.seconds = std::max(ready.prepared.song.seconds, static_cast<float>(audio->seconds));
   }
+  ready.midi.assign(bytes.begin(), bytes.end());
   report(1);
   return ready;
 }

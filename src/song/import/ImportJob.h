@@ -17,6 +17,7 @@ struct ReadySong {
   PreparedSong prepared;
   std::vector<uint8_t> backing;  // Ogg Vorbis, everything but the tune; empty without a sound font
   std::vector<uint8_t> full;     // Ogg Vorbis, everything
+  std::vector<uint8_t> midi;     // the file itself, kept for practice at a speed; empty without music
 };
 
 using ImportOutcome = std::variant<ReadySong, ImportError>;

@@ -72,6 +72,7 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
   song.importedAt = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   song.backingAudio = ready.backing.empty() ? "" : std::filesystem::path(BackingFileName(id)).filename().string();
   song.fullAudio = ready.full.empty() ? "" : std::filesystem::path(FullFileName(id)).filename().string();
+  song.midiFile = ready.midi.empty() ? "" : std::filesystem::path(MidiFileName(id)).filename().string();
 
   // The record must load again at the next start, where a data file over the limit is damage.
   const std::string record = nlohmann::json(song).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -87,12 +88,14 @@ std::optional<ImportedSong> ImportLibrary::Commit(ReadySong ready, ImportError* 
     if (!Find(id)) {
       files_.Delete(files_.Resolve(BackingFileName(id)));
       files_.Delete(files_.Resolve(FullFileName(id)));
+      files_.Delete(files_.Resolve(MidiFileName(id)));
       files_.Delete(files_.Resolve(CacheName(id)));
     }
   };
   bool ok = files_.CreateDirectories(files_.Resolve(kImportFolder));
   if (ok && !ready.backing.empty()) ok = files_.WriteAtomic(files_.Resolve(BackingFileName(id)), ready.backing);
   if (ok && !ready.full.empty()) ok = files_.WriteAtomic(files_.Resolve(FullFileName(id)), ready.full);
+  if (ok && !ready.midi.empty()) ok = files_.WriteAtomic(files_.Resolve(MidiFileName(id)), ready.midi);
   if (ok) {
     // The pipeline's own tile cache, as a song loader would have stored the build.
     SongTileData cache;
@@ -133,6 +136,7 @@ bool ImportLibrary::Delete(const std::string& storeID) {
   bool ok = files_.Delete(files_.Resolve(SongFileName(storeID)));
   ok = files_.Delete(files_.Resolve(BackingFileName(storeID))) && ok;
   ok = files_.Delete(files_.Resolve(FullFileName(storeID))) && ok;
+  ok = files_.Delete(files_.Resolve(MidiFileName(storeID))) && ok;
   ok = files_.Delete(files_.Resolve(CacheName(storeID))) && ok;
   const auto index = it - records_.begin();
   records_.erase(it);
@@ -147,6 +151,12 @@ std::string ImportLibrary::AudioPath(const std::string& storeID, bool full) cons
   const std::string& name = full ? song->fullAudio : song->backingAudio;
   if (name.empty()) return {};
   return files_.Resolve(std::string(kImportFolder) + "/" + name).string();
+}
+
+std::string ImportLibrary::MidiPath(const std::string& storeID) const {
+  const ImportedSong* song = Find(storeID);
+  if (!song || song->midiFile.empty()) return {};
+  return files_.Resolve(std::string(kImportFolder) + "/" + song->midiFile).string();
 }
 
 }  // namespace Vellora::KeyRush::Import

@@ -45,6 +45,8 @@ class ImportLibrary {
   // Where the play screen finds a song's music: the backing, or with `full` the whole rendering.
   // Empty when the song has none.
   std::string AudioPath(const std::string& storeID, bool full) const;
+  // The player's own MIDI file as the import kept it; empty for imports of older builds.
+  std::string MidiPath(const std::string& storeID) const;
 
  private:
   void Put(ImportedSong song);

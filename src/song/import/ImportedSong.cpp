@@ -77,5 +77,6 @@ std::optional<ImportedSong> ParseImportedSong(std::string_view text) {
 std::string SongFileName(const std::string& id) { return std::string(kImportFolder) + "/" + id + ".json"; }
 std::string BackingFileName(const std::string& id) { return std::string(kImportFolder) + "/" + id + ".ogg"; }
 std::string FullFileName(const std::string& id) { return std::string(kImportFolder) + "/" + id + ".full.ogg"; }
+std::string MidiFileName(const std::string& id) { return std::string(kImportFolder) + "/" + id + ".mid"; }
 
 }  // namespace Vellora::KeyRush::Import

@@ -54,6 +54,8 @@ struct ImportedSong {
   std::string backingAudio;  // file names in the import folder; empty when none could be rendered
   std::string fullAudio;
   int64_t importedAt = 0;    // seconds since 1970, for the list's order
+  // The player's file as imported, for practice at a speed; empty in imports of older builds.
+  std::string midiFile;
 };
 
 KEYRUSH_JSON_RECORD(TapSound, key, velocity, offsetMs, durationMs)
@@ -61,7 +63,7 @@ void to_json(nlohmann::json& j, const ImportedNote& n);
 void from_json(const nlohmann::json& j, ImportedNote& n);
 // Absent keys keep the defaults above; a number that does not fit its field is refused with a warning.
 KEYRUSH_JSON_RECORD(ImportedSong, song, sourceFile, bpm, seconds, tilesPerSecond, ticksPerTile, notes, backingAudio,
-                    fullAudio, importedAt)
+                    fullAudio, importedAt, midiFile)
 
 std::optional<ImportedSong> ParseImportedSong(std::string_view text);
 
@@ -79,5 +81,6 @@ inline constexpr const char* kTuneFromTapsPreference = "TuneFromTaps";
 std::string SongFileName(const std::string& id);     // imported/<id>.json
 std::string BackingFileName(const std::string& id);  // imported/<id>.ogg
 std::string FullFileName(const std::string& id);     // imported/<id>.full.ogg
+std::string MidiFileName(const std::string& id);     // imported/<id>.mid
 
 }  // namespace Vellora::KeyRush::Import
