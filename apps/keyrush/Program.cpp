@@ -461,10 +461,12 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   const SongStarter* songs = nullptr;
+  // A CA for a wss:// battle server: the command line's, else the data folder's settings.
+  const std::string battleCa = o.battleCa.empty() ? engine.secrets().battleCa : o.battleCa;
   if (o.battleMode != ProgramOptions::BattleMode::None) {
     BattleOptions bo;
     bo.url = o.battleUrl;
-    bo.caFile = o.battleCa;
+    bo.caFile = battleCa;
     bo.mode = o.battleMode == ProgramOptions::BattleMode::Create ? BattleOptions::Mode::Create
               : o.battleMode == ProgramOptions::BattleMode::Join ? BattleOptions::Mode::Join
                                                                  : BattleOptions::Mode::Match;
@@ -481,7 +483,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
   } else if (!o.song.empty()) {
     songs = &StartSongsWhenHome({o.song}, o.autoplay);
   }
-  const auto tabBattle = WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, o.battleCa, o.autoplay, battle);
+  const auto tabBattle = WireBattleTab(o.battleUrl.empty() ? engine.secrets().battleServer : o.battleUrl, battleCa, o.autoplay, battle);
   if (!o.playlist.empty()) songs = playlist = &StartSongsWhenHome(o.playlist, o.autoplay);
   bool reported = false;
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();

@@ -33,13 +33,16 @@ TEST(SecretSettings, DefaultsAreTheValuesExistingFilesUse) {
 TEST(SecretSettings, FileOverridesKeyByKeyAndLeavesOtherKeysAlone) {
   TempDir dir;
   Storage storage(dir.path());
-  ASSERT_TRUE(storage.WriteText("settings.json", R"({"assetIndexPassword":"override-idx","adFill":0.5})"));
+  ASSERT_TRUE(storage.WriteText("settings.json",
+                                R"({"assetIndexPassword":"override-idx","battleCa":"/etc/keyrush/ca.pem","adFill":0.5})"));
   LogCapture log;
   SecretSettings s = SecretSettings::Load(storage);
   EXPECT_FALSE(s.Failed()) << s.problem;
   EXPECT_EQ(s.dataFilePassword, "quietmorningbreezeoverlakesxy");
   EXPECT_EQ(s.assetIndexPassword, "override-idx");
   EXPECT_EQ(s.textEncoderKey, "rov_kelm");
+  EXPECT_EQ(s.battleCa, "/etc/keyrush/ca.pem");
+  EXPECT_EQ(s.battleServer, "");
   EXPECT_TRUE(log.Entries().empty());  // other settings are not ours to judge
 }
 

@@ -66,6 +66,7 @@ SecretSettings SecretSettings::Load(const Storage& storage) {
       {"fileHost", &settings.fileHost},
       {"geoIpUrl", &settings.geoIpUrl},
       {"battleServer", &settings.battleServer},
+      {"battleCa", &settings.battleCa},
   };
   std::string wrong;
   for (const auto& [key, field] : fields) {

@@ -3,7 +3,7 @@
 // may talk to. The built-in passwords are the ones every shipped build used, so existing files stay
 // readable; the built-in servers are none, so a run that was not given one never touches the
 // network. A "settings.json" in the data folder may override any of them (keys dataFilePassword,
-// assetIndexPassword, textEncoderKey, fileHost, geoIpUrl, battleServer). These values never go to the log.
+// assetIndexPassword, textEncoderKey, fileHost, geoIpUrl, battleServer, battleCa). These values never go to the log.
 #include <cstddef>
 #include <string>
 
@@ -23,6 +23,8 @@ struct SecretSettings {
   std::string geoIpUrl;
   // The battle server, "ws://HOST:PORT"; empty: no battles.
   std::string battleServer;
+  // A CA file (PEM) trusted besides the system's for a wss:// battle server with a CA of its own.
+  std::string battleCa;
 
   // Whether any server was named: without one the game stays off the network.
   bool NamesAServer() const { return !fileHost.empty() || !geoIpUrl.empty(); }
