@@ -34,11 +34,6 @@ using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 namespace {
 
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // "song=1010&x=y" -> 1010
 int32_t SongFromTarget(std::string_view target) {
   const size_t q = target.find('?');
@@ -251,7 +246,7 @@ class SocketSession : public Session {
   Hub::ConnectInfo info_;
   bool open_ = false;     // the socket's strand: the WebSocket is up
   bool hubOpen_ = false;  // the hub's strand: the hub knows this connection
-  int64_t pingSentMs_ = 0;
+  double pingSentMs_ = 0;
   std::atomic<int> rttMs_{0};  // written on the socket's strand, read by the hub
   bool pinging_ = false;
 };

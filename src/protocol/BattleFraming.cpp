@@ -22,6 +22,10 @@ double UnixMsPrecise() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+double SteadyMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string EncodeRequest(const pb::GeneralRequest& request) { return Prefixed(Kind::Request, request); }
 std::string EncodeResponse(const pb::GeneralResponse& response) { return Prefixed(Kind::Response, response); }
 std::string EncodeEmit(const pb::GeneralEmitFromServer& emit) { return Prefixed(Kind::Emit, emit); }

@@ -96,6 +96,8 @@ std::string EncodeEmit(const pb::GeneralEmitFromServer& emit);
 // The clock of `time_server` and the common start: Unix time in ms (the second one to the µs).
 int64_t UnixMs();
 double UnixMsPrecise();
+// A monotonic clock in ms, for round trips and silences on either end of the socket.
+double SteadyMs();
 
 enum class DecodeError { Empty, TooLarge, UnknownKind, BadMessage };
 const char* DescribeDecodeError(DecodeError error);

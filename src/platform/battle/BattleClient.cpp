@@ -27,10 +27,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-double SteadyMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The first clock samples go out quickly, one after another; then one ping every interval.
 constexpr int kClockSampleGapMs = 25;
 
