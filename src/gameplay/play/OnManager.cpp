@@ -244,7 +244,11 @@ void OnManager::Init() {
   activeHeight = platform::Screen::kCanvasHeight;
   SetCameraY(0);
   noteCamera->SetDrawShift({0, 0});
-  if (pressMarks) pressMarks->Clear();
+  if (pressMarks) {
+    pressMarks->Clear();
+    // Only a watched replay draws presses: a played run does not update the rings every frame.
+    pressMarks->node().SetActive(Watching());
+  }
   // The watcher's display, not the recorded player's, decides how far ahead the view is drawn.
   visualOffsetMs_ = Vellora::KeyRush::SyncSettings::VisualOffsetMs();
 
