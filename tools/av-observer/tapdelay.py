@@ -178,13 +178,17 @@ class Player(threading.Thread):
             self.presses.clear()
         last, blocked, seen_tiles, tiles_at = None, [0.0] * 4, False, 0.0
         while not self.stop.is_set():
-            cols = self.fb.pixels[y0:y1, lanes, :3]
             stamp = time.monotonic()
-            key = cols.tobytes()
+            key = self.fb.pixels[y0:y1, lanes, :3].tobytes()
             if key == last:
                 time.sleep(0.0005)
                 continue
+            # Taken once two reads agree (not a torn mix of two frames), stamped at the first.
+            key = self.obs.settle(self.fb, window, key, lanes)
+            if key is None:
+                continue
             last = key
+            cols = np.frombuffer(key, dtype=np.uint8).reshape(y1 - y0, len(lanes), 3)
             edges = [lane_edges(cols[:, k, :], line_y, bottom) for k in range(4)]
             self.frames.append((stamp, edges))
             # Done once the field has shown no tile for 2 s after the tiles came.

@@ -1,12 +1,12 @@
 #include "profile/highscore/LocalTopScores.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/files/JsonFields.h"
 #include "platform/storage/Storage.h"
 
 namespace Vellora::Utils {
@@ -15,12 +15,9 @@ namespace {
 template <class T>
 T NumberOr(const nlohmann::json& j, const char* key, T fallback) {
   const auto it = j.find(key);
-  if (it == j.end() || !it->is_number()) return fallback;
-  const double v = it->get<double>();
-  if (!(v >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
-        v <= static_cast<double>(std::numeric_limits<T>::max())))
-    return fallback;
-  return static_cast<T>(v);
+  T out = fallback;
+  if (it == j.end() || !it->is_number() || !platform::NumberFits(*it, out)) return fallback;
+  return out;
 }
 
 }  // namespace
