@@ -411,7 +411,8 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
   Player* p = room.Find(c.userId);
   if (room.status != RoomStatus::Playing || !p || Counted(p->status)) return Code(ResultCode::WrongState);
   const pb::DataSyncContent& before = p->sync;
-  const int32_t judged = s.perfect() + s.good() + s.bad();
+  const int64_t judged = int64_t{s.perfect()} + s.good() + s.bad();
+  const double songMsSoFar = static_cast<double>(nowMs - room.startAtMs + kJudgedAheadMs);
   std::string why;
   if (s.score() < 0 || s.perfect() < 0 || s.good() < 0 || s.bad() < 0 || s.combo() < 0)
     why = "a negative count";
@@ -422,9 +423,10 @@ pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64
     why = "more notes judged than the song has";
   else if (s.time() > 0 && nowMs < room.startAtMs + s.time() - 2000)
     why = "song time ahead of the clock";
-  else if (KnowsSong(room) &&
-           judged > options_.songs->NotesBy(room.songId, static_cast<double>(nowMs - room.startAtMs + kJudgedAheadMs)))
+  else if (KnowsSong(room) && judged > options_.songs->NotesBy(room.songId, songMsSoFar))
     why = "notes judged before their time";
+  else if (KnowsSong(room) && s.score() > options_.songs->MostScoreBy(room.songId, songMsSoFar))
+    why = "a score above what the song allows so far";
   if (!why.empty()) {
     ++metrics_.refused;
     Log("refused live data from " + c.userId + " in " + room.id + ": " + why);

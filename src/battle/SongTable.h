@@ -20,15 +20,27 @@ class SongTable {
   // From already-read texts (tests): `storeTable` CSV and each storeID's note file.
   static SongTable FromTexts(const std::string& storeTable, const std::map<std::string, std::string>& noteFiles);
 
-  bool Knows(int32_t songId) const { return notesMs_.count(songId) != 0; }
-  size_t size() const { return notesMs_.size(); }
+  bool Knows(int32_t songId) const { return songs_.count(songId) != 0; }
+  size_t size() const { return songs_.size(); }
   // Every note of the song; 0 for a song not in the table.
   int32_t TotalNotes(int32_t songId) const;
   // Notes that have reached the touch line by song time `songMs`.
   int32_t NotesBy(int32_t songId, double songMs) const;
+  // The highest score those notes can have earned: one for a tap tile, for a hold tile what holding
+  // it to its end is worth at the song's tempo. INT32_MAX for a note file without a tempo.
+  int32_t MostScoreBy(int32_t songId, double songMs) const;
+
+  struct Note {
+    double timeMs = 0;
+    int32_t worth = 1;
+  };
 
  private:
-  std::map<int32_t, std::vector<double>> notesMs_;  // sorted
+  struct Song {
+    std::vector<double> timesMs;         // sorted
+    std::vector<int32_t> mostScoreBy;    // the highest score once each of them has been played
+  };
+  std::map<int32_t, Song> songs_;
 };
 
 }  // namespace Vellora::KeyRush::Battle

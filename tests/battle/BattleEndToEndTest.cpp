@@ -23,6 +23,11 @@ nlohmann::json ReadJson(const fs::path& path) {
   return nlohmann::json::parse(in, nullptr, false);
 }
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class BattleEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,11 +112,8 @@ TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
 
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(10), 0) << "the server did not stop on SIGTERM";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
+  // The server's checks (notes and score so far) believed every update of two honest players.
+  EXPECT_EQ(ReadText(work_ / "server.err").find("refused"), std::string::npos) << ReadText(work_ / "server.err");
 }
 
 // Waits until `path` holds `text` (a log line the game has written), within `seconds`.

@@ -55,12 +55,12 @@ class HubTest : public ::testing::Test {
     o.songs = &Songs();
     return o;
   }
-  // Song 1010, the rooms' song here: 100 notes, one every 100 ms from song time 0.
+  // Song 1010, the rooms' song here: 100 tap notes, one every 100 ms from song time 0.
   static const SongTable& Songs() {
     static const SongTable table = [] {
       std::string notes;
       for (int i = 0; i < 100; ++i) notes += (i ? "," : "") + std::string("{\"timeMs\":") + std::to_string(i * 100) + "}";
-      return SongTable::FromTexts("ID,name,storeID\n1010,Song,kr_song\n", {{"kr_song", "{\"notes\":[" + notes + "]}"}});
+      return SongTable::FromTexts("ID,name,storeID\n1010,Song,kr_song\n", {{"kr_song", "{\"bpm\":120,\"notes\":[" + notes + "]}"}});
     }();
     return table;
   }
@@ -178,13 +178,17 @@ TEST_F(HubTest, ImpossibleLiveDataIsRefused) {
       // The server's catalogue, not the players, says how many notes there are and when.
       {Live(40, 40), "notes judged before their time"},
       {Live(200, 101), "more notes judged than the song has"},
+      // 26 taps can have reached the line (song time 1 s, and 1.5 s ahead), each worth one.
+      {Live(27, 20), "a score above what the song allows so far"},
   };
   for (const Case& c : cases) {
     Send(a_, c.request);
     EXPECT_EQ(a_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::Refused)) << c.why;
     EXPECT_EQ(a_.LastResponse().extra(), c.why);
   }
-  EXPECT_EQ(metrics_.refused, 5u);
+  EXPECT_EQ(metrics_.refused, 6u);
+  Send(a_, Live(26, 20));
+  EXPECT_EQ(a_.LastResponse().result_code(), 0) << "the most the notes so far allow";
 }
 
 TEST_F(HubTest, FinishNamesTheWinnerAndMovesTheRatings) {
@@ -340,6 +344,24 @@ TEST(SongTable, ReadsEachSongsNotesByTheStoreTablesColumnsAndSkipsWhatItCannotUs
   EXPECT_FALSE(songs.Knows(2));
   EXPECT_FALSE(songs.Knows(3));
   EXPECT_EQ(songs.TotalNotes(2), 0);
+}
+
+TEST(SongTable, TheMostAScoreCanBeSoFarCountsEachHoldAsHeldToTheBottomOfTheField) {
+  // 120 bpm: a beat is 500 ms and 1000 field units; a tile is 486 units, the field 1920.
+  const SongTable songs = SongTable::FromTexts(
+      "ID,storeID\n1,kr_a\n2,kr_b\n",
+      {{"kr_a", R"({"bpm":120,"notes":[{"timeMs":0,"durationMs":499},{"timeMs":500,"durationMs":1000},
+                                         {"timeMs":1500,"durationMs":250}]})"},
+       {"kr_b", R"({"notes":[{"timeMs":0,"durationMs":1000}]})"}});
+  struct Case {
+    double songMs;
+    int32_t most;
+  } cases[] = {{-1, 0}, {499, 1}, {500, 1 + 9}, {1500, 1 + 9 + 1}, {1e9, 11}};
+  // The hold is 2000 units tall: held from its bottom until its top leaves the field, it counts
+  // (2000 + 1920 - 486) units held, worth ceil((2000 + 1920) / 486) = 9.
+  for (const Case& c : cases) EXPECT_EQ(songs.MostScoreBy(1, c.songMs), c.most) << c.songMs;
+  EXPECT_EQ(songs.MostScoreBy(2, 1e9), INT32_MAX) << "no tempo, no ceiling";
+  EXPECT_EQ(songs.MostScoreBy(3, 1e9), 0);
 }
 
 TEST(SongTable, TheShippedCatalogueHasEverySongsNotes) {
