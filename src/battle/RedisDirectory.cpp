@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kQueue = "keyrush:queue";
 constexpr const char* kNotices = "keyrush:notices";
 constexpr const char* kResults = "keyrush:results";
+constexpr const char* kTokenKey = "keyrush:tokenkey";
 constexpr int kCodeSeconds = 2 * 3600;
 constexpr int kNodeSeconds = 10;
 constexpr int64_t kBeatMs = 2000;
@@ -50,13 +51,13 @@ bool RedisDirectory::ValidAddress(const std::string& address) {
          std::stoi(port) < 65536;
 }
 
-RedisDirectory::RedisDirectory(std::string address, std::string publicUrl)
-    : publicUrl_(std::move(publicUrl)), nodeId_(RandomId()) {
+RedisDirectory::RedisDirectory(std::string address, std::string publicUrl, std::string keyFingerprint)
+    : publicUrl_(std::move(publicUrl)), nodeId_(RandomId()), keyFingerprint_(std::move(keyFingerprint)) {
   const size_t colon = address.rfind(':');
   host_ = address.substr(0, colon);
   port_ = std::stoi(address.substr(colon + 1));
-  if (Connected()) Command({"PUBLISH", kNotices, "up " + nodeId_ + " " + publicUrl_});
-  listener_ = std::thread([this] { Listen(); });
+  Connected();
+  if (!keyRefused_) listener_ = std::thread([this] { Listen(); });
 }
 
 RedisDirectory::~RedisDirectory() {
@@ -71,17 +72,14 @@ RedisDirectory::~RedisDirectory() {
 
 bool RedisDirectory::Connected() {
   if (context_) return true;
+  if (keyRefused_) return false;
   const int64_t now = UnixMs();
   if (lastAttemptMs_ && now - lastAttemptMs_ < kRetryMs) return false;
   lastAttemptMs_ = now;
   context_ = redisConnectWithTimeout(host_.c_str(), port_, Ms(200));
   if (context_ && !context_->err && redisSetTimeout(context_, Ms(300)) == REDIS_OK) {
-    up_ = true;
-    if (saidDown_) Log("Redis at " + host_ + ":" + std::to_string(port_) + " is back: rooms are shared again");
-    else Log("sharing rooms through Redis at " + host_ + ":" + std::to_string(port_) + " as node " + nodeId_);
-    everUp_ = true;
-    saidDown_ = false;
-    return true;
+    LinkUp();
+    return context_ != nullptr;
   }
   const std::string why = context_ ? context_->errstr : "out of memory";
   if (context_) redisFree(context_);
@@ -92,6 +90,49 @@ bool RedisDirectory::Connected() {
     saidDown_ = true;
   }
   return false;
+}
+
+bool RedisDirectory::CheckKey() {
+  const std::string key = keyFingerprint_.empty() ? std::string("none") : keyFingerprint_;
+  Command({"SET", kTokenKey, key, "NX", "EX", std::to_string(kNodeSeconds)});
+  const Reply theirs = Command({"GET", kTokenKey});
+  if (!context_) return true;  // lost again: checked at the next link
+  if (!theirs.isString() || theirs.str() == key) return true;
+  keyRefused_ = true;
+  Log("REFUSED: the other nodes on Redis at " + host_ + ":" + std::to_string(port_) +
+      " sign seat tokens with another key (fingerprint " + theirs.str() + ", this node's " + key +
+      "): start every node with the same --token-key-file; this node shares nothing and goes on alone");
+  redisFree(context_);
+  context_ = nullptr;
+  up_ = false;
+  return false;
+}
+
+void RedisDirectory::LinkUp() {
+  const bool again = everUp_;
+  if (!CheckKey()) return;
+  if (!context_) return;
+  up_ = true;
+  everUp_ = true;
+  if (again) {
+    // Whatever was made while Redis was away is told now, so that other nodes find it.
+    for (const std::string& code : codes_) {
+      const Reply r = Command({"SET", "keyrush:code:" + code, publicUrl_, "NX", "EX", std::to_string(kCodeSeconds)});
+      if (r.r && r.r->type != REDIS_REPLY_STATUS && CodeElsewhere(code))
+        Log("invitation code " + code + " was also made on another node while Redis was away: players asking "
+            "there go to that node's room");
+    }
+    for (const auto& [sid, rating] : queued_) Command({"ZADD", kQueue, std::to_string(rating), nodeId_ + " " + sid});
+    lastBeatMs_ = 0;  // presence at the next heartbeat
+  }
+  if (!context_) return;
+  Command({"PUBLISH", kNotices, "up " + nodeId_ + " " + publicUrl_});
+  if (saidDown_)
+    Log("Redis at " + host_ + ":" + std::to_string(port_) + " is back: rooms are shared again (told again: " +
+        "invitation codes " + std::to_string(codes_.size()) + ", waiting players " + std::to_string(queued_.size()) + ")");
+  else
+    Log("sharing rooms through Redis at " + host_ + ":" + std::to_string(port_) + " as node " + nodeId_);
+  saidDown_ = false;
 }
 
 RedisDirectory::Reply RedisDirectory::Command(std::initializer_list<std::string> args) {
@@ -120,11 +161,15 @@ RedisDirectory::Reply RedisDirectory::Command(std::initializer_list<std::string>
 bool RedisDirectory::ClaimCode(const std::string& code) {
   const Reply r = Command({"SET", "keyrush:code:" + code, publicUrl_, "NX", "EX", std::to_string(kCodeSeconds)});
   // Unreachable: the code is unique on this node, which is all a lone node can promise.
-  return !r.r || (r.ok() && r.r->type == REDIS_REPLY_STATUS);
+  const bool mine = !r.r || (r.ok() && r.r->type == REDIS_REPLY_STATUS);
+  if (mine) codes_.insert(code);
+  return mine;
 }
 
 void RedisDirectory::ReleaseCode(const std::string& code) {
-  if (!code.empty()) Command({"DEL", "keyrush:code:" + code});
+  if (code.empty()) return;
+  codes_.erase(code);
+  Command({"DEL", "keyrush:code:" + code});
 }
 
 std::optional<std::string> RedisDirectory::CodeElsewhere(const std::string& code) {
@@ -134,10 +179,14 @@ std::optional<std::string> RedisDirectory::CodeElsewhere(const std::string& code
 }
 
 void RedisDirectory::Queue(const std::string& sid, int32_t rating) {
+  queued_[sid] = rating;
   Command({"ZADD", kQueue, std::to_string(rating), nodeId_ + " " + sid});
 }
 
-void RedisDirectory::Unqueue(const std::string& sid) { Command({"ZREM", kQueue, nodeId_ + " " + sid}); }
+void RedisDirectory::Unqueue(const std::string& sid) {
+  queued_.erase(sid);
+  Command({"ZREM", kQueue, nodeId_ + " " + sid});
+}
 
 std::optional<std::string> RedisDirectory::WaiterElsewhere(int32_t rating, int32_t radius) {
   const Reply r = Command({"ZRANGEBYSCORE", kQueue, std::to_string(rating - radius), std::to_string(rating + radius),
@@ -164,13 +213,16 @@ void RedisDirectory::Heartbeat(int64_t nowMs, size_t connections, size_t rooms) 
            .ok())
     return;
   Command({"EXPIRE", key, std::to_string(kNodeSeconds)});
+  // The key's fingerprint lives as long as some node renews it; one started meanwhile with
+  // another key may have set its own, which this node hears of here.
+  if (CheckKey()) Command({"EXPIRE", kTokenKey, std::to_string(kNodeSeconds)});
 }
 
 void RedisDirectory::RecordResult(const std::string& json) {
   Command({"XADD", kResults, "MAXLEN", "~", "100000", "*", "node", nodeId_, "result", json});
 }
 
-std::string RedisDirectory::Health() const { return up_ ? "up" : "down"; }
+std::string RedisDirectory::Health() const { return keyRefused_ ? "other-key" : up_ ? "up" : "down"; }
 
 void RedisDirectory::Listen() {
   // Its own connection: a subscribed one can do nothing else. Polled, so that it stops promptly.

@@ -299,7 +299,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession<Stream>> {
         status = s.stopping ? http::status::service_unavailable : http::status::ok;
         body = std::string("{\"status\":\"") + (s.stopping ? "stopping" : "ok") + "\",\"rooms\":" +
                std::to_string(s.hub.RoomCount()) + ",\"redis\":\"" + s.directory->Health() + "\"" +
-               (s.directory->Health() == "down" ? ",\"alone\":true" : "") + "}\n";
+               (s.directory->Health() != "up" && s.directory->Health() != "none" ? ",\"alone\":true" : "") + "}\n";
         type = "application/json";
       } else if (req->method() == http::verb::get && path == "/metrics") {
         status = http::status::ok;
@@ -444,9 +444,21 @@ bool Server::Listen() {
   if (s.options.redis.empty()) {
     s.directory = std::make_unique<LoneDirectory>();  // for /healthz; the hub keeps its own
   } else {
+    // A player's seat token must hold on whichever node it comes back to.
+    if (s.options.tokenKey.empty()) {
+      std::fprintf(stderr, "keyrush-battle: --redis needs a seat token key shared by every node "
+                           "(--token-key-file or $KEYRUSH_BATTLE_TOKEN_KEY)\n");
+      return false;
+    }
     if (s.options.publicUrl.empty())
       s.options.publicUrl = std::string(s.tls ? "wss://" : "ws://") + s.options.bind + ":" + std::to_string(port()) + kPath;
-    s.directory = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl);
+    auto redis = std::make_unique<RedisDirectory>(s.options.redis, s.options.publicUrl,
+                                                  TokenSigner(s.options.tokenKey).Fingerprint());
+    if (redis->KeyRefused()) {
+      std::fprintf(stderr, "keyrush-battle: not started: this node's --token-key-file differs from the other nodes'\n");
+      return false;
+    }
+    s.directory = std::move(redis);
     s.hub.SetDirectory(*s.directory);
   }
   return true;

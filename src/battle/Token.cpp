@@ -35,6 +35,9 @@ std::string TokenSigner::Sign(std::string_view userId, int64_t expiresAtMs) cons
   return payload + "." + Mac(payload);
 }
 
+// A token's signed part always holds a dot, so this MAC never signs a token.
+std::string TokenSigner::Fingerprint() const { return Mac("keyrush-battle key fingerprint").substr(0, 16); }
+
 std::optional<std::string> TokenSigner::Verify(std::string_view token, int64_t nowMs) const {
   const size_t macDot = token.rfind('.');
   if (macDot == std::string_view::npos) return std::nullopt;

@@ -16,6 +16,8 @@ class TokenSigner {
   std::string Sign(std::string_view userId, int64_t expiresAtMs) const;
   // The user id when the token is ours, unaltered and not expired at `nowMs`.
   std::optional<std::string> Verify(std::string_view token, int64_t nowMs) const;
+  // Tells two keys apart without telling either: the nodes of one service compare these.
+  std::string Fingerprint() const;
 
  private:
   std::string Mac(std::string_view payload) const;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChildProcess.h"
+#include "TestRedis.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ class BattleEndToEnd : public ::testing::Test {
     const auto j = nlohmann::json::parse(*line, nullptr, false);
     if (!j.contains("listening")) return {};
     return "ws://127.0.0.1:" + std::to_string(j["listening"].get<int>());
+  }
+  // A key file in the test's folder; returns its path.
+  std::string WriteKey(const std::string& name, const std::string& key) {
+    std::ofstream(work_ / name, std::ios::binary) << key;
+    return (work_ / name).string();
   }
   // `dataDir`: the player's data folder (default: one of its own, named after the run); without
   // `autoplay` nobody plays but the input given.
@@ -179,12 +185,6 @@ TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
 }
 
 // A loopback port no one listens on right now.
-int FreePort() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return a.local_endpoint().port();
-}
-
 // The body of GET http://127.0.0.1:port/path, empty when nothing answers.
 std::string HttpGet(int port, const std::string& path) {
   namespace http = boost::beast::http;
@@ -205,30 +205,16 @@ std::string HttpGet(int port, const std::string& path) {
   }
 }
 
-bool Listening(int port) {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::socket socket(io);
-  boost::system::error_code ec;
-  socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
-  return !ec;
-}
-
 int PortOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
 
 TEST_F(BattleEndToEnd, TwoNodesOnOneRedisMeetByACodeMadeOnTheOther) {
-  const int redisPort = FreePort();
-  auto redis = std::make_unique<ChildProcess>(
-      std::vector<std::string>{KEYRUSH_REDIS_SERVER, "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
-                               "--save", "", "--appendonly", "no"},
-      (work_ / "redis.err").string());
-  bool redisUp = false;
-  for (int i = 0; i < 100 && !redisUp; ++i, usleep(50000)) redisUp = Listening(redisPort);
-  ASSERT_TRUE(redisUp) << "redis-server did not start";
-  const std::string shared = "127.0.0.1:" + std::to_string(redisPort);
-  const std::string urlA = StartServer({"--redis", shared}, "node-a");
+  TestRedis redis((work_ / "redis.err").string());
+  ASSERT_TRUE(Listening(redis.port())) << "redis-server did not start";
+  const std::string key = WriteKey("shared.key", "one key for every node");
+  const std::string urlA = StartServer({"--redis", redis.address(), "--token-key-file", key}, "node-a");
   ASSERT_FALSE(urlA.empty());
   auto nodeA = std::move(server_);
-  const std::string urlB = StartServer({"--redis", shared}, "node-b");
+  const std::string urlB = StartServer({"--redis", redis.address(), "--token-key-file", key}, "node-b");
   ASSERT_FALSE(urlB.empty());
   EXPECT_NE(HttpGet(PortOf(urlB), "/healthz").find("\"redis\":\"up\""), std::string::npos);
 
@@ -248,30 +234,65 @@ TEST_F(BattleEndToEnd, TwoNodesOnOneRedisMeetByACodeMadeOnTheOther) {
   EXPECT_GT(b["battle"]["liveUpdates"].get<int>(), 100);
   EXPECT_NE(ReadText(work_ / "guest.log").find("reconnecting there"), std::string::npos);
   // The battle's result went into the shared stream, the code was given back, both nodes are present.
-  auto redisCli = [&](const std::string& command) {
-    const std::string line = std::string(KEYRUSH_REDIS_CLI) + " -p " + std::to_string(redisPort) + " " + command;
-    FILE* out = popen(line.c_str(), "r");
-    std::string text;
-    char buf[256];
-    while (out && fgets(buf, sizeof buf, out)) text += buf;
-    if (out) pclose(out);
-    return text;
-  };
-  EXPECT_EQ(redisCli("XLEN keyrush:results"), "1\n");
-  EXPECT_EQ(redisCli("EXISTS keyrush:code:" + invite["invite"].get<std::string>()), "0\n");
-  EXPECT_EQ(redisCli("--scan --pattern 'keyrush:node:*' | wc -l | tr -d ' '"), "2\n");
+  EXPECT_EQ(redis.Cli("XLEN keyrush:results"), "1\n");
+  EXPECT_EQ(redis.Cli("EXISTS keyrush:code:" + invite["invite"].get<std::string>()), "0\n");
+  EXPECT_EQ(redis.Cli("--scan --pattern 'keyrush:node:*' | wc -l | tr -d ' '"), "2\n");
 
   // Redis gone: each node goes on alone, says so, and still makes rooms of its own.
-  redis->Signal(SIGKILL);
-  redis->Wait(10);
+  redis.Kill();
   std::string health;
   for (int i = 0; i < 50 && health.find("\"alone\":true") == std::string::npos; ++i, usleep(100000))
     health = HttpGet(PortOf(urlA), "/healthz");
   EXPECT_NE(health.find("\"redis\":\"down\",\"alone\":true"), std::string::npos) << health;
   EXPECT_NE(ReadText(work_ / "node-a.err").find("this node goes on alone"), std::string::npos);
   auto alone = Game("alone", {"--battle", urlB, "--battle-create", "--song", "kr_twinkle"});
-  auto code = alone->ReadLine(30);
-  EXPECT_TRUE(code && code->find("invite") != std::string::npos) << "node B made no room without Redis";
+  auto made = alone->ReadLine(30);
+  ASSERT_TRUE(made && made->find("invite") != std::string::npos) << "node B made no room without Redis";
+  const std::string code = nlohmann::json::parse(*made, nullptr, false).value("invite", "");
+
+  // Redis back, empty: node B tells it again of the code it made meanwhile and of itself, and a
+  // player asking node A for that code is sent on to node B.
+  ASSERT_TRUE(redis.Start()) << "redis-server did not start again";
+  for (int i = 0; i < 50 && redis.Cli("EXISTS keyrush:code:" + code) != "1\n"; ++i) usleep(100000);
+  EXPECT_EQ(redis.Cli("EXISTS keyrush:code:" + code), "1\n") << ReadText(work_ / "node-b.err");
+  EXPECT_NE(ReadText(work_ / "node-b.err").find("is back: rooms are shared again (told again: invitation codes 1"), std::string::npos);
+  for (int i = 0; i < 50 && redis.Cli("--scan --pattern 'keyrush:node:*' | wc -l | tr -d ' '") != "2\n"; ++i)
+    usleep(100000);
+  EXPECT_EQ(redis.Cli("--scan --pattern 'keyrush:node:*' | wc -l | tr -d ' '"), "2\n") << "presence told again";
+  auto late = Game("late", {"--battle", urlA, "--battle-join", code});
+  ASSERT_EQ(alone->Wait(180), 0);
+  ASSERT_EQ(late->Wait(60), 0);
+  const auto c = ReadJson(work_ / "alone.json"), d = ReadJson(work_ / "late.json");
+  ASSERT_TRUE(c.contains("battle") && d.contains("battle"));
+  EXPECT_EQ(c["battle"]["room"], d["battle"]["room"]);
+  EXPECT_EQ(d["battle"]["players"].size(), 2u);
+  EXPECT_NE(ReadText(work_ / "late.log").find("reconnecting there"), std::string::npos);
+}
+
+// Seat tokens must hold on every node, so the nodes on one Redis sign them with one key: a node
+// with another key, or with a key of its own run, does not start.
+TEST_F(BattleEndToEnd, NodesOnOneRedisMustShareTheirTokenKey) {
+  TestRedis redis((work_ / "redis.err").string());
+  ASSERT_TRUE(Listening(redis.port())) << "redis-server did not start";
+  const std::string urlA = StartServer({"--redis", redis.address(), "--token-key-file", WriteKey("a.key", "key a")}, "node-a");
+  ASSERT_FALSE(urlA.empty());
+  auto nodeA = std::move(server_);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"other-key", {"--token-key-file", WriteKey("b.key", "key b")}, "sign seat tokens with another key"},
+      {"no-key", {}, "--redis needs a seat token key shared by every node"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--redis", redis.address()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_TRUE(StartServer(args, c.name).empty()) << c.name;
+    EXPECT_EQ(server_->Wait(10), 1) << c.name;
+    EXPECT_NE(ReadText(work_ / (std::string(c.name) + ".err")).find(c.says), std::string::npos) << c.name;
+  }
+  EXPECT_NE(HttpGet(PortOf(urlA), "/healthz").find("\"redis\":\"up\""), std::string::npos) << "node A shares on";
 }
 
 // A guest killed mid-song and started again on the same data folder: within the time the server
