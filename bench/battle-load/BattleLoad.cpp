@@ -8,6 +8,7 @@
 //   BATTLE_LOAD_ROOMS    room counts, comma-separated (default 100,1000,5000)
 //   BATTLE_LOAD_SERVER_LOG  a file for the server's log (default: none)
 //   BATTLE_LOAD_SERVER_CORES  cores the server may use, from core 0 (default 2)
+//   BATTLE_LOAD_SERVER   another keyrush-battle to measure (default: the one built beside this)
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -81,7 +82,8 @@ void BM_BattleLoad(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    ServerProcess server(KEYRUSH_BATTLE_BINARY, ServerCpus());
+    const char* binary = std::getenv("BATTLE_LOAD_SERVER");
+    ServerProcess server(binary && *binary ? binary : KEYRUSH_BATTLE_BINARY, ServerCpus());
     if (!server.running()) {
       state.SkipWithError(server.error().c_str());
       return;

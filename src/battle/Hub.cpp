@@ -1,12 +1,10 @@
 #include "battle/Hub.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <random>
 
 #include "battle/Rating.h"
-#include "protocol/ProtoJsonCodec.h"
 
 namespace Vellora::KeyRush::Battle {
 namespace {
@@ -20,33 +18,18 @@ constexpr size_t kMaxName = 64;
 // Seats of a finished room are kept a moment for late GetRoomInfo calls.
 constexpr int64_t kFinishedRoomKeepMs = 60000;
 
-pb::GeneralResponse Code(ResultCode code, const std::string& extra = {}) {
-  pb::GeneralResponse r;
-  r.set_result_code(static_cast<int32_t>(code));
-  if (!extra.empty()) r.set_extra(extra);
-  return r;
-}
-
-// How far ahead of the server's clock of the song a note may be judged: the hit window, the
-// players' clock error and the network.
-constexpr int64_t kJudgedAheadMs = 1500;
-
-bool Counted(GameStatus s) { return s == GameStatus::Finished || s == GameStatus::Died || s == GameStatus::Left; }
-
-void Log(const std::string& line) { std::fprintf(stderr, "keyrush-battle: %s\n", line.c_str()); }
-
 }  // namespace
+
+bool AnsweredByTheRoom(RequestType t) {
+  return t == RequestType::ChangeRoomToGameplay || t == RequestType::BroadcastBehavior ||
+         t == RequestType::ChatInRoom || t == RequestType::PlayerLeaveRoom || t == RequestType::GetRoomInfo;
+}
 
 int32_t MatchRadius(int64_t waitedMs) { return 100 + static_cast<int32_t>(waitedMs / 20); }
 
-Player* Room::Find(const std::string& userId) {
-  for (Player& p : players)
-    if (p.userId == userId) return &p;
-  return nullptr;
-}
-
 Hub::Hub(HubOptions options, TokenSigner signer, Metrics& metrics)
     : options_(options), signer_(std::move(signer)), metrics_(metrics),
+      hubStrand_(options_.hubStrand ? *options_.hubStrand : inline_),
       rng_(options.seed ? options.seed : std::random_device{}() | (uint64_t{std::random_device{}()} << 32)) {}
 
 std::string Hub::NewId(const char* alphabet, size_t length) {
@@ -60,8 +43,6 @@ std::string Hub::NewId(const char* alphabet, size_t length) {
   }
   return id;
 }
-
-bool Hub::KnowsSong(const Room& room) const { return options_.songs && options_.songs->Knows(room.songId); }
 
 void Hub::Dequeue(const std::string& sid) {
   const size_t before = queue_.size();
@@ -84,19 +65,22 @@ Hub::Connection* Hub::BySid(const std::string& sid) {
   return it == bySid_.end() ? nullptr : it->second;
 }
 
-const Room* Hub::FindRoom(const std::string& id) const {
-  auto it = rooms_.find(id);
-  return it == rooms_.end() ? nullptr : &it->second;
+std::shared_ptr<RoomCell> Hub::RoomInPlay(const std::string& id) const {
+  auto it = inPlay_.find(id);
+  return it == inPlay_.end() ? nullptr : it->second;
+}
+
+bool Hub::InARoom(const Connection& c) const {
+  return !c.roomId.empty() && (rooms_.count(c.roomId) || playing_.count(c.roomId));
 }
 
 void Hub::Connected(Peer& peer, ConnectInfo info, int64_t nowMs) {
+  (void)nowMs;
   Connection& c = connections_[&peer];
   c.peer = &peer;
   c.info = std::move(info);
   c.sid = "s" + std::to_string(nextSid_++);
   bySid_[c.sid] = &c;
-  c.tokens = 2.0 * options_.requestsPerSecond;
-  c.tokensAtMs = nowMs;
   ++metrics_.connectionsOpened;
 }
 
@@ -108,6 +92,10 @@ void Hub::Disconnected(Peer& peer, int64_t nowMs) {
   connections_.erase(it);
   Dequeue(c.sid);
   if (c.roomId.empty()) return;
+  if (auto cell = RoomInPlay(c.roomId)) {
+    cell->Post([cell, sid = c.sid, nowMs] { cell->Dropped(sid, nowMs); });
+    return;
+  }
   auto r = rooms_.find(c.roomId);
   if (r == rooms_.end()) return;
   Player* p = r->second.Find(c.userId);
@@ -117,79 +105,71 @@ void Hub::Disconnected(Peer& peer, int64_t nowMs) {
   AnnounceJoin(r->second, JoinStatus::Dropped, p->userId);
 }
 
-bool Hub::Allow(Connection& c, int64_t nowMs) {
-  const double rate = options_.requestsPerSecond;
-  c.tokens = std::min(2 * rate, c.tokens + rate * static_cast<double>(nowMs - c.tokensAtMs) / 1000.0);
-  c.tokensAtMs = nowMs;
-  if (c.tokens < 1) return false;
-  c.tokens -= 1;
-  return true;
-}
-
 void Hub::Request(Peer& peer, const pb::GeneralRequest& request, int64_t nowMs) {
   Connection* c = ByPeer(peer);
   if (!c) return;
-  ++metrics_.messagesIn;
-  pb::GeneralResponse response;
-  if (!Allow(*c, nowMs)) {
-    // Far over the limit: the connection goes; a little over: the request is refused.
-    if (c->tokens < -options_.requestsPerSecond) {
-      Log("closed the connection of " + (c->userId.empty() ? c->sid : c->userId) + ": far over the request rate");
-      peer.Close("rate limit");
+  const auto type = static_cast<RequestType>(request.type());
+  // About a room in play: that room answers, on its own strand.
+  if (c->loggedIn && AnsweredByTheRoom(type)) {
+    const std::string& id = type == RequestType::GetRoomInfo && request.has_rq_get_room_info()
+                                ? request.rq_get_room_info().room_id()
+                                : c->roomId;
+    if (auto cell = RoomInPlay(id)) {
+      cell->Post([cell, peer = peer.Keep(), userId = c->userId, request, nowMs] {
+        cell->Request(*peer, userId, request, nowMs);
+      });
       return;
     }
-    c->tokens -= 1;
-    response = Code(ResultCode::RateLimited);
-  } else {
-    response = Handle(*c, request, nowMs);
   }
+  ++metrics_.messagesIn;
+  pb::GeneralResponse response = Handle(*c, request, nowMs);
   response.set_time_server(nowMs);
-  peer.Send(std::make_shared<const std::string>(EncodeResponse(response)));
+  peer.Answer(std::make_shared<const std::string>(EncodeResponse(response)));
 }
 
 pb::GeneralResponse Hub::Handle(Connection& c, const pb::GeneralRequest& r, int64_t nowMs) {
-  if (!RequestMatchesType(r)) return Code(ResultCode::BadRequest);
+  if (!RequestMatchesType(r)) return ResultOnly(ResultCode::BadRequest);
   const auto type = static_cast<RequestType>(r.type());
   if (type == RequestType::Ping) return {};
   if (type == RequestType::Login) return Login(c, r.rq_login(), nowMs);
-  if (!c.loggedIn) return Code(ResultCode::NotLoggedIn);
+  if (!c.loggedIn) return ResultOnly(ResultCode::NotLoggedIn);
   switch (type) {
     case RequestType::CreateRoomInvite: return CreateInvite(c, r.rq_create_room_invite(), nowMs);
     case RequestType::JoinRoomInvite: return JoinInvite(c, r.rq_join_room_invite());
     case RequestType::PlayerJoinRoom: return JoinMatch(c, r.rq_player_join_room(), nowMs);
     case RequestType::PlayerReadySyncToPlay: return Ready(c, r.rq_pla_rd_sync_to_play(), nowMs);
-    case RequestType::ChangeRoomToGameplay: return Loaded(c, nowMs);
-    case RequestType::BroadcastBehavior: return Live(c, r.rq_broadcast_behavior().sync_data(), nowMs);
+    case RequestType::ChangeRoomToGameplay:  // only a room in play loads
+    case RequestType::BroadcastBehavior: return ResultOnly(rooms_.count(c.roomId) ? ResultCode::WrongState : ResultCode::NotInRoom);
     case RequestType::ChatInRoom: return Chat(c, r.rq_chat_in_room().content());
     case RequestType::PlayerLeaveRoom: return Leave(c, nowMs);
     case RequestType::GetRoomInfo: {
-      const Room* room = FindRoom(r.rq_get_room_info().room_id());
-      if (!room) return Code(ResultCode::NoSuchRoom);
+      auto room = rooms_.find(r.rq_get_room_info().room_id());
+      if (room == rooms_.end()) return ResultOnly(ResultCode::NoSuchRoom);
       pb::GeneralResponse out;
-      *out.mutable_rs_get_room_info()->mutable_room() = View(*room);
+      *out.mutable_rs_get_room_info()->mutable_room() = RoomView(room->second);
       return out;
     }
-    case RequestType::PlayerJoinReplay: return Code(ResultCode::NoSuchRoom);  // no replays are kept
-    default: return Code(ResultCode::BadRequest);
+    case RequestType::PlayerJoinReplay: return ResultOnly(ResultCode::NoSuchRoom);  // no replays are kept
+    default: return ResultOnly(ResultCode::BadRequest);
   }
 }
 
 pb::GeneralResponse Hub::Login(Connection& c, const pb::REQUESTLogin& r, int64_t nowMs) {
-  if (c.loggedIn) return Code(ResultCode::WrongState);
-  if (r.version_client() < options_.minClientVersion) return Code(ResultCode::VersionTooOld);
+  if (c.loggedIn) return ResultOnly(ResultCode::WrongState);
+  if (r.version_client() < options_.minClientVersion) return ResultOnly(ResultCode::VersionTooOld);
   if (r.user_id().empty() || r.user_id().size() > kMaxName || r.user_name().size() > kMaxName)
-    return Code(ResultCode::BadRequest);
+    return ResultOnly(ResultCode::BadRequest);
   // A seat held by this user id (a rejoin, or a second connection taking over) needs its token.
   const bool tokenGood = signer_.Verify(c.info.token, nowMs) == r.user_id();
-  Room* seatRoom = nullptr;
+  auto seat = seats_.find(r.user_id());
+  if (seat != seats_.end() && !tokenGood) return ResultOnly(ResultCode::BadToken);
+  // A seat in a room still forming is this node's to look at.
   for (auto& [id, room] : rooms_)
-    if (room.status != RoomStatus::Finished && room.Find(r.user_id()) && !Counted(room.Find(r.user_id())->status))
-      seatRoom = &room;
-  if (seatRoom && !tokenGood) return Code(ResultCode::BadToken);
+    if (const Player* p = room.Find(r.user_id()); p && !tokenGood) return ResultOnly(ResultCode::BadToken);
   std::vector<Peer*> replaced;
   for (auto& [peer, other] : connections_)
     if (&other != &c && other.loggedIn && other.userId == r.user_id()) {
-      if (!tokenGood) return Code(ResultCode::BadToken);
+      if (!tokenGood) return ResultOnly(ResultCode::BadToken);
       other.roomId.clear();  // the seat moves to this connection
       replaced.push_back(peer);
     }
@@ -203,20 +183,31 @@ pb::GeneralResponse Hub::Login(Connection& c, const pb::REQUESTLogin& r, int64_t
   rs->set_user_id(c.userId);
   rs->set_user_name(c.userName);
   out.set_extra(signer_.Sign(c.userId, nowMs + options_.tokenLifetimeMs));
-  if (seatRoom) {
-    Player* p = seatRoom->Find(c.userId);
-    p->sid = c.sid;
-    p->droppedAtMs = 0;
-    c.roomId = seatRoom->id;
-    AnnounceJoin(*seatRoom, JoinStatus::Rejoined, c.userId);
-  }
+  if (seat != seats_.end())
+    if (auto cell = RoomInPlay(seat->second)) {
+      c.roomId = seat->second;
+      c.peer->Route(cell, c.userId);
+      cell->Post([cell, peer = c.peer->Keep(), userId = c.userId, sid = c.sid, nowMs] {
+        cell->Rejoin(peer, userId, sid, nowMs);
+      });
+      return out;
+    }
+  for (auto& [id, room] : rooms_)
+    if (Player* p = room.Find(c.userId)) {
+      p->sid = c.sid;
+      p->peer = c.peer->Keep();
+      p->droppedAtMs = 0;
+      c.roomId = id;
+      AnnounceJoin(room, JoinStatus::Rejoined, c.userId);
+      break;
+    }
   return out;
 }
 
 Room& Hub::NewRoom(RoomType type, int32_t songId, int64_t nowMs) {
   std::string id;
   do id = "r" + NewId(kIdAlphabet, 10);
-  while (rooms_.count(id));
+  while (rooms_.count(id) || inPlay_.count(id));
   Room& room = rooms_[id];
   room.id = id;
   room.type = type;
@@ -230,6 +221,7 @@ Player Hub::SeatFor(const Connection& c, int32_t wins, int32_t loses, int32_t ra
   p.sid = c.sid;
   p.userId = c.userId;
   p.userName = c.userName;
+  p.peer = c.peer->Keep();
   p.wins = std::max(0, wins);
   p.loses = std::max(0, loses);
   p.rating = std::max(0, rating);
@@ -245,8 +237,8 @@ void Hub::Seat(Room& room, Connection& c, Player player) {
 }
 
 pb::GeneralResponse Hub::CreateInvite(Connection& c, const pb::REQUESTCreateRoomInvite& r, int64_t nowMs) {
-  if (shuttingDown_) return Code(ResultCode::ShuttingDown);
-  if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
+  if (shuttingDown_) return ResultOnly(ResultCode::ShuttingDown);
+  if (InARoom(c)) return ResultOnly(ResultCode::WrongState);
   Room& room = NewRoom(RoomType::Invite, c.info.songId, nowMs);
   do room.code = NewId(kCodeAlphabet, kCodeLength);
   while (codes_.count(room.code) || !directory_->ClaimCode(room.code));
@@ -254,47 +246,48 @@ pb::GeneralResponse Hub::CreateInvite(Connection& c, const pb::REQUESTCreateRoom
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   pb::GeneralResponse out;
   auto* rs = out.mutable_rs_create_room_invite();
-  *rs->mutable_room() = View(room);
+  *rs->mutable_room() = RoomView(room);
   rs->set_invited_code(room.code);
   return out;
 }
 
 pb::GeneralResponse Hub::JoinInvite(Connection& c, const pb::REQUESTJoinRoomInvite& r) {
-  if (shuttingDown_) return Code(ResultCode::ShuttingDown);
-  if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
+  if (shuttingDown_) return ResultOnly(ResultCode::ShuttingDown);
+  if (InARoom(c)) return ResultOnly(ResultCode::WrongState);
   std::string code = r.invited_code();
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char ch) { return std::toupper(ch); });
   auto it = codes_.find(code);
-  if (it == codes_.end() || !rooms_.count(it->second)) {
+  if (it == codes_.end()) {
     // Another node's room: the player is told where it is and reconnects there.
-    if (auto node = directory_->CodeElsewhere(code)) return Code(ResultCode::ElsewhereNode, *node);
-    return Code(ResultCode::NoSuchRoom);
+    if (auto node = directory_->CodeElsewhere(code)) return ResultOnly(ResultCode::ElsewhereNode, *node);
+    return ResultOnly(ResultCode::NoSuchRoom);
   }
-  Room& room = rooms_[it->second];
-  if (room.status != RoomStatus::Waiting || room.players.size() >= Room::kMax) return Code(ResultCode::RoomFull);
-  Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
+  auto room = rooms_.find(it->second);
+  // A room in play keeps its code until it finishes, but takes nobody.
+  if (room == rooms_.end() || room->second.players.size() >= Room::kMax) return ResultOnly(ResultCode::RoomFull);
+  Seat(room->second, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
   pb::GeneralResponse out;
-  *out.mutable_rs_join_room_invite()->mutable_room() = View(room);
+  *out.mutable_rs_join_room_invite()->mutable_room() = RoomView(room->second);
   return out;
 }
 
 pb::GeneralResponse Hub::JoinMatch(Connection& c, const pb::REQUESTPlayerJoinRoom& r, int64_t nowMs) {
-  if (shuttingDown_) return Code(ResultCode::ShuttingDown);
-  if (!c.roomId.empty() && rooms_.count(c.roomId)) return Code(ResultCode::WrongState);
+  if (shuttingDown_) return ResultOnly(ResultCode::ShuttingDown);
+  if (InARoom(c)) return ResultOnly(ResultCode::WrongState);
   // Someone near this rating already waits on another node: the player goes there to meet them.
   const int32_t rating = EffectiveRating(r.battlerating());
   const bool localMatch = std::any_of(queue_.begin(), queue_.end(), [&](const Waiter& w) {
     return std::abs(w.rating - rating) <= MatchRadius(nowMs - w.sinceMs);
   });
   if (!localMatch)
-    if (auto node = directory_->WaiterElsewhere(rating, MatchRadius(0))) return Code(ResultCode::ElsewhereNode, *node);
+    if (auto node = directory_->WaiterElsewhere(rating, MatchRadius(0))) return ResultOnly(ResultCode::ElsewhereNode, *node);
   // The player waits in a room of its own until someone near its rating comes, or a bot does.
   Room& room = NewRoom(RoomType::Matchmaking, c.info.songId, nowMs);
   Seat(room, c, SeatFor(c, r.wins(), r.loses(), r.battlerating(), r.numberdiamond(), r.level()));
-  queue_.push_back({c.sid, EffectiveRating(r.battlerating()), nowMs});
-  directory_->Queue(c.sid, EffectiveRating(r.battlerating()));
+  queue_.push_back({c.sid, rating, nowMs});
+  directory_->Queue(c.sid, rating);
   pb::GeneralResponse out;
-  *out.mutable_rs_player_join_room()->mutable_room() = View(room);
+  *out.mutable_rs_player_join_room()->mutable_room() = RoomView(room);
   TryMatch(nowMs);
   return out;
 }
@@ -307,7 +300,7 @@ void Hub::TryMatch(int64_t nowMs) {
       if (std::abs(a.rating - b.rating) > radius) continue;
       Connection* first = BySid(a.sid);
       Connection* second = BySid(b.sid);
-      if (!first || !second) continue;
+      if (!first || !second || !rooms_.count(first->roomId) || !rooms_.count(second->roomId)) continue;
       // The second player's room closes; it takes the free seat in the first one's.
       Room& target = rooms_[first->roomId];
       auto own = rooms_.find(second->roomId);
@@ -340,14 +333,15 @@ void Hub::AddBot(Room& room) {
 
 pb::GeneralResponse Hub::Ready(Connection& c, const pb::REQUESTPlayerReadySyncToPlay& r, int64_t nowMs) {
   auto it = rooms_.find(c.roomId);
-  if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
+  if (it == rooms_.end()) return ResultOnly(playing_.count(c.roomId) ? ResultCode::WrongState : ResultCode::NotInRoom);
   Room& room = it->second;
   Player* p = room.Find(c.userId);
-  if (room.status != RoomStatus::Waiting || !p || p->ready) return Code(ResultCode::WrongState);
-  if (r.total_node() < 0 || r.total_node() > 100000) return Code(ResultCode::BadRequest);
+  if (room.status != RoomStatus::Waiting || !p || p->ready) return ResultOnly(ResultCode::WrongState);
+  if (r.total_node() < 0 || r.total_node() > 100000) return ResultOnly(ResultCode::BadRequest);
   p->ready = true;
   p->status = GameStatus::Ready;
-  room.totalNotes = KnowsSong(room) ? options_.songs->TotalNotes(room.songId) : std::max(room.totalNotes, r.total_node());
+  const bool known = options_.songs && options_.songs->Knows(room.songId);
+  room.totalNotes = known ? options_.songs->TotalNotes(room.songId) : std::max(room.totalNotes, r.total_node());
   AnnounceJoin(room, JoinStatus::Ready, c.userId);
   MaybeMoveToGameplay(room, nowMs);
   return {};
@@ -360,98 +354,25 @@ void Hub::MaybeMoveToGameplay(Room& room, int64_t nowMs) {
   room.status = RoomStatus::Ready;
   room.movedAtMs = nowMs;
   for (const Player& p : room.players) Dequeue(p.sid);
-  pb::GeneralEmitFromServer emit;
-  auto* an = emit.mutable_an_room_move_to_gplay();
-  *an->mutable_room() = View(room);
-  an->set_room_id(room.id);
-  Announce(room, emit);
-}
-
-pb::GeneralResponse Hub::Loaded(Connection& c, int64_t nowMs) {
-  auto it = rooms_.find(c.roomId);
-  if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
-  Room& room = it->second;
-  Player* p = room.Find(c.userId);
-  if (room.status != RoomStatus::Ready || !p) return Code(ResultCode::WrongState);
-  p->loaded = true;
-  MaybeStart(room, nowMs, false);
-  return {};
-}
-
-void Hub::MaybeStart(Room& room, int64_t nowMs, bool timedOut) {
-  if (room.status != RoomStatus::Ready) return;
-  int largestRtt = 0;
-  for (Player& p : room.players) {
-    if (!p.loaded && !timedOut) return;
-    if (!p.bot)
-      if (Connection* c = BySid(p.sid)) largestRtt = std::max(largestRtt, c->peer->RoundTripMs());
+  // From here the room runs on a strand of its own; its players' room requests go straight there.
+  const std::string id = room.id;
+  auto cell = std::make_shared<RoomCell>(std::move(room), options_, metrics_, hubStrand_, *this,
+                                         options_.roomStrands ? options_.roomStrands() : std::make_unique<InlineStrand>());
+  rooms_.erase(id);
+  inPlay_[id] = cell;
+  playing_.insert(id);
+  for (const Player& p : cell->room().players) {
+    if (p.bot) continue;
+    seats_[p.userId] = id;
+    if (Connection* c = BySid(p.sid)) c->peer->Route(cell, c->userId);
   }
-  for (Player& p : room.players)
-    if (!p.loaded) {
-      p.status = GameStatus::Left;
-      AnnounceJoin(room, JoinStatus::Dropped, p.userId);
-    }
-  room.status = RoomStatus::Playing;
-  room.startAtMs = nowMs + largestRtt + kStartLeadMs;
-  room.lastLiveAtMs = room.startAtMs;
-  for (Player& p : room.players)
-    if (p.status != GameStatus::Left) p.status = GameStatus::Playing;
-  pb::GeneralEmitFromServer emit;
-  auto* an = emit.mutable_an_room_ready_to_play();
-  *an->mutable_room() = View(room);
-  an->set_time_server(room.startAtMs);
-  an->set_room_id(room.id);
-  Announce(room, emit);
-}
-
-pb::GeneralResponse Hub::Live(Connection& c, const pb::DataSyncContent& s, int64_t nowMs) {
-  auto it = rooms_.find(c.roomId);
-  if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
-  Room& room = it->second;
-  Player* p = room.Find(c.userId);
-  if (room.status != RoomStatus::Playing || !p || Counted(p->status)) return Code(ResultCode::WrongState);
-  const pb::DataSyncContent& before = p->sync;
-  const int64_t judged = int64_t{s.perfect()} + s.good() + s.bad();
-  const double songMsSoFar = static_cast<double>(nowMs - room.startAtMs + kJudgedAheadMs);
-  std::string why;
-  if (s.score() < 0 || s.perfect() < 0 || s.good() < 0 || s.bad() < 0 || s.combo() < 0)
-    why = "a negative count";
-  else if (s.score() < before.score() || s.perfect() < before.perfect() || s.good() < before.good() ||
-           s.bad() < before.bad())
-    why = "a count went down";
-  else if (room.totalNotes > 0 && judged > room.totalNotes)
-    why = "more notes judged than the song has";
-  else if (s.time() > 0 && nowMs < room.startAtMs + s.time() - 2000)
-    why = "song time ahead of the clock";
-  else if (KnowsSong(room) && judged > options_.songs->NotesBy(room.songId, songMsSoFar))
-    why = "notes judged before their time";
-  else if (KnowsSong(room) && s.score() > options_.songs->MostScoreBy(room.songId, songMsSoFar))
-    why = "a score above what the song allows so far";
-  if (!why.empty()) {
-    ++metrics_.refused;
-    Log("refused live data from " + c.userId + " in " + room.id + ": " + why);
-    return Code(ResultCode::Refused, why);
-  }
-  p->sync = s;
-  p->syncDirty = true;
-  p->syncReceivedAtMs = nowMs;
-  room.lastLiveAtMs = nowMs;
-  const auto status = static_cast<GameStatus>(s.game_status());
-  if (status == GameStatus::Finished || status == GameStatus::Died) {
-    p->status = status;
-    Relay(room, nowMs);
-    MaybeFinish(room, nowMs);
-  } else {
-    // The slot the update was sent for: the client sends as its song time crosses each mark.
-    Collect(room, *p, (std::max(0, s.time()) + kSyncIntervalMs / 2) / kSyncIntervalMs, nowMs);
-  }
-  return {};
+  cell->Post([cell, nowMs] { cell->Begin(nowMs); });
 }
 
 pb::GeneralResponse Hub::Chat(Connection& c, const std::string& content) {
   auto it = rooms_.find(c.roomId);
-  if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
-  if (content.empty() || content.size() > kMaxChat) return Code(ResultCode::BadRequest);
+  if (it == rooms_.end()) return ResultOnly(ResultCode::NotInRoom);
+  if (content.empty() || content.size() > kMaxChat) return ResultOnly(ResultCode::BadRequest);
   pb::GeneralEmitFromServer emit;
   auto* an = emit.mutable_an_sync_room_chat();
   an->set_user_chat_sid(c.sid);
@@ -461,27 +382,17 @@ pb::GeneralResponse Hub::Chat(Connection& c, const std::string& content) {
   return {};
 }
 
-pb::GeneralResponse Hub::Leave(Connection& c, int64_t nowMs) {
+pb::GeneralResponse Hub::Leave(Connection& c, int64_t) {
   auto it = rooms_.find(c.roomId);
-  if (it == rooms_.end()) return Code(ResultCode::NotInRoom);
+  if (it == rooms_.end()) return ResultOnly(ResultCode::NotInRoom);
   Dequeue(c.sid);
   c.roomId.clear();
-  RemoveFromRoom(it->second, c.userId, nowMs);
+  RemoveFromRoom(it->second, c.userId);
   return {};
 }
 
-void Hub::RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs) {
-  Player* p = room.Find(userId);
-  if (!p) return;
-  if (room.status == RoomStatus::Playing || room.status == RoomStatus::Ready) {
-    // Leaving a battle under way loses it; the seat stays for the result.
-    p->status = GameStatus::Left;
-    p->droppedAtMs = p->droppedAtMs ? p->droppedAtMs : nowMs;
-    AnnounceJoin(room, JoinStatus::Left, userId);
-    if (room.status == RoomStatus::Ready) MaybeStart(room, nowMs, false);
-    MaybeFinish(room, nowMs);
-    return;
-  }
+void Hub::RemoveFromRoom(Room& room, const std::string& userId) {
+  if (!room.Find(userId)) return;
   std::erase_if(room.players, [&](const Player& q) { return q.userId == userId; });
   AnnounceJoin(room, JoinStatus::Left, userId);
   bool humans = false;
@@ -492,266 +403,78 @@ void Hub::RemoveFromRoom(Room& room, const std::string& userId, int64_t nowMs) {
   }
 }
 
-void Hub::MaybeFinish(Room& room, int64_t nowMs) {
-  if (room.status != RoomStatus::Playing) return;
-  for (const Player& p : room.players)
-    if (!p.bot && !Counted(p.status)) return;
-  Finish(room, nowMs);
+void Hub::SeatClosed(const std::string& roomId, const std::string& userId, const std::string& sid, bool left) {
+  if (auto seat = seats_.find(userId); seat != seats_.end() && seat->second == roomId) seats_.erase(seat);
+  if (!left) return;
+  if (Connection* c = BySid(sid); c && c->roomId == roomId) {
+    c->roomId.clear();
+    c->peer->Route(nullptr, c->userId);
+  }
 }
 
-void Hub::Finish(Room& room, int64_t nowMs) {
-  room.status = RoomStatus::Finished;
-  room.finishedAtMs = nowMs;
-  for (Player& p : room.players)
-    if (!Counted(p.status)) p.status = GameStatus::Finished;
-  // Highest score wins; a player who left loses whatever the score.
-  auto standing = [](const Player& p) { return p.status == GameStatus::Left ? -1 : p.sync.score(); };
-  if (room.players.size() == 2) {
-    Player &a = room.players[0], &b = room.players[1];
-    const double outcomeA = standing(a) > standing(b) ? 1 : standing(a) < standing(b) ? 0 : 0.5;
-    a.ratingAfter = RatingAfter(a.rating, b.rating, outcomeA);
-    b.ratingAfter = RatingAfter(b.rating, a.rating, 1 - outcomeA);
-    if (outcomeA == 1) ++a.wins, ++b.loses;
-    if (outcomeA == 0) ++b.wins, ++a.loses;
-  } else {
-    for (Player& p : room.players) p.ratingAfter = EffectiveRating(p.rating);
-  }
-  pb::GeneralEmitFromServer emit;
-  auto* an = emit.mutable_an_room_finish();
-  *an->mutable_room() = View(room);
-  an->set_room_id(room.id);
-  Announce(room, emit);
-  // Kept for the other nodes' readers; a lone node has none. The type name as the schema knows it.
-  if (directory_ != &lone_)
-    if (auto json = Protocol::DecodeToJson(an->room().GetDescriptor()->full_name(), an->room().SerializeAsString(), false);
-        json.ok)
-      directory_->RecordResult(json.data);
-  ForgetCode(room.code);
+void Hub::RoomFinished(const std::string& roomId, const std::string& code, const std::string& resultJson, int64_t nowMs) {
+  if (!playing_.erase(roomId)) return;
+  finished_.emplace(nowMs + kFinishedRoomKeepMs, roomId);
+  // Kept for the other nodes' readers; a lone node has none.
+  if (directory_ != &lone_ && !resultJson.empty()) directory_->RecordResult(resultJson);
+  ForgetCode(code);
+  std::erase_if(seats_, [&](const auto& seat) { return seat.second == roomId; });
   for (auto& [peer, c] : connections_)
-    if (c.roomId == room.id) c.roomId.clear();
-}
-
-void Hub::MoveBots(Room& room, int64_t nowMs) {
-  if (room.status != RoomStatus::Playing || nowMs < room.startAtMs) return;
-  // The humans' song time tells how far into the song the bot is.
-  int32_t songMs = 0;
-  bool humansDone = true;
-  for (const Player& p : room.players)
-    if (!p.bot) {
-      songMs = std::max(songMs, p.sync.time());
-      humansDone = humansDone && Counted(p.status);
+    if (c.roomId == roomId) {
+      c.roomId.clear();
+      c.peer->Route(nullptr, c.userId);
     }
-  for (Player& p : room.players) {
-    if (!p.bot || Counted(p.status)) continue;
-    int32_t humansJudged = 0;
-    for (const Player& h : room.players)
-      if (!h.bot) humansJudged = std::max(humansJudged, h.sync.perfect() + h.sync.good() + h.sync.bad());
-    const int32_t hits = static_cast<int32_t>(int64_t{humansJudged} * p.botSkillPermille / 1000);
-    if (hits != p.sync.perfect() + p.sync.good()) {
-      pb::DataSyncContent s = p.sync;
-      s.set_time(songMs);
-      s.set_perfect(hits * 3 / 4);
-      s.set_good(hits - hits * 3 / 4);
-      s.set_score(hits);
-      s.set_combo(hits);
-      s.set_game_status(static_cast<int32_t>(GameStatus::Playing));
-      p.sync = s;
-      p.syncDirty = true;
-      p.syncReceivedAtMs = nowMs;
-    }
-    if (humansDone) p.status = GameStatus::Finished;
-  }
-}
-
-void Hub::Relay(Room& room, int64_t nowMs) {
-  if (room.collectingSlot >= 0) {
-    room.relayedSlot = std::max(room.relayedSlot, room.collectingSlot);
-    room.collectingSlot = -1;
-    room.relayDueAtMs = 0;
-  }
-  pb::GeneralEmitFromServer emit;
-  auto* an = emit.mutable_an_sync_behavior_room();
-  for (Player& p : room.players) {
-    if (!p.syncDirty) continue;
-    p.syncDirty = false;
-    *an->add_new_sync_data() = PlayerView(p);
-    metrics_.ObserveRelay(static_cast<double>(nowMs - p.syncReceivedAtMs));
-  }
-  if (an->new_sync_data().empty()) return;
-  room.lastRelayAtMs = nowMs;
-  an->set_time_server(nowMs);
-  an->set_room_id(room.id);
-  Announce(room, emit);
-  metrics_.messagesRelayed += static_cast<uint64_t>(an->new_sync_data_size());
-}
-
-bool Hub::SlotComplete(const Room& room) const {
-  for (const Player& p : room.players)
-    if (!p.bot && !Counted(p.status) && !p.droppedAtMs && p.reportedSlot < room.collectingSlot) return false;
-  return true;
-}
-
-void Hub::Collect(Room& room, Player& from, int64_t slot, int64_t nowMs) {
-  from.reportedSlot = std::max(from.reportedSlot, slot);
-  if (room.collectingSlot < 0) {
-    // An update for a slot already relayed rides along with the next slot's relay.
-    if (slot <= room.relayedSlot) return;
-    room.collectingSlot = slot;
-    room.relayDueAtMs = nowMs + options_.relayGraceMs;
-    relayDue_.emplace(room.relayDueAtMs, room.id);
-  }
-  if (SlotComplete(room)) Relay(room, nowMs);
-}
-
-void Hub::RelayDue(int64_t nowMs) {
-  while (!relayDue_.empty() && relayDue_.begin()->first <= nowMs) {
-    const auto [due, id] = *relayDue_.begin();
-    relayDue_.erase(relayDue_.begin());
-    auto it = rooms_.find(id);
-    if (it == rooms_.end() || it->second.relayDueAtMs != due) continue;
-    Room& room = it->second;
-    if (room.status == RoomStatus::Playing) {
-      Relay(room, nowMs);
-    } else {
-      room.collectingSlot = -1;
-      room.relayDueAtMs = 0;
-    }
-  }
-}
-
-int64_t Hub::NextRelayAtMs() const {
-  return relayDue_.empty() ? std::numeric_limits<int64_t>::max() : relayDue_.begin()->first;
 }
 
 void Hub::Tick(int64_t nowMs) {
-  directory_->Heartbeat(nowMs, connections_.size(), rooms_.size());
-  RelayDue(nowMs);
+  directory_->Heartbeat(nowMs, connections_.size(), RoomCount());
   TryMatch(nowMs);
   for (const Waiter& w : std::vector<Waiter>(queue_)) {
     if (nowMs - w.sinceMs < options_.botAfterMs) continue;
     Connection* c = BySid(w.sid);
     Dequeue(w.sid);
-    if (!c || !rooms_.count(c->roomId)) continue;
-    AddBot(rooms_[c->roomId]);
-    MaybeMoveToGameplay(rooms_[c->roomId], nowMs);
+    auto room = c ? rooms_.find(c->roomId) : rooms_.end();
+    if (room == rooms_.end()) continue;
+    AddBot(room->second);
+    MaybeMoveToGameplay(room->second, nowMs);
   }
+  // A room being formed closes once every player in it has been away longer than a seat is kept.
   std::vector<std::string> gone;
   for (auto& [id, room] : rooms_) {
-    if (room.status == RoomStatus::Ready && nowMs - room.movedAtMs >= options_.loadTimeoutMs)
-      MaybeStart(room, nowMs, true);
-    if (room.status == RoomStatus::Playing) {
-      MoveBots(room, nowMs);
-      // What no slot carried (a bot's moves, a late update nobody followed) goes out on its own.
-      if (room.collectingSlot < 0 && nowMs - room.lastRelayAtMs >= 2 * kSyncIntervalMs) Relay(room, nowMs);
-    }
-    for (Player& p : room.players)
-      if (p.droppedAtMs && !Counted(p.status) && nowMs - p.droppedAtMs >= kRejoinWindowMs) {
-        p.status = GameStatus::Left;
-        AnnounceJoin(room, JoinStatus::Dropped, p.userId);
-      }
-    if (room.status == RoomStatus::Playing) {
-      MaybeFinish(room, nowMs);
-      if (room.status == RoomStatus::Playing && nowMs - room.lastLiveAtMs >= options_.idleFinishMs) Finish(room, nowMs);
-    }
     bool anyone = false;
-    for (const Player& p : room.players) anyone = anyone || (!p.bot && !Counted(p.status)) || (!p.bot && !p.droppedAtMs);
-    if (room.status == RoomStatus::Waiting && !anyone) gone.push_back(id);
-    if (room.status == RoomStatus::Finished && nowMs - room.finishedAtMs >= kFinishedRoomKeepMs) gone.push_back(id);
+    for (const Player& p : room.players)
+      anyone = anyone || (!p.bot && (!p.droppedAtMs || nowMs - p.droppedAtMs < kRejoinWindowMs));
+    if (!anyone) gone.push_back(id);
   }
   for (const std::string& id : gone) {
     ForgetCode(rooms_[id].code);
     rooms_.erase(id);
+  }
+  for (const std::string& id : playing_) {
+    const auto& cell = inPlay_.at(id);
+    cell->Post([cell, nowMs] { cell->Tick(nowMs); });
+  }
+  while (!finished_.empty() && finished_.begin()->first <= nowMs) {
+    inPlay_.erase(finished_.begin()->second);
+    finished_.erase(finished_.begin());
   }
 }
 
 void Hub::BeginShutdown() {
   shuttingDown_ = true;
   for (const Waiter& w : std::vector<Waiter>(queue_)) Dequeue(w.sid);
-  std::vector<std::string> closed;
   for (auto& [id, room] : rooms_) {
-    if (room.status != RoomStatus::Waiting) continue;
     pb::GeneralEmitFromServer emit;
     auto* an = emit.mutable_an_kickout();
     an->set_result_code(static_cast<int32_t>(ResultCode::ShuttingDown));
     an->set_extra("the server is stopping");
     an->set_room_id(id);
     Announce(room, emit);
-    closed.push_back(id);
+    ForgetCode(room.code);
   }
-  for (const std::string& id : closed) {
-    ForgetCode(rooms_[id].code);
-    rooms_.erase(id);
-  }
+  rooms_.clear();
   for (auto& [peer, c] : connections_)
-    if (!rooms_.count(c.roomId)) c.roomId.clear();
-}
-
-bool Hub::Drained() const {
-  for (const auto& [id, room] : rooms_)
-    if (room.status == RoomStatus::Ready || room.status == RoomStatus::Playing) return false;
-  return true;
-}
-
-void Hub::Announce(Room& room, const pb::GeneralEmitFromServer& emit) {
-  auto frame = std::make_shared<const std::string>(EncodeEmit(emit));
-  for (const Player& p : room.players) {
-    if (p.bot || p.droppedAtMs) continue;
-    if (Connection* c = BySid(p.sid)) c->peer->Send(frame);
-  }
-}
-
-void Hub::AnnounceJoin(Room& room, JoinStatus what, const std::string& extra) {
-  pb::GeneralEmitFromServer emit;
-  auto* an = emit.mutable_an_room_join_status();
-  an->set_type(static_cast<int32_t>(what));
-  an->set_extra(extra);
-  *an->mutable_room() = View(room);
-  an->set_room_id(room.id);
-  Announce(room, emit);
-}
-
-pb::DataPlayerInfor Hub::PlayerView(const Player& p) {
-  pb::DataPlayerInfor v;
-  v.set_sid(p.sid);
-  v.set_user_id(p.userId);
-  v.set_user_name(p.userName);
-  v.set_level(p.level);
-  v.set_perfect(p.sync.perfect());
-  v.set_good(p.sync.good());
-  v.set_bad(p.sync.bad());
-  v.set_score(p.sync.score());
-  v.set_star(p.sync.star());
-  v.set_game_status(static_cast<int32_t>(p.status));
-  v.set_last_update(p.syncReceivedAtMs);
-  v.set_is_ready(p.ready);
-  v.set_auto_bot(p.bot);
-  v.set_wins(p.wins);
-  v.set_loses(p.loses);
-  v.set_battlerating(p.ratingAfter ? p.ratingAfter : p.rating);
-  v.set_numberdiamond(p.diamonds);
-  return v;
-}
-
-pb::DataRoomInfor Hub::View(const Room& room) const {
-  pb::DataRoomInfor v;
-  v.set_room_id(room.id);
-  v.set_status(static_cast<int32_t>(room.status));
-  v.set_song_id(room.songId);
-  v.set_room_type(static_cast<int32_t>(room.type));
-  v.set_max(static_cast<int32_t>(Room::kMax));
-  v.set_count(static_cast<int32_t>(room.players.size()));
-  int ready = 0;
-  for (const Player& p : room.players) {
-    *v.add_list_player_view() = PlayerView(p);
-    ready += p.ready ? 1 : 0;
-  }
-  v.set_num_mem_ready(ready);
-  if (!room.players.empty()) {
-    v.set_owner_id(room.players.front().userId);
-    v.set_owner_room_id(room.players.front().sid);
-  }
-  v.set_last_update(room.startAtMs);
-  return v;
+    if (!playing_.count(c.roomId)) c.roomId.clear();
 }
 
 }  // namespace Vellora::KeyRush::Battle

@@ -1,5 +1,6 @@
 #include "battle/Metrics.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace Vellora::KeyRush::Battle {
@@ -8,7 +9,7 @@ void Metrics::ObserveRelay(double ms) {
   size_t i = 0;
   while (i < kBucketsMs.size() && ms > kBucketsMs[i]) ++i;
   ++relayBuckets[i];
-  relaySumMs += ms;
+  relaySumUs += static_cast<uint64_t>(std::max(0.0, ms) * 1000);
   ++relayCount;
 }
 
@@ -32,6 +33,9 @@ std::string Metrics::Text(size_t connections, size_t rooms) const {
     << "# HELP keyrush_battle_refused_total Live updates refused as impossible.\n"
     << "# TYPE keyrush_battle_refused_total counter\n"
     << "keyrush_battle_refused_total " << refused << "\n"
+    << "# HELP keyrush_battle_rate_limited_total Requests refused for coming faster than allowed.\n"
+    << "# TYPE keyrush_battle_rate_limited_total counter\n"
+    << "keyrush_battle_rate_limited_total " << rateLimited << "\n"
     << "# HELP keyrush_battle_bad_frames_total Connections closed for a bad message.\n"
     << "# TYPE keyrush_battle_bad_frames_total counter\n"
     << "keyrush_battle_bad_frames_total " << badFrames << "\n"
@@ -44,7 +48,7 @@ std::string Metrics::Text(size_t connections, size_t rooms) const {
   }
   cumulative += relayBuckets.back();
   o << "keyrush_battle_relay_latency_ms_bucket{le=\"+Inf\"} " << cumulative << "\n"
-    << "keyrush_battle_relay_latency_ms_sum " << relaySumMs << "\n"
+    << "keyrush_battle_relay_latency_ms_sum " << static_cast<double>(relaySumUs) / 1000 << "\n"
     << "keyrush_battle_relay_latency_ms_count " << relayCount << "\n";
   return o.str();
 }

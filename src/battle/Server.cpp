@@ -1,6 +1,7 @@
 #include "battle/Server.h"
 
 #include "battle/RedisDirectory.h"
+#include "battle/RequestBudget.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -78,25 +79,55 @@ class Capture {
   std::map<std::string, int> counts_;
 };
 
+// A strand of the io threads, with one timer for the wake its owner asks for.
+class AsioStrand : public Strand {
+ public:
+  explicit AsioStrand(asio::io_context& io) : impl_(std::make_shared<Impl>(io)) {}
+  ~AsioStrand() override { impl_->timer.cancel(); }
+  void Post(std::function<void()> work) override { asio::post(impl_->strand, std::move(work)); }
+  // On this strand.
+  void WakeAt(int64_t atMs, std::function<void()> wake) override {
+    if (atMs >= impl_->armedForMs) return;
+    impl_->armedForMs = atMs;
+    impl_->timer.expires_after(std::chrono::milliseconds(std::max<int64_t>(0, atMs - UnixMs())));
+    impl_->timer.async_wait([weak = std::weak_ptr<Impl>(impl_), wake = std::move(wake)](beast::error_code ec) {
+      auto impl = weak.lock();
+      if (ec || !impl) return;  // re-armed for a sooner wake, or its owner is gone
+      impl->armedForMs = std::numeric_limits<int64_t>::max();
+      wake();
+    });
+  }
+  asio::strand<asio::io_context::executor_type>& strand() { return impl_->strand; }
+
+ private:
+  struct Impl {
+    explicit Impl(asio::io_context& io) : strand(asio::make_strand(io)), timer(strand) {}
+    asio::strand<asio::io_context::executor_type> strand;
+    asio::steady_timer timer;
+    int64_t armedForMs = std::numeric_limits<int64_t>::max();
+  };
+  std::shared_ptr<Impl> impl_;
+};
+
 }  // namespace
 
 // What the hub's side keeps of a player's connection, whatever carries it.
 class Session : public std::enable_shared_from_this<Session>, public Peer {
  public:
   virtual void Ping() = 0;
+  std::shared_ptr<Peer> Keep() override { return shared_from_this(); }
 };
 
-// The io threads carry every connection, each on a strand of its own; the hub (rooms, codes, the
-// queue), its timers and the session list live on one more strand, so the hub still needs no locks.
+// The io threads carry every connection, each on a strand of its own. The hub (connections,
+// codes, the queue, rooms being formed), its timer and the session list live on one more strand,
+// and every room in play on a strand of its own, so neither needs locks.
 struct Server::State {
   ServerOptions options;
   asio::io_context io{std::max(1, options.threads)};
-  asio::strand<asio::io_context::executor_type> hubStrand{asio::make_strand(io)};
-  tcp::acceptor acceptor{hubStrand};
-  asio::signal_set signals{hubStrand, SIGTERM, SIGINT};
-  asio::steady_timer tick{hubStrand};
-  asio::steady_timer relay{hubStrand};  // wakes for the hub's next waiting relay
-  int64_t relayArmedForMs = std::numeric_limits<int64_t>::max();
+  AsioStrand hubStrand{io};
+  tcp::acceptor acceptor{asio::make_strand(io)};
+  asio::signal_set signals{hubStrand.strand(), SIGTERM, SIGINT};
+  asio::steady_timer tick{hubStrand.strand()};
   std::optional<asio::ssl::context> tls;  // set: every connection speaks TLS (wss://, https://)
   Capture capture{std::getenv("KEYRUSH_BATTLE_CAPTURE")};
   Metrics metrics;
@@ -107,24 +138,31 @@ struct Server::State {
   int64_t stopStartedMs = 0;
 
   explicit State(ServerOptions o)
-      : options(std::move(o)), hub(options.hub, TokenSigner(options.tokenKey), metrics) {}
+      : options(std::move(o)), hub(WithStrands(options.hub), TokenSigner(options.tokenKey), metrics) {}
+  HubOptions WithStrands(HubOptions h) {
+    h.hubStrand = &hubStrand;
+    h.roomStrands = [this] { return std::make_unique<AsioStrand>(io); };
+    return h;
+  }
   template <class F>
   void OnHub(F&& f) {
-    asio::post(hubStrand, std::forward<F>(f));
+    asio::post(hubStrand.strand(), std::forward<F>(f));
   }
   void Accept();
   void Tick();
-  void ArmRelay();
   void BeginStop();
 };
 
-// One player's WebSocket. Its socket work runs on its own strand; what the hub calls (Send, Close,
-// Ping) is posted there, and what it hears goes to the hub's strand in the order it arrived.
+// One player's WebSocket. Its socket work runs on its own strand; what the hub or a room calls
+// (Send, Answer, Route, Close, Ping) is posted there. Its requests are handled one at a time, in the
+// order they came: each goes to the room in play the connection is routed to when it is about that
+// room, else to the hub, and the next goes once the answer is back.
 // `Stream` is a TCP stream, or a TLS stream over one.
 template <class Stream>
 class SocketSession : public Session {
  public:
-  SocketSession(Server::State& s, Stream stream) : s_(s), ws_(std::move(stream)) {}
+  SocketSession(Server::State& s, Stream stream)
+      : s_(s), ws_(std::move(stream)), budget_(s.options.hub.requestsPerSecond, UnixMs()) {}
 
   void Start(http::request<http::string_body> upgrade) {
     ws_.read_message_max(kMaxMessageBytes);
@@ -149,14 +187,20 @@ class SocketSession : public Session {
     });
   }
 
-  // On the hub's strand.
   void Send(std::shared_ptr<const std::string> frame) override {
-    if (!hubOpen_) return;
+    asio::post(ws_.get_executor(), [self = Self(), frame = std::move(frame)]() mutable { self->Queue(std::move(frame)); });
+  }
+  void Answer(std::shared_ptr<const std::string> frame) override {
     asio::post(ws_.get_executor(), [self = Self(), frame = std::move(frame)]() mutable {
-      if (!self->open_) return;
-      self->s_.capture.Keep(*frame);
-      self->queue_.push_back(std::move(frame));
-      if (self->queue_.size() == 1) self->Write();
+      self->Queue(std::move(frame));
+      self->inFlight_ = false;
+      self->Dispatch();
+    });
+  }
+  void Route(std::shared_ptr<RoomCell> room, const std::string& userId) override {
+    asio::post(ws_.get_executor(), [self = Self(), room = std::move(room), userId] {
+      self->room_ = room;
+      self->userId_ = userId;
     });
   }
   // On the hub's strand: the hub forgets the connection now, the socket closes on its own strand.
@@ -179,11 +223,26 @@ class SocketSession : public Session {
  private:
   std::shared_ptr<SocketSession> Self() { return std::static_pointer_cast<SocketSession>(shared_from_this()); }
 
+  // Nothing more is queued; what is queued goes out, then the close.
   void CloseSocket(const std::string& why) {
     if (!open_) return;
     open_ = false;
-    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why),
+    closeWhy_ = why;
+    if (queue_.empty()) SendClose();
+  }
+  void SendClose() {
+    ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, *closeWhy_),
                     [self = Self()](beast::error_code) { self->Gone(); });
+  }
+
+  // The hub forgets this connection and the socket closes.
+  void Drop(const char* why) {
+    s_.OnHub([self = Self()] {
+      if (!self->hubOpen_) return;
+      self->hubOpen_ = false;
+      self->s_.hub.Disconnected(*self, UnixMs());
+    });
+    CloseSocket(why);
   }
 
   void Read() {
@@ -198,25 +257,61 @@ class SocketSession : public Session {
       self->buffer_.consume(self->buffer_.size());
       if (!d.frame || d.frame->kind != Kind::Request) {
         self->Refuse(d.frame ? "not a request" : DescribeDecodeError(d.error));
-        self->s_.OnHub([self] {
-          if (!self->hubOpen_) return;
-          self->hubOpen_ = false;
-          self->s_.hub.Disconnected(*self, UnixMs());
-        });
-        return self->CloseSocket("bad message");
+        return self->Drop("bad message");
       }
-      self->s_.OnHub([self, request = std::move(d.frame->request)] {
-        if (!self->hubOpen_) return;
-        self->s_.hub.Request(*self, request, UnixMs());
-        self->s_.ArmRelay();
-      });
-      self->Read();
+      const RequestBudget::Verdict verdict = self->budget_.Take(UnixMs());
+      if (verdict == RequestBudget::Verdict::Refused) ++self->s_.metrics.rateLimited;
+      self->pending_.push_back({std::move(d.frame->request), verdict});
+      self->Dispatch();
+      // Far over the rate: what came before is answered, then the connection goes.
+      if (verdict != RequestBudget::Verdict::Close) self->Read();
     });
+  }
+
+  // The next request, once the one before is answered.
+  void Dispatch() {
+    while (!inFlight_ && !pending_.empty() && open_) {
+      Pending next = std::move(pending_.front());
+      pending_.pop_front();
+      if (next.verdict == RequestBudget::Verdict::Close) {
+        std::fprintf(stderr, "keyrush-battle: closed the connection of %s: far over the request rate\n",
+                     userId_.empty() ? "a player" : userId_.c_str());
+        pending_.clear();
+        return Drop("rate limit");
+      }
+      if (next.verdict == RequestBudget::Verdict::Refused) {
+        pb::GeneralResponse r = ResultOnly(ResultCode::RateLimited);
+        r.set_time_server(UnixMs());
+        Queue(std::make_shared<const std::string>(EncodeResponse(r)));
+        continue;
+      }
+      inFlight_ = true;
+      const pb::GeneralRequest& r = next.request;
+      const auto type = static_cast<RequestType>(r.type());
+      const bool roomsOwn = room_ && AnsweredByTheRoom(type) &&
+                            (type != RequestType::GetRoomInfo || r.rq_get_room_info().room_id() == room_->id());
+      if (roomsOwn) {
+        room_->Post([room = room_, self = Self(), userId = userId_, request = std::move(next.request)] {
+          room->Request(*self, userId, request, UnixMs());
+        });
+      } else {
+        s_.OnHub([self = Self(), request = std::move(next.request)] {
+          if (self->hubOpen_) self->s_.hub.Request(*self, request, UnixMs());
+        });
+      }
+    }
   }
 
   void Refuse(const char* why) {
     std::fprintf(stderr, "keyrush-battle: closed a connection: %s\n", why);
-    s_.OnHub([&s = s_] { ++s.metrics.badFrames; });
+    ++s_.metrics.badFrames;
+  }
+
+  void Queue(std::shared_ptr<const std::string> frame) {
+    if (!open_) return;
+    s_.capture.Keep(*frame);
+    queue_.push_back(std::move(frame));
+    if (queue_.size() == 1) Write();
   }
 
   void Write() {
@@ -224,12 +319,15 @@ class SocketSession : public Session {
       if (ec) return self->Gone();
       self->queue_.pop_front();
       if (!self->queue_.empty()) self->Write();
+      else if (self->closeWhy_) self->SendClose();
     });
   }
 
   void Gone() {
     open_ = false;
     queue_.clear();
+    pending_.clear();
+    room_.reset();
     s_.OnHub([self = Self()] {
       if (self->hubOpen_) {
         self->hubOpen_ = false;
@@ -239,15 +337,28 @@ class SocketSession : public Session {
     });
   }
 
+  struct Pending {
+    pb::GeneralRequest request;
+    RequestBudget::Verdict verdict = RequestBudget::Verdict::Allowed;
+  };
+
   Server::State& s_;
   websocket::stream<Stream> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
   Hub::ConnectInfo info_;
-  bool open_ = false;     // the socket's strand: the WebSocket is up
-  bool hubOpen_ = false;  // the hub's strand: the hub knows this connection
+  // The socket's strand:
+  bool open_ = false;       // the WebSocket is up
+  std::optional<std::string> closeWhy_;  // set: closing once the queue is out
+  RequestBudget budget_;
+  std::deque<Pending> pending_;
+  bool inFlight_ = false;   // a request is with the hub or the room, not yet answered
+  std::shared_ptr<RoomCell> room_;  // the room in play this connection's room requests go to
+  std::string userId_;
+  // The hub's strand:
+  bool hubOpen_ = false;  // the hub knows this connection
   double pingSentMs_ = 0;
-  std::atomic<int> rttMs_{0};  // written on the socket's strand, read by the hub
+  std::atomic<int> rttMs_{0};  // written on the socket's strand, read by the hub and the room
   bool pinging_ = false;
 };
 
@@ -357,19 +468,6 @@ void Server::State::Accept() {
   });
 }
 
-void Server::State::ArmRelay() {
-  const int64_t due = hub.NextRelayAtMs();
-  if (due >= relayArmedForMs) return;
-  relayArmedForMs = due;
-  relay.expires_after(std::chrono::milliseconds(std::max<int64_t>(0, due - UnixMs())));
-  relay.async_wait([this](beast::error_code ec) {
-    if (ec) return;  // re-armed for an earlier relay
-    relayArmedForMs = std::numeric_limits<int64_t>::max();
-    hub.RelayDue(UnixMs());
-    ArmRelay();
-  });
-}
-
 void Server::State::Tick() {
   // A fixed rhythm: the next tick counts from this one's deadline, not from when its work ended.
   const auto next = tick.expiry() + std::chrono::milliseconds(kSyncIntervalMs);
@@ -378,7 +476,6 @@ void Server::State::Tick() {
     if (ec) return;
     const int64_t now = UnixMs();
     hub.Tick(now);
-    ArmRelay();
     // Each connection is pinged every two seconds to know its round trip.
     static_assert(2000 % kSyncIntervalMs == 0);
     if (now / kSyncIntervalMs % (2000 / kSyncIntervalMs) == 0)
@@ -399,8 +496,10 @@ void Server::State::BeginStop() {
   stopping = true;
   stopStartedMs = SteadyMs();
   std::fprintf(stderr, "keyrush-battle: stopping: rooms in play finish first\n");
-  beast::error_code ignored;
-  acceptor.close(ignored);
+  asio::post(acceptor.get_executor(), [this] {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+  });
   hub.BeginShutdown();
 }
 

@@ -29,6 +29,15 @@ std::string ReadText(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// Waits until `path` holds `text` (a log line the game has written), within `seconds`.
+bool WaitForText(const fs::path& path, const std::string& text, double seconds) {
+  for (double waited = 0; waited < seconds; waited += 0.1) {
+    if (ReadText(path).find(text) != std::string::npos) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
 class BattleEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +98,9 @@ TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
   std::string typed = code.substr(0, 3) + "-" + code.substr(3);
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto guest = Game("guest", {"--battle", url, "--battle-join", typed});
+  // Stopped mid-song, the server lets the battle finish first.
+  ASSERT_TRUE(WaitForText(work_ / "owner.log", "Battle: the run started", 60)) << ReadText(work_ / "owner.log");
+  server_->Signal(SIGTERM);
   ASSERT_EQ(owner->Wait(180), 0);
   ASSERT_EQ(guest->Wait(60), 0);
 
@@ -116,20 +128,12 @@ TEST_F(BattleEndToEnd, TwoPlayersRaceOneSongByInvitationCode) {
   EXPECT_TRUE(ba["won"].is_null() && bb["won"].is_null());
   EXPECT_EQ(ba["ratingAfter"], 1000);
 
-  server_->Signal(SIGTERM);
-  EXPECT_EQ(server_->Wait(10), 0) << "the server did not stop on SIGTERM";
+  EXPECT_EQ(server_->Wait(15), 0) << "the server did not stop once the battle was over";
+  EXPECT_NE(ReadText(work_ / "server.err").find("stopping: rooms in play finish first"), std::string::npos);
   // The server's checks (notes and score so far) believed every update of two honest players.
   EXPECT_EQ(ReadText(work_ / "server.err").find("refused"), std::string::npos) << ReadText(work_ / "server.err");
 }
 
-// Waits until `path` holds `text` (a log line the game has written), within `seconds`.
-bool WaitForText(const fs::path& path, const std::string& text, double seconds) {
-  for (double waited = 0; waited < seconds; waited += 0.1) {
-    if (ReadText(path).find(text) != std::string::npos) return true;
-    usleep(100000);
-  }
-  return false;
-}
 
 TEST_F(BattleEndToEnd, MatchmakingAloneMeetsABotAndTheWinCounts) {
   const std::string url = StartServer({"--bot-after", "1"});

@@ -119,7 +119,8 @@ TEST_F(HubTest, InvitationRoomGoesFromReadyToACommonStartAfterTheSlowestRoundTri
 }
 
 TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOut) {
-  ASSERT_FALSE(PlayingRoom().empty());
+  const auto room = hub_.RoomInPlay(PlayingRoom());
+  ASSERT_TRUE(room);
   now_ += kStartLeadMs + 1000;
   auto relays = [&] { return b_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }); };
   auto relayed = [&] { return b_.LastEmit()->an_sync_behavior_room().new_sync_data(); };
@@ -128,7 +129,7 @@ TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOu
   // Slot 10: alice's update waits for bob's; both go out in one relay the moment bob's is in.
   Send(a_, Live(10, 10, 2, 1000));
   EXPECT_EQ(relays(), 0) << "bob's update for the slot is still to come";
-  EXPECT_EQ(hub_.NextRelayAtMs(), now_ + 15);
+  EXPECT_EQ(room->RelayDueAtMs(), now_ + 15);
   now_ += 3;
   Send(b_, Live(20, 20, 2, 1004));  // a frame late: still slot 10
   ASSERT_EQ(relays(), 1);
@@ -139,9 +140,9 @@ TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOu
   now_ += 97;
   Send(a_, Live(11, 11, 2, 1100));
   const int64_t due = now_ + 15;
-  hub_.RelayDue(due - 1);
+  room->RelayDue(due - 1);
   EXPECT_EQ(relays(), 1);
-  hub_.RelayDue(due);
+  room->RelayDue(due);
   ASSERT_EQ(relays(), 2);
   ASSERT_EQ(relayed().size(), 1);
   EXPECT_EQ(relayed()[0].score(), 11);
@@ -149,7 +150,7 @@ TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOu
   // Bob's late update for slot 11 opens no slot of its own: it rides slot 12's relay.
   now_ = due + 5;
   Send(b_, Live(21, 21, 2, 1100));
-  EXPECT_EQ(hub_.NextRelayAtMs(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(room->RelayDueAtMs(), std::numeric_limits<int64_t>::max());
   now_ += 80;
   Send(a_, Live(12, 12, 2, 1200));
   Send(b_, Live(22, 22, 2, 1200));
@@ -162,6 +163,42 @@ TEST_F(HubTest, ASlotIsRelayedOnceWhenEveryPlayersUpdateIsInOrWhenTheGraceRunsOu
   const int before = a_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); });
   Send(a_, Live(13, 13, 2, 1300));
   EXPECT_EQ(a_.Emits([](auto& e) { return e.has_an_sync_behavior_room(); }), before + 1);
+}
+
+TEST_F(HubTest, APlayerNotLoadedWithinTheTimeoutIsDroppedAndTheOtherStarts) {
+  Login(a_, "alice");
+  Login(b_, "bob");
+  Send(a_, Req(RequestType::CreateRoomInvite));
+  pb::GeneralRequest join = Req(RequestType::JoinRoomInvite);
+  join.mutable_rq_join_room_invite()->set_invited_code(a_.LastResponse().rs_create_room_invite().invited_code());
+  Send(b_, join);
+  for (FakePeer* p : {&a_, &b_}) Send(*p, Req(RequestType::PlayerReadySyncToPlay));
+  Send(a_, Req(RequestType::ChangeRoomToGameplay));
+  auto started = [](auto& e) { return e.has_an_room_ready_to_play(); };
+  now_ += 30000 - 100;
+  hub_.Tick(now_);
+  EXPECT_EQ(a_.Emits(started), 0) << "bob may still load";
+  now_ += 100;
+  hub_.Tick(now_);
+  ASSERT_EQ(a_.Emits(started), 1);
+  const auto& players = a_.LastEmit()->an_room_ready_to_play().room().list_player_view();
+  ASSERT_EQ(players.size(), 2);
+  EXPECT_EQ(players[0].game_status(), static_cast<int>(GameStatus::Playing));
+  EXPECT_EQ(players[1].game_status(), static_cast<int>(GameStatus::Left));
+}
+
+TEST(BattleMetrics, TheRelayHistogramCountsEachBucketAndAllBelowIt) {
+  Metrics m;
+  for (double ms : {0.5, 1.0, 15.0, 2000.0}) m.ObserveRelay(ms);
+  const std::string text = m.Text(3, 1);
+  for (const char* line : {"keyrush_battle_relay_latency_ms_bucket{le=\"1\"} 2\n",
+                           "keyrush_battle_relay_latency_ms_bucket{le=\"10\"} 2\n",
+                           "keyrush_battle_relay_latency_ms_bucket{le=\"20\"} 3\n",
+                           "keyrush_battle_relay_latency_ms_bucket{le=\"1000\"} 3\n",
+                           "keyrush_battle_relay_latency_ms_bucket{le=\"+Inf\"} 4\n",
+                           "keyrush_battle_relay_latency_ms_sum 2016.5\n", "keyrush_battle_relay_latency_ms_count 4\n",
+                           "keyrush_battle_connections 3\n", "keyrush_battle_rooms 1\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 TEST_F(HubTest, ImpossibleLiveDataIsRefused) {
@@ -205,6 +242,27 @@ TEST_F(HubTest, FinishNamesTheWinnerAndMovesTheRatings) {
   EXPECT_EQ(players[0].battlerating(), 1016);
   EXPECT_EQ(players[1].loses(), 1);
   EXPECT_EQ(players[1].battlerating(), 984);
+}
+
+TEST_F(HubTest, AStopClosesRoomsBeingFormedAndLetsTheRoomInPlayFinish) {
+  ASSERT_FALSE(PlayingRoom().empty());
+  FakePeer c;
+  Login(c, "carol");
+  Send(c, Req(RequestType::CreateRoomInvite));
+  ASSERT_EQ(hub_.RoomCount(), 2u);
+  hub_.BeginShutdown();
+  ASSERT_TRUE(c.LastEmit() && c.LastEmit()->has_an_kickout());
+  EXPECT_EQ(c.LastEmit()->an_kickout().result_code(), static_cast<int32_t>(ResultCode::ShuttingDown));
+  EXPECT_EQ(hub_.RoomCount(), 1u);
+  Send(c, Req(RequestType::CreateRoomInvite));
+  EXPECT_EQ(c.LastResponse().result_code(), static_cast<int32_t>(ResultCode::ShuttingDown));
+  EXPECT_FALSE(hub_.Drained()) << "alice and bob still play";
+  now_ += kStartLeadMs + 5000;
+  Send(a_, Live(40, 40, static_cast<int>(GameStatus::Finished), 5000));
+  EXPECT_FALSE(hub_.Drained());
+  Send(b_, Live(30, 30, static_cast<int>(GameStatus::Finished), 5000));
+  EXPECT_EQ(b_.Emits([](auto& e) { return e.has_an_room_finish(); }), 1);
+  EXPECT_TRUE(hub_.Drained());
 }
 
 TEST_F(HubTest, ADroppedSeatComesBackOnlyWithItsToken) {

@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <thread>
+#include <vector>
 
 #include "battle/Server.h"
 
@@ -25,6 +26,7 @@ class ServerGuard : public ::testing::Test {
   void SetUp() override {
     ServerOptions o;
     o.port = 0;
+    o.hub.requestsPerSecond = 5;  // a burst of 10
     server_ = std::make_unique<Server>(o);
     ASSERT_TRUE(server_->Listen());
     thread_ = std::thread([this] { server_->Run(); });
@@ -94,6 +96,31 @@ TEST_F(ServerGuard, ABadMessageClosesOnlyTheConnectionThatSentIt) {
   }
   const std::string metrics = Get("/metrics");
   EXPECT_NE(metrics.find("keyrush_battle_bad_frames_total 4"), std::string::npos) << metrics;
+}
+
+// Requests come one answer each, in order: a burst over the limit is refused, and a connection far
+// over it is closed, while others go on.
+TEST_F(ServerGuard, RequestsOverTheRateAreRefusedAndFarOverItCloseTheConnection) {
+  auto flood = Connect();
+  for (int i = 0; i < 30; ++i) flood->write(asio::buffer(Ping()));
+  std::vector<int32_t> codes;
+  beast::error_code ec;
+  while (!ec) {
+    beast::flat_buffer buffer;
+    flood->read(buffer, ec);
+    if (ec) break;
+    DecodeResult d = DecodeFrame(beast::buffers_to_string(buffer.data()));
+    ASSERT_TRUE(d.frame && d.frame->kind == Kind::Response);
+    codes.push_back(d.frame->response.result_code());
+  }
+  ASSERT_GE(codes.size(), 11u);
+  EXPECT_LT(codes.size(), 30u) << "the connection should have been closed";
+  const auto limited = static_cast<int32_t>(ResultCode::RateLimited);
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], i < 10 ? 0 : limited) << i;
+  auto other = Connect();
+  EXPECT_TRUE(Ask(*other, Ping()));
+  EXPECT_NE(Get("/metrics").find("keyrush_battle_rate_limited_total " + std::to_string(codes.size() - 10)),
+            std::string::npos);
 }
 
 TEST_F(ServerGuard, HealthAndMetricsAnswerOnTheSamePort) {
