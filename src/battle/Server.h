@@ -1,7 +1,7 @@
 #pragma once
 // keyrush-battle's network side: one listener on one port answers WebSocket upgrades on /battle
 // and plain GET /healthz and /metrics. Connections are spread over a pool of io threads; the hub
-// runs on one strand of that pool, so the rooms need no locks.
+// runs on one strand of that pool and each room in play on one of its own, so nothing needs locks.
 #include <cstdint>
 #include <functional>
 #include <memory>
