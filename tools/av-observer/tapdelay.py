@@ -376,10 +376,15 @@ def one_run(obs, args, work, run, song_id, notes):
         stop.set()
         player.join(5)
         time.sleep(0.5)
-        game_lines = []
+        game_lines, game_tail = [], []
         if os.path.exists(game_log):
             with open(game_log, errors="replace") as f:
-                game_lines = [line.strip() for line in f if "nderrun" in line]
+                lines = [line.strip() for line in f]
+            game_lines = [line for line in lines if "nderrun" in line]
+            game_tail = lines[-2:]
+        if isinstance(player.error, NotStarted):
+            ended = "still running" if game.poll() is None else f"exit code {game.returncode}"
+            player.error = NotStarted(f"{player.error} (game {ended}; its log ends: {game_tail})")
     finally:
         stop.set()
         procs.stop_all()
