@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,21 @@ class BattleEndToEnd : public ::testing::Test {
     if (autoplay) args.push_back("--autoplay");
     args.insert(args.end(), battleArgs.begin(), battleArgs.end());
     return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
+  }
+
+  // The battle record that a game started again on the player's data folder reads from its stored
+  // profile and preferences (null when it printed none).
+  nlohmann::json StoredBattleRecord(const std::string& dataDir) {
+    ChildProcess game({KEYRUSH_PROGRAM, "--headless", "--print-state", "--frames", "30", "--data-dir", (work_ / dataDir).string()},
+                      (work_ / (dataDir + "-state.err")).string());
+    while (auto line = game.ReadLine(60)) {
+      const auto j = nlohmann::json::parse(*line, nullptr, false);
+      if (j.is_object() && j.contains("battle")) {
+        game.Wait(10);
+        return j["battle"];
+      }
+    }
+    return nullptr;
   }
 
   fs::path work_;
@@ -148,24 +164,52 @@ TEST_F(BattleEndToEnd, MatchmakingAloneMeetsABotAndTheWinCounts) {
   EXPECT_EQ(battle["ratingAfter"], 1016);
   // The bot is relayed whenever its score rises.
   EXPECT_GT(battle["liveUpdates"].get<int>(), 20) << "the bot's score came live too";
+  // The verdict went into the stored profile, and the battle counts towards the day's reward.
+  const auto record = StoredBattleRecord("player");
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["wins"], 1);
+  EXPECT_EQ(record["loses"], 0);
+  EXPECT_EQ(record["battleRating"], 1016);
+  EXPECT_TRUE(std::regex_match(record["dailyBattles"].get<std::string>(), std::regex(R"(\d{4}-\d{2}-\d{2}:1)")))
+      << record["dailyBattles"];
 }
 
+// The server gone mid-song, killed (its sockets close at once) or frozen (only the missed pings tell):
+// the game says "connection lost", plays the song to its end as a solo run and keeps its result,
+// and the player's battle record is as it was.
 TEST_F(BattleEndToEnd, ServerGoneMidSongTheRunFinishesSolo) {
-  const std::string url = StartServer({"--bot-after", "1"});
-  ASSERT_FALSE(url.empty());
-  auto player = Game("player", {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
-  ASSERT_TRUE(WaitForText(work_ / "player.log", "Battle: the run started", 60));
+  struct Case {
+    std::string name;
+    int signal;
+    std::unique_ptr<ChildProcess> server, player;
+  };
+  Case cases[] = {{"killed", SIGKILL, {}, {}}, {"frozen", SIGSTOP, {}, {}}};
+  for (Case& c : cases) {
+    const std::string url = StartServer({"--bot-after", "1"}, "server-" + c.name);
+    ASSERT_FALSE(url.empty());
+    c.server = std::move(server_);
+    c.player = Game(c.name, {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
+  }
+  for (Case& c : cases) ASSERT_TRUE(WaitForText(work_ / (c.name + ".log"), "Battle: the run started", 60));
   sleep(5);
-  server_->Signal(SIGKILL);
-  ASSERT_EQ(player->Wait(180), 0);
-  const auto j = ReadJson(work_ / "player.json");
-  ASSERT_TRUE(j.contains("battle"));
-  EXPECT_TRUE(j["battle"]["connectionLost"].get<bool>());
-  EXPECT_TRUE(j["battle"]["won"].is_null());
-  EXPECT_EQ(j["battle"]["ratingAfter"], j["battle"]["ratingBefore"]) << "no verdict, no rating change";
-  EXPECT_TRUE(j["allTilesHit"].get<bool>()) << "the run played on to its end";
-  EXPECT_EQ(j["bestScore"], j["score"]) << "the solo run's result was kept";
-  EXPECT_NE(ReadText(work_ / "player.log").find("connection lost"), std::string::npos);
+  for (Case& c : cases) c.server->Signal(c.signal);
+  // Two pings missed (10 s), noticed at the next one at the latest.
+  EXPECT_TRUE(WaitForText(work_ / "frozen.log", "Battle: connection lost", 20)) << "a frozen server went unnoticed";
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.player->Wait(180), 0);
+    const auto j = ReadJson(work_ / (c.name + ".json"));
+    ASSERT_TRUE(j.contains("battle"));
+    EXPECT_TRUE(j["battle"]["connectionLost"].get<bool>());
+    EXPECT_TRUE(j["battle"]["won"].is_null());
+    EXPECT_EQ(j["battle"]["ratingAfter"], j["battle"]["ratingBefore"]) << "no verdict, no rating change";
+    EXPECT_TRUE(j["allTilesHit"].get<bool>()) << "the run played on to its end";
+    EXPECT_EQ(j["bestScore"], j["score"]) << "the solo run's result was kept";
+    const auto record = StoredBattleRecord(c.name);
+    ASSERT_TRUE(record.is_object());
+    for (const char* field : {"wins", "loses", "battleRating"}) EXPECT_EQ(record[field], 0) << field << " changed";
+    EXPECT_EQ(record["dailyBattles"], "") << "a battle with no verdict does not count towards the day's reward";
+  }
 }
 
 TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
