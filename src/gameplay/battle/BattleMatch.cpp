@@ -169,10 +169,7 @@ void BattleMatch::ShowOnRun(float dt) {
     label.node().SetLayer(run->uiRoot->layer());
   }
   const BattleOpponent* rival = opponents_.empty() ? nullptr : &opponents_.front();
-  // The shown score runs after the relayed one, so ten updates a second read as one count.
-  const float target = rival ? static_cast<float>(rival->score) : 0;
-  shownScore_ += (target - shownScore_) * std::min(1.f, dt * 10);
-  if (std::abs(target - shownScore_) < 0.5f) shownScore_ = target;
+  shownScore_ = SmoothedScore(shownScore_, rival ? static_cast<float>(rival->score) : 0, dt);
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text;
   if (lost_) text = texts.Get("battle_lost_solo");
@@ -777,6 +774,12 @@ nlohmann::ordered_json BattleMatch::Report() const {
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
                   {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
   return j;
+}
+
+float SmoothedScore(float shown, float target, float dt) {
+  // A tenth of a second's lag: most of the way to each update before the next one comes.
+  shown += (target - shown) * std::clamp(dt * 10, 0.f, 1.f);
+  return std::abs(target - shown) < 0.5f ? target : shown;
 }
 
 std::string NormalizeInviteCode(std::string_view typed) {

@@ -144,6 +144,10 @@ class BattleMatch : public platform::Component {
   bool verdictOver_ = false;
 };
 
+// The opponent's score as the play screen shows it, one frame of `dt` seconds on from `shown`: it runs
+// after the relayed `target` (ten updates a second), so the number counts up rather than jumps.
+float SmoothedScore(float shown, float target, float dt);
+
 // A code as a player typed it: letters in capitals, without the spaces or dashes read out with it.
 std::string NormalizeInviteCode(std::string_view typed);
 
