@@ -12,6 +12,7 @@
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/result/Result.h"
 #include "platform/render/Label.h"
+#include "ui/screens/MainMenuController.h"
 #include "ui/screens/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -284,8 +285,11 @@ void BattleMatch::Connect() {
   if (GroupHomeSceneManager::HasInstance() &&
       GroupHomeSceneManager::Instance().currentPanel != GroupHomeSceneType::BattleHome) {
     GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
-    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the menu bar follows
+    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the panel shown slides away
     home.OpenPanel(GroupHomeSceneType::BattleHome);
+    // The menu bar's buttons show the tab too (they follow taps and screens, not panels opened so).
+    if (auto* menu = dynamic_cast<MainMenuController*>(SceneManager::Instance().MainMenu()))
+      menu->MarkPanel(GroupHomeSceneType::BattleHome);
   }
 }
 
