@@ -301,6 +301,24 @@ TEST_F(HubTest, ASeatNotClaimedWithinTheWindowLosesTheBattle) {
   EXPECT_EQ(a_.LastEmit()->an_room_finish().room().list_player_view(0).wins(), 1);
 }
 
+TEST_F(HubTest, ARoomBeingFormedWaitsForItsDroppedOwnerOnlyAsLongAsASeatIsKept) {
+  Login(a_, "alice");
+  Send(a_, Req(RequestType::CreateRoomInvite));
+  const std::string code = a_.LastResponse().rs_create_room_invite().invited_code();
+  hub_.Disconnected(a_, now_);
+  now_ += kRejoinWindowMs - 1;
+  hub_.Tick(now_);
+  EXPECT_EQ(hub_.RoomCount(), 1u) << "alice may still come back";
+  now_ += 1;
+  hub_.Tick(now_);
+  EXPECT_EQ(hub_.RoomCount(), 0u);
+  pb::GeneralRequest join = Req(RequestType::JoinRoomInvite);
+  join.mutable_rq_join_room_invite()->set_invited_code(code);
+  Login(b_, "bob");
+  Send(b_, join);
+  EXPECT_EQ(b_.LastResponse().result_code(), static_cast<int32_t>(ResultCode::NoSuchRoom)) << "the code went with it";
+}
+
 TEST_F(HubTest, MatchmakingPairsNearRatingsAndOffersABotToWhoWaitsAlone) {
   FakePeer c;
   Login(a_, "alice");
