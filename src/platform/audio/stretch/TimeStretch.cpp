@@ -35,6 +35,9 @@ std::optional<StereoPcm> DecodeMp3(const std::filesystem::path& file, std::strin
   std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> h(mpg123_new(nullptr, &err), &mpg123_delete);
   if (!h) return Fail(error, std::string("mpg123: ") + mpg123_plain_strerror(err));
   mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  // Past damage in the middle the decoder looks for the next frame however far it is, as players
+  // do; its default gives up after 1 KiB and with it the whole recording.
+  mpg123_param(h.get(), MPG123_RESYNC_LIMIT, -1, 0);
   if (mpg123_open(h.get(), file.string().c_str()) != MPG123_OK)
     return Fail(error, "cannot open " + file.string() + ": " + mpg123_strerror(h.get()));
   long rate = 0;
