@@ -35,6 +35,7 @@
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/battle/BattleMatch.h"
+#include "gameplay/battle/BattleRewards.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
@@ -518,6 +519,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
+  SetStateSection(engine, "battle", [] { return BattleRecordState(); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist, battle)
                         : RunWindow(engine, o, err, feed, *folderLock);
