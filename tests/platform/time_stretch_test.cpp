@@ -85,6 +85,16 @@ TEST(TimeStretchTest, RecordingsDecodeAndOtherFilesAreRefused) {
   EXPECT_NE(why.find("missing.mp3"), std::string::npos);
 }
 
+TEST(TimeStretchTest, ARecordingLongerThanTheLimitIsRefusedWhileItDecodes) {
+  const std::filesystem::path audio = std::filesystem::path(KEYRUSH_TEST_FIXTURES) / "audio";
+  for (const char* file : {"cbr_44k_1s.mp3", "vorbis_22k_1_25s.ogg"}) {
+    std::string why;
+    EXPECT_FALSE(platform::DecodeAudioFile(audio / file, &why, 0.5)) << file;
+    EXPECT_NE(why.find("lasts longer than"), std::string::npos) << file << ": " << why;
+    EXPECT_TRUE(platform::DecodeAudioFile(audio / file, &why, 2)) << file << ": " << why;
+  }
+}
+
 class TimeStretchFileTest : public testing_support::EngineFixture {};
 
 // An MP3 recording damaged in the middle (a bad copy, a patched-up download) decodes on past the
