@@ -319,7 +319,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   const platform::RoutineHandle raise =
       platform::StartRoutine(&engine, RaiseOnRequest(lock, SDL_RenderGetWindow(frontend.renderer())));
   // Without a sound device the game keeps its silent stand-ins and plays on.
-  if (auto sound = platform::SdlAudioDevice::Open()) {
+  if (auto sound = platform::SdlAudioDevice::Open(platform::SdlAudioSettings::FromEnvironment())) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
     engine.SetAudioOutput(std::make_unique<platform::SdlAudioOutput>(sound));
     engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings(),
