@@ -76,6 +76,8 @@ class BattleMatch : public platform::Component {
 
  private:
   void Connect();
+  // A connection to the server, logging in once open; `token`: a seat token to claim a seat with.
+  void OpenClient(const Battle::ServerAddress& address, const std::string& token);
   void Login();
   void EnterRoom();
   // Back in a stored seat: asks the room where the battle stands and goes on from there.
@@ -89,6 +91,11 @@ class BattleMatch : public platform::Component {
   void OnChat(const Battle::pb::ANNOUCERoomChat& chat);
   void AddChat(BattleRoomView::ChatLine line);
   void OnClosed(const std::string& why);
+  // After a dropped connection mid-battle: one more try at getting back to the seat.
+  void Reconnect();
+  // Back in: asks the room where the battle stands and plays on in it.
+  void Resync();
+  void StopReconnecting(const std::string& why);
   void StartSong();
   void UpdateRun();
   void SendLive(int32_t status);
@@ -98,6 +105,8 @@ class BattleMatch : public platform::Component {
   // The opponent's name and live score over the play screen; the verdict over the result screen.
   void ShowOnRun(float dt);
   void ShowVerdict();
+  // "You won! Rival 1234 - rating 1016 (+16)"
+  std::string VerdictLine() const;
 
   BattleOptions options_;
   std::unique_ptr<Battle::BattleClient> client_;
@@ -107,6 +116,8 @@ class BattleMatch : public platform::Component {
   bool readySent_ = false, loadedSent_ = false, lost_ = false, loggedIn_ = false;
   BattleSeat seat_;
   bool rejoining_ = false, rejoined_ = false, seatCleared_ = false;
+  // This battle started a run of the song (not so for a player back after its end, or too late).
+  bool playedRun_ = false;
   // A rejoined run starts this far into the song, and carries on from the counts the server kept.
   double joinFromMs_ = 0;
   int32_t baseScore_ = 0, basePerfect_ = 0, baseGood_ = 0, baseBad_ = 0;
@@ -125,6 +136,9 @@ class BattleMatch : public platform::Component {
   int64_t nextLiveSongMs_ = 0;
   bool redirected_ = false;  // sent on to another node once already
   int liveUpdates_ = 0;
+  bool reconnecting_ = false, attemptOpen_ = false;
+  int64_t reconnectUntilUnixMs_ = 0, nextReconnectUnixMs_ = 0;
+  int reconnects_ = 0;
   int32_t score_ = 0, perfect_ = 0, good_ = 0, bad_ = 0, combo_ = 0, comboBase_ = 0;
   bool died_ = false, wasDead_ = false;
   int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;
@@ -139,6 +153,10 @@ class BattleMatch : public platform::Component {
   float shownScore_ = 0;
   bool verdictOver_ = false;
 };
+
+// The opponent's score as the play screen shows it, one frame of `dt` seconds on from `shown`: it runs
+// after the relayed `target` (ten updates a second), so the number counts up rather than jumps.
+float SmoothedScore(float shown, float target, float dt);
 
 // A code as a player typed it: letters in capitals, without the spaces or dashes read out with it.
 std::string NormalizeInviteCode(std::string_view typed);
