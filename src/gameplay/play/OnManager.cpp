@@ -318,6 +318,8 @@ void OnManager::Init() {
   ShowInfo();
   ShowPracticeMark();
   StartRoutine(HiddenLoading());
+  // From here the run takes the player's input (and a pause).
+  if (songData) platform::Log::Info("Run ready: " + songData->storeID);
 }
 
 void OnManager::ResetRunVisuals() {
