@@ -15,6 +15,7 @@
 
 #include "frontend/sdl/audio/SdlAudioDevice.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
+#include "audio_tape.h"
 #include "platform/audio/MusicPlayer.h"
 #include "support/LogCapture.h"
 
@@ -161,6 +162,17 @@ TEST_F(PulseServerTest, TheMixerKeepsTheServersPaceAndTheLatencyIsTheStreams) {
   EXPECT_GT(device->OutputLatencySeconds(), 0.0);
   EXPECT_LT(device->OutputLatencySeconds(), 0.010 + 0.020);
   EXPECT_GT(player.ClockMs(id), 0.0);
+}
+
+// Blocks are mixed as the server asks for them, so the scheduling delay is short.
+TEST_F(PulseServerTest, TappedNotesStartAtTheFrameOfTheirMomentOnOurOwnStream) {
+  auto device = SdlAudioDevice::Open();
+  ASSERT_TRUE(device && device->OwnStream());
+  ASSERT_TRUE(TakesSound(*device));
+  const uint64_t dropped = device->DroppedBlocks();
+  EXPECT_LT(device->ScheduleDelaySeconds(), 0.002);
+  audio_tape::ExpectTappedNotesAtTheirFrames(device);
+  EXPECT_EQ(device->DroppedBlocks(), dropped);
 }
 
 TEST_F(PulseServerTest, AServerThatGoesAwayLeavesTheGameSilentButOnTime) {
