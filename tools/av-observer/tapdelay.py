@@ -157,7 +157,9 @@ class Player(threading.Thread):
                 continue
             x0, y0, x1, y1 = window
             w = x1 - x0
-            now = self.obs.find_line(self.fb.pixels[y0:y1, x0 + int(w * 0.02)])
+            # Read near each lane's left edge: the start tile covers the line in its own lane.
+            found = (self.obs.find_line(self.fb.pixels[y0:y1, x0 + int(w * (k / 4 + 0.02))]) for k in range(4))
+            now = next((y for y in found if y is not None), None)
             line_y, seen = (now if now is not None and now == seen else None), now
             if line_y is None:
                 continue
