@@ -31,7 +31,7 @@ struct SdlAudioSettings {
   // Through a PulseAudio stream of our own: frames per block, and what the server is asked to
   // keep queued ahead of the speaker.
   int pulseBlockFrames = 64;
-  double pulseLatencySeconds = 0.005;
+  double pulseLatencySeconds = 0.007;
   enum class Output { Any, Sdl } output = Output::Any;
 
   // The defaults, with KEYRUSH_AUDIO_OUTPUT=sdl (SDL's output even where PulseAudio answers),
