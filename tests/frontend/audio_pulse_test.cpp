@@ -89,13 +89,15 @@ class PulseServerTest : public ::testing::Test {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The stream has started: the server takes every block and tells their latency.
+// The stream has started: for half a second the server took every block, sound moved on, and
+// the stream told its latency. (A stalled server holds a block up to 0.4 s before it is dropped.)
 bool TakesSound(const SdlAudioDevice& device) {
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  const auto until = std::chrono::steady_clock::now() + 8s;
   while (std::chrono::steady_clock::now() < until) {
-    const uint64_t dropped = device.DroppedBlocks();
-    std::this_thread::sleep_for(300ms);
-    if (device.DroppedBlocks() == dropped && device.LatencyReported()) return true;
+    const uint64_t dropped = device.DroppedBlocks(), frames = device.LastHandover().frames;
+    std::this_thread::sleep_for(500ms);
+    const double moved = static_cast<double>(device.LastHandover().frames - frames) / device.Frequency();
+    if (device.DroppedBlocks() == dropped && moved > 0.25 && device.LatencyReported()) return true;
   }
   return false;
 }
