@@ -90,7 +90,7 @@ class PulseServerTest : public ::testing::Test {
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The stream has started: for half a second the server took every block, sound moved on, and
-// the stream told its latency. (A stalled server holds a block up to 0.4 s before it is dropped.)
+// the stream told its latency. (A stalled server holds a block up to 40 ms before it is dropped.)
 bool TakesSound(const SdlAudioDevice& device) {
   const auto until = std::chrono::steady_clock::now() + 8s;
   while (std::chrono::steady_clock::now() < until) {
