@@ -446,6 +446,21 @@ TEST_F(ImportLibraryTest, ASongWhoseRecordWouldNotLoadAgainIsRefusedBeforeItsMus
   EXPECT_EQ(DataFiles(), before);
 }
 
+TEST_F(ImportLibraryTest, AStoredRecordNamesNoFileOutsideTheImportFolder) {
+  // A hand-edited or damaged record: the song still plays its tiles, and no name of it reaches past
+  // the import folder (its music is played and its MIDI file read from there).
+  ASSERT_TRUE(engine().storage().WriteText(engine().storage().Resolve(Import::SongFileName("my_0123456789ab")),
+                                           R"({"song":{"storeID":"my_0123456789ab"},"bpm":120,)"
+                                           R"("backingAudio":"../../outside.ogg","fullAudio":"/etc/hostname",)"
+                                           R"("midiFile":"..","notes":[{"timeMs":0,"durationMs":250,"sounds":[]}]})"));
+  auto& library = Import::ImportLibrary::Instance();
+  library.Load();
+  ASSERT_NE(library.Find("my_0123456789ab"), nullptr);
+  EXPECT_EQ(library.AudioPath("my_0123456789ab", false), "");
+  EXPECT_EQ(library.AudioPath("my_0123456789ab", true), "");
+  EXPECT_EQ(library.MidiPath("my_0123456789ab"), "");
+}
+
 TEST_F(ImportLibraryTest, WithoutASoundFontTheSongIsMadeWithoutMusicAfterOneWarning) {
   engine().preferences().SetString(platform::kSoundFontPreference, (dataDir() / "none.sf2").string());
   auto first = Import::ImportFileNow(Write("a.mid", MultiTrack()).string());
