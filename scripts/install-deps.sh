@@ -10,7 +10,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   libboost1.81-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev libportsmf-dev
-  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev
+  libfluidsynth-dev timgm6mb-soundfont libvorbis-dev libogg-dev libpulse-dev pulseaudio pulseaudio-utils
   libsoundtouch-dev libmpg123-dev
   fonts-dejavu-core
   iproute2 util-linux

@@ -35,6 +35,7 @@
 #include "devtools/console/RemoteConsole.h"
 #include "devtools/console/StdinRemoteConsole.h"
 #include "gameplay/battle/BattleMatch.h"
+#include "gameplay/battle/BattleRewards.h"
 #include "gameplay/play/OnManager.h"
 #include "gameplay/practice/PracticeSettings.h"
 #include "gameplay/replay/ReplayStore.h"
@@ -318,7 +319,7 @@ int RunWindow(platform::Engine& engine, const ProgramOptions& o, std::ostream& e
   const platform::RoutineHandle raise =
       platform::StartRoutine(&engine, RaiseOnRequest(lock, SDL_RenderGetWindow(frontend.renderer())));
   // Without a sound device the game keeps its silent stand-ins and plays on.
-  if (auto sound = platform::SdlAudioDevice::Open()) {
+  if (auto sound = platform::SdlAudioDevice::Open(platform::SdlAudioSettings::FromEnvironment())) {
     engine.SetMusicPlayer(std::make_unique<platform::SdlMusicPlayer>(sound));
     engine.SetAudioOutput(std::make_unique<platform::SdlAudioOutput>(sound));
     engine.SetNotePlayer(std::make_unique<platform::FluidNotePlayer>(sound, Import::SoundFontFromSettings(),
@@ -518,6 +519,7 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
 
   SetStateSection(engine, "run", [&engine] { return RunState(engine); });
   SetStateSection(engine, "version", [] { return nlohmann::ordered_json(kVersion); });
+  SetStateSection(engine, "battle", [] { return BattleRecordState(); });
   platform::InputScript* feed = script ? &*script : nullptr;
   int code = o.headless ? RunHeadless(engine, o, out, err, input.get(), feed, playlist, battle)
                         : RunWindow(engine, o, err, feed, *folderLock);

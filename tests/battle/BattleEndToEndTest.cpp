@@ -5,10 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +59,21 @@ class BattleEndToEnd : public ::testing::Test {
     if (autoplay) args.push_back("--autoplay");
     args.insert(args.end(), battleArgs.begin(), battleArgs.end());
     return std::make_unique<ChildProcess>(args, (work_ / (name + ".err")).string());
+  }
+
+  // The battle record that a game started again on the player's data folder reads from its stored
+  // profile and preferences (null when it printed none).
+  nlohmann::json StoredBattleRecord(const std::string& dataDir) {
+    ChildProcess game({KEYRUSH_PROGRAM, "--headless", "--print-state", "--frames", "30", "--data-dir", (work_ / dataDir).string()},
+                      (work_ / (dataDir + "-state.err")).string());
+    while (auto line = game.ReadLine(60)) {
+      const auto j = nlohmann::json::parse(*line, nullptr, false);
+      if (j.is_object() && j.contains("battle")) {
+        game.Wait(10);
+        return j["battle"];
+      }
+    }
+    return nullptr;
   }
 
   fs::path work_;
@@ -146,24 +164,52 @@ TEST_F(BattleEndToEnd, MatchmakingAloneMeetsABotAndTheWinCounts) {
   EXPECT_EQ(battle["ratingAfter"], 1016);
   // The bot is relayed whenever its score rises.
   EXPECT_GT(battle["liveUpdates"].get<int>(), 20) << "the bot's score came live too";
+  // The verdict went into the stored profile, and the battle counts towards the day's reward.
+  const auto record = StoredBattleRecord("player");
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(record["wins"], 1);
+  EXPECT_EQ(record["loses"], 0);
+  EXPECT_EQ(record["battleRating"], 1016);
+  EXPECT_TRUE(std::regex_match(record["dailyBattles"].get<std::string>(), std::regex(R"(\d{4}-\d{2}-\d{2}:1)")))
+      << record["dailyBattles"];
 }
 
+// The server gone mid-song, killed (its sockets close at once) or frozen (only the missed pings tell):
+// the game says "connection lost", plays the song to its end as a solo run and keeps its result,
+// and the player's battle record is as it was.
 TEST_F(BattleEndToEnd, ServerGoneMidSongTheRunFinishesSolo) {
-  const std::string url = StartServer({"--bot-after", "1"});
-  ASSERT_FALSE(url.empty());
-  auto player = Game("player", {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
-  ASSERT_TRUE(WaitForText(work_ / "player.log", "Battle: the run started", 60));
+  struct Case {
+    std::string name;
+    int signal;
+    std::unique_ptr<ChildProcess> server, player;
+  };
+  Case cases[] = {{"killed", SIGKILL, {}, {}}, {"frozen", SIGSTOP, {}, {}}};
+  for (Case& c : cases) {
+    const std::string url = StartServer({"--bot-after", "1"}, "server-" + c.name);
+    ASSERT_FALSE(url.empty());
+    c.server = std::move(server_);
+    c.player = Game(c.name, {"--battle", url, "--battle-match", "--song", "kr_twinkle"});
+  }
+  for (Case& c : cases) ASSERT_TRUE(WaitForText(work_ / (c.name + ".log"), "Battle: the run started", 60));
   sleep(5);
-  server_->Signal(SIGKILL);
-  ASSERT_EQ(player->Wait(180), 0);
-  const auto j = ReadJson(work_ / "player.json");
-  ASSERT_TRUE(j.contains("battle"));
-  EXPECT_TRUE(j["battle"]["connectionLost"].get<bool>());
-  EXPECT_TRUE(j["battle"]["won"].is_null());
-  EXPECT_EQ(j["battle"]["ratingAfter"], j["battle"]["ratingBefore"]) << "no verdict, no rating change";
-  EXPECT_TRUE(j["allTilesHit"].get<bool>()) << "the run played on to its end";
-  EXPECT_EQ(j["bestScore"], j["score"]) << "the solo run's result was kept";
-  EXPECT_NE(ReadText(work_ / "player.log").find("connection lost"), std::string::npos);
+  for (Case& c : cases) c.server->Signal(c.signal);
+  // Two pings missed (10 s), noticed at the next one at the latest.
+  EXPECT_TRUE(WaitForText(work_ / "frozen.log", "Battle: connection lost", 20)) << "a frozen server went unnoticed";
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.player->Wait(180), 0);
+    const auto j = ReadJson(work_ / (c.name + ".json"));
+    ASSERT_TRUE(j.contains("battle"));
+    EXPECT_TRUE(j["battle"]["connectionLost"].get<bool>());
+    EXPECT_TRUE(j["battle"]["won"].is_null());
+    EXPECT_EQ(j["battle"]["ratingAfter"], j["battle"]["ratingBefore"]) << "no verdict, no rating change";
+    EXPECT_TRUE(j["allTilesHit"].get<bool>()) << "the run played on to its end";
+    EXPECT_EQ(j["bestScore"], j["score"]) << "the solo run's result was kept";
+    const auto record = StoredBattleRecord(c.name);
+    ASSERT_TRUE(record.is_object());
+    for (const char* field : {"wins", "loses", "battleRating"}) EXPECT_EQ(record[field], 0) << field << " changed";
+    EXPECT_EQ(record["dailyBattles"], "") << "a battle with no verdict does not count towards the day's reward";
+  }
 }
 
 TEST_F(BattleEndToEnd, UnknownCodeFailsTheRunWithAMessage) {
@@ -274,16 +320,24 @@ TEST_F(BattleEndToEnd, TwoNodesOnOneRedisMeetByACodeMadeOnTheOther) {
 
 // A guest killed mid-song and started again on the same data folder: within the time the server
 // keeps its seat it plays on from where the room is, and both reports show its final score; later
-// it has lost, and learns so when the room ends. The two rooms play at once on one server.
+// it has lost, and learns so when the room ends. Back in the song's last seconds, with no tile left
+// by the time a run could start, it plays nothing: it ends on the score it had, at once, and the
+// verdict comes without the room waiting for it. The rooms play at once on one server.
 TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
+  using Clock = std::chrono::steady_clock;
+  enum class Back { PlaysOn, SeatLost, NothingLeft };
   struct Case {
     std::string name;
-    int awaySeconds;
-    bool playsOn;
+    double killAfter;  // seconds after the guest's run started (its lead-in, then the 48 s song)
+    double away;
+    Back back;
     std::unique_ptr<ChildProcess> host, guest;
     std::string code;
+    std::optional<Clock::time_point> startedAt, killedAt, backAt;
   };
-  Case cases[] = {{"soon", 2, true, {}, {}, {}}, {"late", 17, false, {}, {}, {}}};
+  Case cases[] = {{"soon", 4, 2, Back::PlaysOn, {}, {}, {}, {}, {}, {}},
+                  {"late", 4, 17, Back::SeatLost, {}, {}, {}, {}, {}, {}},
+                  {"tail", 45, 1, Back::NothingLeft, {}, {}, {}, {}, {}, {}}};
   const std::string url = StartServer();
   ASSERT_FALSE(url.empty());
   for (Case& c : cases) {
@@ -293,21 +347,36 @@ TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
     c.code = nlohmann::json::parse(*line)["invite"];
     c.guest = Game("guest-" + c.name + "-killed", {"--battle", url, "--battle-join", c.code}, "guest-" + c.name);
   }
-  for (Case& c : cases) ASSERT_TRUE(WaitForText(work_ / ("guest-" + c.name + "-killed.log"), "Battle: the run started", 60));
-  sleep(4);
-  for (Case& c : cases) {
-    c.guest->Signal(SIGKILL);
-    c.guest->Wait(5);
+  // Each guest is killed and started again on its own schedule.
+  const auto giveUp = Clock::now() + std::chrono::seconds(120);
+  auto allBack = [&] {
+    return std::all_of(std::begin(cases), std::end(cases), [](const Case& c) { return c.backAt.has_value(); });
+  };
+  while (!allBack() && Clock::now() < giveUp) {
+    const auto now = Clock::now();
+    for (Case& c : cases) {
+      auto after = [&](const Clock::time_point& t, double s) { return now >= t + std::chrono::duration<double>(s); };
+      if (!c.startedAt) {
+        if (ReadText(work_ / ("guest-" + c.name + "-killed.log")).find("Battle: the run started") != std::string::npos)
+          c.startedAt = now;
+      } else if (!c.killedAt && after(*c.startedAt, c.killAfter)) {
+        c.guest->Signal(SIGKILL);
+        c.guest->Wait(5);
+        c.killedAt = Clock::now();
+      } else if (c.killedAt && !c.backAt && after(*c.killedAt, c.away)) {
+        c.guest = Game("guest-" + c.name, {"--battle", url, "--battle-join", c.code}, "guest-" + c.name);
+        c.backAt = Clock::now();
+      }
+    }
+    usleep(100000);
   }
-  int away = 0;
-  for (Case& c : cases) {
-    sleep(c.awaySeconds - away);
-    away = c.awaySeconds;
-    c.guest = Game("guest-" + c.name, {"--battle", url, "--battle-join", c.code}, "guest-" + c.name);
-  }
+  ASSERT_TRUE(allBack()) << "a guest's run never started";
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(c.guest->Wait(120), 0);
+    // Sitting out the end is quick: the room does not wait out its idle time for the one back.
+    const double bound = c.back == Back::NothingLeft ? 25 : 120;
+    const double left = bound - std::chrono::duration<double>(Clock::now() - *c.backAt).count();
+    ASSERT_EQ(c.guest->Wait(left), 0);
     ASSERT_EQ(c.host->Wait(120), 0);
     const auto a = ReadJson(work_ / ("owner-" + c.name + ".json")), b = ReadJson(work_ / ("guest-" + c.name + ".json"));
     ASSERT_TRUE(a.contains("battle") && b.contains("battle")) << a << b;
@@ -322,16 +391,26 @@ TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
     int guestScore = -1;
     for (const auto& p : ba["players"])
       if (p["score"] != a["score"]) guestScore = p["score"];
-    if (c.playsOn) {
-      // The score it had before the kill, and what it played after it came back.
-      ASSERT_TRUE(b.contains("score"));
-      EXPECT_GT(b["score"].get<int>(), 0) << "it played on after the rejoin";
-      EXPECT_GT(guestScore, b["score"].get<int>()) << "the score from before the kill still counts";
-      EXPECT_TRUE(b["allTilesHit"].get<bool>()) << "the tiles before the rejoin point are not misses";
-      EXPECT_GT(ba["liveUpdates"].get<int>(), 100);
-    } else {
-      EXPECT_FALSE(b.contains("score")) << "a lost seat plays no run";
-      EXPECT_NE(ReadText(work_ / ("guest-" + c.name + ".log")).find("was lost"), std::string::npos);
+    const std::string log = ReadText(work_ / ("guest-" + c.name + ".log"));
+    switch (c.back) {
+      case Back::PlaysOn:
+        // The score it had before the kill, and what it played after it came back.
+        ASSERT_TRUE(b.contains("score"));
+        EXPECT_GT(b["score"].get<int>(), 0) << "it played on after the rejoin";
+        EXPECT_GT(guestScore, b["score"].get<int>()) << "the score from before the kill still counts";
+        EXPECT_TRUE(b["allTilesHit"].get<bool>()) << "the tiles before the rejoin point are not misses";
+        EXPECT_GT(ba["liveUpdates"].get<int>(), 100);
+        break;
+      case Back::SeatLost:
+        EXPECT_FALSE(b.contains("score")) << "a lost seat plays no run";
+        EXPECT_NE(log.find("was lost"), std::string::npos);
+        break;
+      case Back::NothingLeft:
+        EXPECT_FALSE(b.contains("score")) << "no tile was left: no run, and not the whole song again";
+        EXPECT_NE(log.find("no tiles left to play"), std::string::npos) << log;
+        EXPECT_GT(guestScore, 0) << "the score from before the kill counts";
+        EXPECT_LT(guestScore, a["score"].get<int>()) << "the last tiles were missed";
+        break;
     }
   }
   server_->Signal(SIGTERM);

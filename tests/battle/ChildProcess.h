@@ -71,14 +71,15 @@ class ChildProcess {
   // The exit status (or 128 + signal), or nothing if it has not ended within `seconds`.
   std::optional<int> Wait(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
+    // Looked at once at least, so a process that has ended already is seen even with no time left.
+    do {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       usleep(20000);
-    }
+    } while (std::chrono::steady_clock::now() < until);
     return std::nullopt;
   }
 

@@ -1,6 +1,7 @@
 #include <limits>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,186 @@ TEST_F(SceneTest, ComponentListsKeepUpAsComponentsComeAndGo) {
   StepFrames(1);
   EXPECT_EQ(scene.FindComponent<Tapped>(), nullptr);
   EXPECT_TRUE(scene.FindComponents<Recorder>(true).empty());
+}
+
+// A recorder whose hooks can also act on the scene, to change it in the middle of a pass.
+struct Scripted : Recorder {
+  using Recorder::Recorder;
+  std::function<void()> onStart, onUpdate, onLateUpdate;
+  void Start() override {
+    Recorder::Start();
+    if (onStart) onStart();
+  }
+  void Update() override {
+    Recorder::Update();
+    if (onUpdate) onUpdate();
+  }
+  void LateUpdate() override {
+    Recorder::LateUpdate();
+    if (onLateUpdate) onLateUpdate();
+  }
+};
+
+// Only Start of its own: the frame passes skip it, but it still starts once.
+struct StartsOnly : Component {
+  int starts = 0;
+  void Start() override { ++starts; }
+};
+
+// Its Update is not public; it must be updated all the same.
+class HiddenUpdate : public Component {
+ public:
+  int updates = 0;
+
+ private:
+  void Update() override { ++updates; }
+};
+
+std::vector<std::string> Calls(const std::vector<std::string>& events, const std::string& hook) {
+  std::vector<std::string> out;
+  for (const auto& e : events)
+    if (e.ends_with(":" + hook)) out.push_back(e.substr(0, e.size() - hook.size() - 1));
+  return out;
+}
+
+// Update runs in creation order, whatever the tree looks like and however often nodes and
+// components are switched off and on again.
+TEST_F(SceneTest, UpdatesKeepCreationOrderThroughSwitchesAndMoves) {
+  Scene& scene = engine().scene();
+  Node& first = scene.CreateNode("first");
+  Node& second = scene.CreateNode("second");
+  Node& deep = second.AddChild("deep");
+  deep.AddComponent<Recorder>("a");
+  first.AddComponent<Recorder>("b");
+  Recorder& c = second.AddComponent<Recorder>("c");
+  first.AddComponent<Recorder>("d");
+  StartsOnly& startsOnly = deep.AddComponent<StartsOnly>();
+  HiddenUpdate& hidden = first.AddComponent<HiddenUpdate>();
+  deep.AddComponent<Recorder>("e");
+  const std::vector<std::string> all{"a", "b", "c", "d", "e"};
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Update"), all);
+  EXPECT_EQ(Calls(events, "LateUpdate"), all);
+
+  // Off and on again, in an order unlike the creation order.
+  first.SetActive(false);
+  c.SetEnabled(false);
+  deep.SetActive(false);
+  deep.SetParent(&first);
+  first.SetActive(true);
+  deep.SetActive(true);
+  c.SetEnabled(true);
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Update"), all);
+  EXPECT_EQ(Calls(events, "LateUpdate"), all);
+  EXPECT_TRUE(Calls(events, "Start").empty());
+
+  // Switched off, it is left out until switched on again.
+  second.SetActive(false);
+  first.AddComponent<Recorder>("f").SetEnabled(false);
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"a", "b", "d", "e"}));
+  EXPECT_EQ(startsOnly.starts, 1);
+  EXPECT_EQ(hidden.updates, 3);
+}
+
+// Changes made by one component's hook count for the ones after it in the same pass, and never
+// bring back one the pass has gone by.
+TEST_F(SceneTest, ChangesInThePassCountFromTheNextOneOn) {
+  Scene& scene = engine().scene();
+  Node& n = scene.CreateNode("n");
+  Node& side = scene.CreateNode("side");
+  Scripted& a = n.AddComponent<Scripted>("a");
+  Recorder& b = n.AddComponent<Recorder>("b");
+  side.AddComponent<Recorder>("c");
+  Scripted& d = n.AddComponent<Scripted>("d");
+  Recorder& e = n.AddComponent<Recorder>("e");
+  e.SetEnabled(false);
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Start"), (std::vector<std::string>{"a", "b", "c", "d"}));
+
+  // a switches b off and e on (e never started: it starts next frame); d switches a off and c's
+  // node off after the Update pass went by them, and b on again, behind the pass.
+  a.onUpdate = [&] {
+    b.SetEnabled(false);
+    e.SetEnabled(true);
+  };
+  d.onUpdate = [&] {
+    a.SetEnabled(false);
+    b.SetEnabled(true);
+  };
+  d.onLateUpdate = [&] { side.SetActive(false); };
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Start"), std::vector<std::string>{});
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(Calls(events, "LateUpdate"), (std::vector<std::string>{"b", "c", "d"}));
+
+  a.onUpdate = nullptr;
+  d.onUpdate = nullptr;
+  d.onLateUpdate = nullptr;
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Start"), std::vector<std::string>{"e"});
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"b", "d", "e"}));
+}
+
+// A Start that switches on one created later starts it in the same pass; one created earlier waits
+// for the next frame. A component added in the pass waits too, and nothing starts twice.
+TEST_F(SceneTest, EachStartsOnceWhenFirstActiveAndEnabled) {
+  Scene& scene = engine().scene();
+  Node& n = scene.CreateNode("n");
+  Recorder& early = n.AddComponent<Recorder>("early");
+  early.SetEnabled(false);
+  Scripted& s = n.AddComponent<Scripted>("s");
+  Recorder& late = n.AddComponent<Recorder>("late");
+  late.SetEnabled(false);
+  s.onStart = [&] {
+    early.SetEnabled(true);
+    late.SetEnabled(true);
+  };
+  s.onUpdate = [&] { n.AddComponent<Recorder>("added"); };
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Start"), (std::vector<std::string>{"s", "late"}));
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"s", "late"}));
+  EXPECT_EQ(Calls(events, "LateUpdate"), (std::vector<std::string>{"s", "late"}));
+
+  s.onUpdate = nullptr;
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Start"), (std::vector<std::string>{"early", "added"}));
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"early", "s", "late", "added"}));
+
+  n.SetActive(false);
+  n.SetActive(true);
+  early.SetEnabled(false);
+  early.SetEnabled(true);
+  events.clear();
+  StepFrames(2);
+  EXPECT_TRUE(Calls(events, "Start").empty());
+}
+
+// A screen torn down in the middle of a pass: what went is not called, the rest carries on.
+TEST_F(SceneTest, DestroyedInThePassIsNotCalledAgain) {
+  Scene& scene = engine().scene();
+  Node& stays = scene.CreateNode("stays");
+  Node& goes = scene.CreateNode("goes");
+  Scripted& a = stays.AddComponent<Scripted>("a");
+  goes.AddComponent<Recorder>("b");
+  goes.AddChild("inner").AddComponent<Recorder>("c");
+  stays.AddComponent<Recorder>("d");
+  StepFrames(1);
+  a.onUpdate = [&] {
+    goes.Destroy();
+    scene.FlushDestroyed();
+  };
+  events.clear();
+  StepFrames(1);
+  EXPECT_EQ(Calls(events, "Update"), (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(Calls(events, "LateUpdate"), (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(Calls(events, "OnDestroy"), (std::vector<std::string>{"c", "b"}));
 }
 
 TEST_F(SceneTest, WorldTransformFollowsParents) {

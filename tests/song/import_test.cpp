@@ -160,6 +160,24 @@ TEST(ImportSongTest, TempoChangesMoveTheTilesWithTheMusic) {
   EXPECT_NEAR(notes[5].timeMs, 3000, 2);
 }
 
+TEST(ImportSongTest, ANoteOfNoLengthStillSoundsAndSoDoEveryTileAfterIt) {
+  // Some sequencers write a note-off at the very tick of its note-on (here the sixth note); the
+  // file is played like that by any synthesizer, and its tiles sound like any other.
+  MidiTrackWriter t;
+  for (uint32_t k = 0; k < 16; ++k) {
+    const auto key = static_cast<uint8_t>(72 + k % 3);
+    t.NoteOn(k * 480, key).NoteOff(k * 480 + (k == 5 ? 0 : 400), key);
+  }
+  auto prepared = Import::PrepareSong(MidiFileBytes(480, {t}), "blip.mid");
+  ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared)) << std::get<Import::ImportError>(prepared).message;
+  const auto& notes = std::get<Import::PreparedSong>(prepared).song.notes;
+  ASSERT_EQ(notes.size(), 16u);
+  for (size_t k = 0; k < notes.size(); ++k) {
+    ASSERT_EQ(notes[k].sounds.size(), 1u) << k;
+    EXPECT_EQ(notes[k].sounds[0].key, 72 + static_cast<int>(k % 3)) << k;
+  }
+}
+
 TEST(ImportSongTest, DuetTilesGetBothSetsOfTheirPassageAndOtherTilesKeepTheirOwnNotes) {
   using namespace Vellora::KeyRush;
   const auto tile = [](float start, int32_t tick, int32_t duetNode, NoteList notes) {

@@ -58,6 +58,16 @@ TEST(SongDifficultyTest, OrderOfTheTilesDoesNotMatterAndTheScaleHasEnds) {
   EXPECT_EQ(RateDifficulty(Steady(1200, 50)).value, SongDifficulty::kHighest);
 }
 
+TEST(SongDifficultyTest, ASongFarIntoTimeRatesAsItWouldFromTheStart) {
+  // A damaged note file's times can be so large that 5 s less is the same number.
+  const std::vector<DifficultyTile> early = {{0, 500, false}, {0, 5, false}, {200, 100, false}};
+  std::vector<DifficultyTile> late = early;
+  for (DifficultyTile& t : late) t.startMs += 1e20;
+  const SongDifficulty a = RateDifficulty(early), b = RateDifficulty(late);
+  EXPECT_EQ(b.peakTilesPerSecond, a.peakTilesPerSecond);
+  EXPECT_EQ(b.value, a.value);
+}
+
 TEST(SongDifficultyTest, ANoteOfOneBeatOrLongerIsAHold) {
   EXPECT_FALSE(TileOfNote(0, 499.9, 120).hold);
   EXPECT_TRUE(TileOfNote(0, 500, 120).hold);

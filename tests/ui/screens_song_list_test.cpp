@@ -22,6 +22,7 @@
 #include "song/import/ImportQueue.h"
 #include "ui/navigation/NavigationHooks.h"
 #include "ui/screens/ImportOverlay.h"
+#include "song/MidiWriter.h"
 #include "startup_fixture.h"
 #include "ui/screens/SongListView.h"
 #include "ui/screens/UiKit.h"
@@ -358,6 +359,45 @@ TEST_F(ScreensSongListTest, ImportsQueueUpOffTheGameThreadAndTheOverlaySaysWhatB
   EXPECT_EQ(shown.back(), "This is not a MIDI file.");
   Frames(static_cast<int>((ImportOverlay::kShortMessageSeconds + ImportOverlay::kMessageSeconds + 0.5f) * 60));
   EXPECT_EQ(overlay.Shown(), "");
+}
+
+// Every way an import can fail reads as a sentence in the overlay, never as the text's key.
+TEST_F(ScreensSongListTest, EachRefusedFileIsToldInWordsOfItsOwn) {
+  namespace Import = Vellora::KeyRush::Import;
+  using song_test::MidiTrackWriter;
+  MidiTrackWriter few, dense;
+  for (uint32_t k = 0; k < 7; ++k) few.Note(k * 480, k * 480 + 400, static_cast<uint8_t>(60 + k));
+  // Chords of 120 keys for four minutes: more tap sounds than a song record keeps.
+  for (uint32_t k = 0; k < 4 * 60 * 4; ++k)
+    for (uint8_t key = 4; key < 124; ++key) dense.Note(k * 240, k * 240 + 200, key);
+  auto huge = song_test::MidiFileBytes(480, {few});
+  huge.resize(Import::kMaxFileBytes + 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* shown;
+  } cases[] = {
+      {"few.mid", song_test::MidiFileBytes(480, {few}), "Too few notes to make a song."},
+      {"huge.mid", huge, "The file is larger than 16 MiB."},
+      {"dense.mid", song_test::MidiFileBytes(480, {dense}), "The song has too many notes to keep."},
+  };
+  ImportOverlay& overlay = ImportOverlay::Instance();
+  Import::ImportQueue& queue = Import::ImportQueue::Instance();
+  for (const auto& c : cases) {
+    const auto file = dataDir() / "dropped" / c.name;
+    ASSERT_TRUE(game().storage().WriteAtomic(file, c.bytes));
+    queue.Enqueue(file.string());
+  }
+  std::vector<std::string> shown;
+  // The overlay tells them in turn after the queue is done: the last one shown ends the wait.
+  Until(
+      [&] {
+        if (!overlay.Shown().empty() && (shown.empty() || shown.back() != overlay.Shown())) shown.push_back(overlay.Shown());
+        if (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !queue.Busy() && overlay.Shown().empty();
+      },
+      60 * 60);
+  for (const auto& c : cases) EXPECT_NE(std::find(shown.begin(), shown.end(), c.shown), shown.end()) << c.name;
 }
 
 }  // namespace

@@ -168,14 +168,13 @@ class Player(threading.Thread):
             if lane is not None:
                 break
         if line_y is None or (xt and lane is None):
+            self.error = NotStarted("no touch line or start tile was seen")
             return
         bottom = int(line_y) + 60
         self.line_y = line_y
-        if xt:
-            xt.move(centres[1], y0 + line_y - 200)  # the keyboard follows the pointer: no window manager
-            time.sleep(0.1)
-            self._press(xt, lane, centres, y0 + line_y - 30)
-            self.presses.clear()
+        if xt and not self._start(xt, lane, centres, window, lanes, line_y):
+            self.error = NotStarted("the start tile stayed after 5 presses: the run never began")
+            return
         last, blocked, seen_tiles, tiles_at = None, [0.0] * 4, False, 0.0
         while not self.stop.is_set():
             stamp = time.monotonic()
@@ -208,6 +207,23 @@ class Player(threading.Thread):
                     break
         if xt:
             xt.close()
+
+    def _start(self, xt, lane, centres, window, lanes, line_y):
+        """Presses the start tile until it goes: a press that comes while the window is still
+        settling (mapped, focused, the pointer's first move) can be lost, and the run would then
+        wait for it to the end."""
+        x0, y0, x1, y1 = window
+        for _ in range(5):
+            xt.move(centres[1], y0 + line_y - 200)  # the keyboard follows the pointer: no window manager
+            time.sleep(0.1)
+            self._press(xt, lane, centres, y0 + line_y - 30)
+            self.presses.clear()
+            until = time.monotonic() + 1.5
+            while time.monotonic() < until and not self.stop.is_set():
+                time.sleep(0.02)
+                if start_lane(self.fb.pixels[y0:y1, lanes, :3], line_y) is None:
+                    return True
+        return False
 
     def _press(self, xt, lane, centres, y):
         if self.mode == "mouse":
@@ -360,10 +376,15 @@ def one_run(obs, args, work, run, song_id, notes):
         stop.set()
         player.join(5)
         time.sleep(0.5)
-        game_lines = []
+        game_lines, game_tail = [], []
         if os.path.exists(game_log):
             with open(game_log, errors="replace") as f:
-                game_lines = [line.strip() for line in f if "nderrun" in line]
+                lines = [line.strip() for line in f]
+            game_lines = [line for line in lines if "nderrun" in line]
+            game_tail = lines[-2:]
+        if isinstance(player.error, NotStarted):
+            ended = "still running" if game.poll() is None else f"exit code {game.returncode}"
+            player.error = NotStarted(f"{player.error} (game {ended}; its log ends: {game_tail})")
     finally:
         stop.set()
         procs.stop_all()
@@ -398,6 +419,20 @@ def one_run(obs, args, work, run, song_id, notes):
     return result
 
 
+class NotStarted(RuntimeError):
+    pass
+
+
+def retried(obs, args, work, run, song_id, notes, tries=3):
+    """One run, started afresh (new display and sound server) when its start press never took."""
+    for attempt in range(tries):
+        try:
+            return one_run(obs, args, work, f"{run}" + (f"-{attempt}" if attempt else ""), song_id, notes)
+        except NotStarted as e:
+            print(f"tap probe run {run}: {e}; starting it again", flush=True)
+    raise SystemExit(f"tap probe run {run}: never started in {tries} tries")
+
+
 def show(label, r):
     def line(name, f):
         if not f:
@@ -428,7 +463,7 @@ def main(obs, args):
         out = subprocess.run([args.bin, "--headless", "--offline", "--data-dir", args.data_dir, "--import", midi],
                              capture_output=True, text=True, check=True).stdout.strip().splitlines()[-1]
         song_id = str(json.loads(out)["id"])
-        results = [one_run(obs, args, work, run, song_id, notes) for run in range(args.runs)]
+        results = [retried(obs, args, work, run, song_id, notes) for run in range(args.runs)]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     label = f"tap probe ({args.tap_input})" + (f" PULSE_LATENCY_MSEC={args.latency_msec}" if args.latency_msec else "") + (

@@ -9,6 +9,7 @@
 #include "app/data/Localization.h"
 #include "ui/screens/LocalizedLabel.h"
 #include "gameplay/play/OnManager.h"
+#include "gameplay/play/OnSSong.h"
 #include "gameplay/result/Result.h"
 #include "platform/render/Label.h"
 #include "ui/screens/UiKit.h"
@@ -68,6 +69,15 @@ constexpr int kVerdictPollMs = 1000;
 constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
 // The room screen keeps this many chat lines.
 constexpr size_t kChatLines = 40;
+
+// Tiles of the song that reach the line at `fromMs` or later (a run joined there plays just these);
+// empty when the song's notes cannot be read.
+std::optional<size_t> TilesFrom(const SongDataModel& song, double fromMs) {
+  const std::optional<Uni::OnSSong> notes = Uni::OnSSong::FromResource(Uni::OnSSong::ResourcePath(song.storeID));
+  if (!notes) return std::nullopt;
+  return static_cast<size_t>(std::count_if(notes->notes.begin(), notes->notes.end(),
+                                           [&](const Uni::OnSSong::Note& n) { return n.timeMs >= fromMs; }));
+}
 
 const char* ChatKindName(BattleRoomView::ChatLine::Kind kind) {
   using Kind = BattleRoomView::ChatLine::Kind;
@@ -159,10 +169,7 @@ void BattleMatch::ShowOnRun(float dt) {
     label.node().SetLayer(run->uiRoot->layer());
   }
   const BattleOpponent* rival = opponents_.empty() ? nullptr : &opponents_.front();
-  // The shown score runs after the relayed one, so ten updates a second read as one count.
-  const float target = rival ? static_cast<float>(rival->score) : 0;
-  shownScore_ += (target - shownScore_) * std::min(1.f, dt * 10);
-  if (std::abs(target - shownScore_) < 0.5f) shownScore_ = target;
+  shownScore_ = SmoothedScore(shownScore_, rival ? static_cast<float>(rival->score) : 0, dt);
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text;
   if (lost_) text = texts.Get("battle_lost_solo");
@@ -198,17 +205,20 @@ void BattleMatch::ShowVerdict() {
   const Utils::Localization& texts = Utils::Localization::Instance();
   std::string text = texts.Get("battle_waiting_result");
   if (lost_) text = texts.Get("battle_played_solo");
-  else if (verdict_) {
-    const std::string rival = opponents_.empty() ? "-" : std::to_string(opponents_.front().score);
-    const std::string head = texts.Get(won_ ? (*won_ ? "battle_won" : "battle_lost") : "battle_draw");
-    const int delta = ratingAfter_ - (ratingBefore_ > 0 ? ratingBefore_ : 1000);
-    text = FormatText(texts.Get("battle_verdict"),
-                      {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
-  }
+  else if (verdict_) text = VerdictLine();
   if (auto* label = verdictOverlay_->Find("lbVerdict")->GetComponent<platform::Label>(); label && label->text() != text) {
     label->SetText(text);
     label->SetFontSize(std::max(UiKit::FitFontSize(text, kVerdictWidth, kVerdictSize, true), kVerdictMinSize));
   }
+}
+
+std::string BattleMatch::VerdictLine() const {
+  const Utils::Localization& texts = Utils::Localization::Instance();
+  const std::string rival = opponents_.empty() ? "-" : std::to_string(opponents_.front().score);
+  const std::string head = texts.Get(won_ ? (*won_ ? "battle_won" : "battle_lost") : "battle_draw");
+  const int delta = ratingAfter_ - (ratingBefore_ > 0 ? ratingBefore_ : 1000);
+  return FormatText(texts.Get("battle_verdict"),
+                    {head, rival, std::to_string(ratingAfter_), (delta >= 0 ? "+" : "") + std::to_string(delta)});
 }
 
 std::string BattleMatch::StatusLine() const {
@@ -220,11 +230,15 @@ std::string BattleMatch::StatusLine() const {
     case Stage::InRoom:
       return rival.empty() ? texts.Get(code_.empty() ? "battle_looking" : "battle_waiting_friend")
                            : FormatText(texts.Get("battle_in_room"), rival);
+    case Stage::Ended:
+      // Back too late to play (the seat gone, or no tiles left): the room's end is all there is to wait for.
+      if (!playedRun_) return texts.Get("battle_waiting_result");
+      [[fallthrough]];
     case Stage::Loading:
     case Stage::Countdown:
-    case Stage::Playing:
-    case Stage::Ended: return lost_ ? texts.Get("battle_lost_solo") : FormatText(texts.Get("battle_under_way"), rival);
-    case Stage::Done: return {};
+    case Stage::Playing: return lost_ ? texts.Get("battle_lost_solo") : FormatText(texts.Get("battle_under_way"), rival);
+    // A verdict with no run of this game's own (its result screen showed none): the card tells it.
+    case Stage::Done: return verdict_ && !playedRun_ ? VerdictLine() : std::string();
     case Stage::Failed: return texts.Get(failKey_);
   }
   return {};
@@ -341,6 +355,8 @@ void BattleMatch::EnterRoom() {
       r = Request(RequestType::PlayerJoinRoom);
       FillPlayer(*r.mutable_rq_player_join_room());
       break;
+    case BattleOptions::Mode::Rejoin:
+      return;  // only ever claims a stored seat back
   }
   client_->Send(r, onRoom);
 }
@@ -499,6 +515,19 @@ void BattleMatch::OnRejoinRoom(const pb::DataRoomInfor& room) {
     basePerfect_ = me->perfect();
     baseGood_ = me->good();
     baseBad_ = me->bad();
+    // Back too near the end for a tile to be left by the time the run could start: there is nothing
+    // to play, so the player is done with the counts kept, and the room need not wait for them.
+    if (SongPtr song = FindCatalogueSong(std::to_string(songId_)); song && TilesFrom(*song, joinFromMs_) == 0u) {
+      platform::Log::Info("Battle: back in room " + room.room_id() + " with no tiles left to play; waiting for the verdict");
+      score_ = baseScore_;
+      perfect_ = basePerfect_;
+      good_ = baseGood_;
+      bad_ = baseBad_;
+      stage_ = Stage::Ended;
+      SendLive(static_cast<int32_t>(GameStatus::Finished));
+      nextPollUnixMs_ = Battle::UnixMs() + kVerdictPollMs;
+      return;
+    }
     platform::Log::Info("Battle: rejoined room " + room.room_id() + "; the song goes on from " +
                         std::to_string(std::lround(joinFromMs_)) + " ms");
     GameManager::Instance().SessionData().battleJoinFromMs = joinFromMs_;
@@ -575,6 +604,7 @@ void BattleMatch::StartSong() {
   session.battleJoinFromMs = joinFromMs_;
   session.autoplay = options_.autoplay;
   Utils::SongManager::Instance().TryToPlay(song, "Battle");
+  playedRun_ = true;
   stage_ = Stage::Loading;
   // The room is behind us: home shows the card's line until the verdict.
   view_.open = false;
@@ -744,6 +774,12 @@ nlohmann::ordered_json BattleMatch::Report() const {
     j["clock"] = {{"offsetMs", std::round(*client_->ServerOffsetMs() * 100) / 100},
                   {"roundTripMs", std::round(client_->bestRoundTripMs() * 100) / 100}, {"samples", client_->clockSamples()}};
   return j;
+}
+
+float SmoothedScore(float shown, float target, float dt) {
+  // A tenth of a second's lag: most of the way to each update before the next one comes.
+  shown += (target - shown) * std::clamp(dt * 10, 0.f, 1.f);
+  return std::abs(target - shown) < 0.5f ? target : shown;
 }
 
 std::string NormalizeInviteCode(std::string_view typed) {

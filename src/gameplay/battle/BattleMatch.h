@@ -98,6 +98,8 @@ class BattleMatch : public platform::Component {
   // The opponent's name and live score over the play screen; the verdict over the result screen.
   void ShowOnRun(float dt);
   void ShowVerdict();
+  // "You won! Rival 1234 - rating 1016 (+16)"
+  std::string VerdictLine() const;
 
   BattleOptions options_;
   std::unique_ptr<Battle::BattleClient> client_;
@@ -107,6 +109,8 @@ class BattleMatch : public platform::Component {
   bool readySent_ = false, loadedSent_ = false, lost_ = false, loggedIn_ = false;
   BattleSeat seat_;
   bool rejoining_ = false, rejoined_ = false, seatCleared_ = false;
+  // This battle started a run of the song (not so for a player back after its end, or too late).
+  bool playedRun_ = false;
   // A rejoined run starts this far into the song, and carries on from the counts the server kept.
   double joinFromMs_ = 0;
   int32_t baseScore_ = 0, basePerfect_ = 0, baseGood_ = 0, baseBad_ = 0;
@@ -139,6 +143,10 @@ class BattleMatch : public platform::Component {
   float shownScore_ = 0;
   bool verdictOver_ = false;
 };
+
+// The opponent's score as the play screen shows it, one frame of `dt` seconds on from `shown`: it runs
+// after the relayed `target` (ten updates a second), so the number counts up rather than jumps.
+float SmoothedScore(float shown, float target, float dt);
 
 // A code as a player typed it: letters in capitals, without the spaces or dashes read out with it.
 std::string NormalizeInviteCode(std::string_view typed);

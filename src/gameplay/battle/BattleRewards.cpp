@@ -52,4 +52,13 @@ int32_t ApplyBattleRewards(bool friendBattle, int32_t score, BattleOutcome outco
   return day.diamonds;
 }
 
+nlohmann::ordered_json BattleRecordState() {
+  const Utils::ProfileHelper& profile = Utils::ProfileHelper::Instance();
+  return {{"wins", profile.Wins()},
+          {"loses", profile.Loses()},
+          {"battleRating", profile.BattleRating()},
+          {"totalExp", profile.TotalExp()},
+          {"dailyBattles", platform::Engine::Current().preferences().GetString(kDailyBattlesPreference, "")}};
+}
+
 }  // namespace Vellora::KeyRush

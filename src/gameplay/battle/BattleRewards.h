@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace Vellora::KeyRush {
 
 // The preference holding today's battles: "yyyy-MM-dd:count".
@@ -26,5 +28,9 @@ int32_t BattleExperience(int32_t score, BattleOutcome outcome, const std::vector
 
 // Applies all of it to the player's profile and preferences; returns the diamonds paid.
 int32_t ApplyBattleRewards(bool friendBattle, int32_t score, BattleOutcome outcome);
+
+// The player's battle record as the profile and preferences hold it: wins, losses, rating,
+// experience and today's battles ("yyyy-MM-dd:count", empty before the first).
+nlohmann::ordered_json BattleRecordState();
 
 }  // namespace Vellora::KeyRush

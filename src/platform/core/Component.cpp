@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 
 namespace platform {
 
@@ -12,7 +13,9 @@ Component::~Component() {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!node_ || destroyed_ || !node_->activeInHierarchy()) return;
+  if (!node_) return;
+  node_->scene().Relist(this);
+  if (destroyed_ || !node_->activeInHierarchy()) return;
   if (enabled && !enableSent_) {
     enableSent_ = true;
     OnEnable();

@@ -1,5 +1,6 @@
 #pragma once
 // Behaviour attached to a Node. The engine calls the hooks; game code overrides what it needs.
+#include <concepts>
 #include <cstdint>
 
 #include "platform/core/RoutineScheduler.h"
@@ -40,11 +41,25 @@ class Component {
   friend class Scene;
   Node* node_ = nullptr;
   uint64_t order_ = 0;  // creation order: Update runs in it
+  bool updates_ = true;      // has an Update of its own
+  bool lateUpdates_ = true;  // has a LateUpdate of its own
+  bool listed_ = false;      // in the scene's frame lists (active and enabled)
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enableSent_ = false;  // OnEnable sent without a matching OnDisable
   bool destroyed_ = false;
+};
+
+// Whether T brings its own Update / LateUpdate, so the scene can leave the others out of its frame
+// passes. When T's hook cannot be named from here (declared private or protected), it counts as its own.
+template <class T>
+inline constexpr bool kHasOwnUpdate = !requires {
+  { &T::Update } -> std::same_as<void (Component::*)()>;
+};
+template <class T>
+inline constexpr bool kHasOwnLateUpdate = !requires {
+  { &T::LateUpdate } -> std::same_as<void (Component::*)()>;
 };
 
 }  // namespace platform

@@ -25,6 +25,7 @@ void Node::RefreshActive() {
   // Below a node whose answer stands, every answer stands.
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  for (auto& c : components_) scene_->Relist(c.get());
   for (auto& ch : children_) ch->RefreshActive();
 }
 
@@ -159,6 +160,7 @@ void Node::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   components_.push_back(std::move(c));
   scene_->Register(raw);
+  scene_->Relist(raw);
   if (activeInHierarchy()) {
     raw->awoken_ = true;
     raw->Awake();
@@ -185,6 +187,7 @@ void Node::SendDestroy() {
       c->OnDisable();
     }
     c->destroyed_ = true;
+    scene_->Relist(c);
     if (c->awoken_) c->OnDestroy();
   }
 }

@@ -69,6 +69,9 @@ class Node {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
+    Component& base = ref;
+    base.updates_ = kHasOwnUpdate<T>;
+    base.lateUpdates_ = kHasOwnLateUpdate<T>;
     Attach(std::move(c));
     return ref;
   }

@@ -26,6 +26,7 @@ void Scene::Register(Component* c) {
 }
 
 void Scene::Unregister(Component* c) {
+  List(c, false);
   std::erase_if(singletons_, [c](const auto& entry) { return entry.second == c; });
   for (auto& [type, list] : lists_)
     if (list.matches(c)) std::erase(list.found, c);
@@ -36,32 +37,73 @@ void Scene::Unregister(Component* c) {
   }
 }
 
+// The frame lists are kept in creation order.
+void Scene::InsertInOrder(std::vector<Component*>& list, Component* c) {
+  // Most arrive newest: at the end.
+  auto at = list.end();
+  if (!list.empty() && list.back()->order_ > c->order_)
+    at = std::lower_bound(list.begin(), list.end(), c, [](auto* a, auto* b) { return a->order_ < b->order_; });
+  list.insert(at, c);
+}
+
+void Scene::EraseInOrder(std::vector<Component*>& list, Component* c) {
+  auto at = std::lower_bound(list.begin(), list.end(), c, [](auto* a, auto* b) { return a->order_ < b->order_; });
+  if (at != list.end() && *at == c) list.erase(at);
+}
+
+void Scene::Relist(Component* c) { List(c, c->order_ != 0 && c->isActiveAndEnabled()); }
+
+void Scene::List(Component* c, bool live) {
+  if (live == c->listed_) return;
+  c->listed_ = live;
+  ++listChanges_;
+  const auto change = live ? InsertInOrder : EraseInOrder;
+  if (!c->started_) change(toStart_, c);
+  if (c->updates_) change(updating_, c);
+  if (c->lateUpdates_) change(lateUpdating_, c);
+}
+
+template <class Visit>
+void Scene::Pass(const std::vector<Component*>& list, uint64_t before, Visit visit) {
+  uint64_t seen = listChanges_;
+  uint64_t last = 0;  // creation order of the one visited last
+  size_t i = 0;
+  for (;;) {
+    if (seen != listChanges_) {
+      seen = listChanges_;
+      i = std::upper_bound(list.begin(), list.end(), last,
+                           [](uint64_t order, const Component* c) { return order < c->order_; }) -
+          list.begin();
+    }
+    if (i >= list.size() || list[i]->order_ >= before) return;
+    Component* c = list[i++];
+    last = c->order_;
+    visit(c);
+  }
+}
+
 void Scene::RunUpdate() {
   if (hasHoles_) {
     std::erase(components_, nullptr);
     hasHoles_ = false;
   }
   // Components added during this pass start and update from the next frame on.
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && !c->started_ && c->isActiveAndEnabled()) {
-      c->started_ = true;
-      c->Start();
-    }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->Update();
-  }
+  const uint64_t before = nextOrder_;
+  Pass(toStart_, before, [this](Component* c) {
+    c->started_ = true;
+    EraseInOrder(toStart_, c);
+    ++listChanges_;
+    c->Start();
+  });
+  Pass(updating_, before, [](Component* c) {
+    if (c->started_) c->Update();
+  });
 }
 
 void Scene::RunLateUpdate() {
-  const size_t count = components_.size();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
-  }
+  Pass(lateUpdating_, nextOrder_, [](Component* c) {
+    if (c->started_) c->LateUpdate();
+  });
 }
 
 void Scene::SendApplicationPause(bool paused) {
@@ -110,6 +152,9 @@ void Scene::Clear() {
   for (auto& n : root_->children()) n->Destroy();
   FlushDestroyed();
   components_.clear();
+  toStart_.clear();
+  updating_.clear();
+  lateUpdating_.clear();
   hasHoles_ = false;
 }
 

@@ -79,12 +79,29 @@ class Scene {
   friend class Component;
   void Register(Component* c);
   void Unregister(Component* c);
+  // Brings c's place in the frame lists up to date; called after anything that may change whether
+  // it is active and enabled.
+  void Relist(Component* c);
+  void List(Component* c, bool live);
+  static void InsertInOrder(std::vector<Component*>& list, Component* c);
+  static void EraseInOrder(std::vector<Component*>& list, Component* c);
+  // Visits, in creation order, the members of `list` created before `before`, as the list stands when
+  // each is reached: the visits may add, remove, enable, disable or destroy components.
+  template <class Visit>
+  void Pass(const std::vector<Component*>& list, uint64_t before, Visit visit);
 
   std::unique_ptr<Node> root_;
   std::vector<Component*> components_;
   uint64_t nextOrder_ = 1;
   bool hasHoles_ = false;
   bool hasPendingDestroy_ = false;
+  // The frame passes' lists, in creation order, holding only active and enabled components: those
+  // still to start, and those with an Update or LateUpdate of their own. Each change bumps
+  // listChanges_ so a pass in progress finds its place again.
+  std::vector<Component*> toStart_;
+  std::vector<Component*> updating_;
+  std::vector<Component*> lateUpdating_;
+  uint64_t listChanges_ = 0;
   std::map<std::string, ScreenBuilder> screens_;
   std::unordered_map<std::type_index, Component*> singletons_;
   // The components of each type asked for, in creation order: one walk over the scene the first

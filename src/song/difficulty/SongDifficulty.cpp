@@ -27,7 +27,9 @@ SongDifficulty RateDifficulty(std::span<const DifficultyTile> input) {
   double heldUntil = -1;
   for (size_t i = 0; i < tiles.size(); ++i) {
     const DifficultyTile& t = tiles[i];
-    while (tiles[windowStart].startMs <= t.startMs - SongDifficulty::kPeakWindowMs) ++windowStart;
+    // Measured as a distance, so the window holds the tile itself even where 5 s less rounds to
+    // the same time.
+    while (windowStart < i && t.startMs - tiles[windowStart].startMs >= SongDifficulty::kPeakWindowMs) ++windowStart;
     busiest = std::max(busiest, i - windowStart + 1);
     if (i > 0 && t.startMs - tiles[i - 1].startMs < SongDifficulty::kQuickMoveMs) ++quick;
     if (t.startMs < heldUntil) ++overHolds;

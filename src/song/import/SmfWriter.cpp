@@ -8,7 +8,7 @@ namespace {
 
 struct Timed {
   uint64_t tick;
-  int order;  // at one tick: meta first, then note-offs, then note-ons
+  int order;  // at one tick: meta first, then note-offs, then note-ons, then the offs of notes of no length
   std::vector<uint8_t> bytes;
 };
 
@@ -30,7 +30,10 @@ void AddNotes(std::vector<Timed>& events, const std::vector<TuneNote>& notes) {
   for (const TuneNote& n : notes) {
     const uint8_t vel = std::max<uint8_t>(1, n.velocity);
     events.push_back({n.on, 2, {static_cast<uint8_t>(0x90 | (n.channel & 0x0F)), static_cast<uint8_t>(n.key & 0x7F), vel}});
-    events.push_back({n.off, 1, {static_cast<uint8_t>(0x80 | (n.channel & 0x0F)), static_cast<uint8_t>(n.key & 0x7F), 0}});
+    // A note of no length is ended after it starts: written first, its off would close nothing and
+    // leave the note out, and every tile after it would look for its sounds one note too early.
+    const int offOrder = n.off == n.on ? 3 : 1;
+    events.push_back({n.off, offOrder, {static_cast<uint8_t>(0x80 | (n.channel & 0x0F)), static_cast<uint8_t>(n.key & 0x7F), 0}});
   }
 }
 

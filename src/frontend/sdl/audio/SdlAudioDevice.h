@@ -4,9 +4,11 @@
 //
 // It keeps the one timeline of device frames that everything heard is placed on: the mixing
 // callback publishes the total frames it has handed out with the high-resolution clock's reading
-// at that moment, and the sound server is asked how long handed-out sound takes to reach the
-// speaker. Where no server answers, SDL's output is the fallback and two mixing buffers are
-// assumed (the log says so).
+// at that moment, with how long handed-out sound takes to reach the speaker. Where a PulseAudio
+// server answers, the sound goes out through a stream of our own in small blocks, each as the
+// server asks for it, and the stream tells each block's latency; SDL then only mixes (on its
+// silent driver). Otherwise SDL's output plays it: its PulseAudio driver is asked for its
+// latency, and elsewhere two mixing buffers are assumed (the log says which).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,13 +19,24 @@
 namespace platform {
 
 class PulseLatency;
+class PulseOutput;
 
 struct SdlAudioSettings {
   int frequency = 44100;
   int channels = 2;
-  // Sample frames per mixing buffer: the smaller the buffer, the sooner a tapped note is heard
-  // and the more often the sound thread must be on time (the log counts the underruns).
+  // Sample frames per mixing buffer through SDL's output: the smaller the buffer, the sooner a
+  // tapped note is heard and the more often the sound thread must be on time (the log counts
+  // the underruns).
   int chunkSize = 512;
+  // Through a PulseAudio stream of our own: frames per block, and what the server is asked to
+  // keep queued ahead of the speaker.
+  int pulseBlockFrames = 64;
+  double pulseLatencySeconds = 0.005;
+  enum class Output { Any, Sdl } output = Output::Any;
+
+  // The defaults, with KEYRUSH_AUDIO_OUTPUT=sdl (SDL's output even where PulseAudio answers),
+  // KEYRUSH_AUDIO_BLOCK (frames) and KEYRUSH_AUDIO_LATENCY_MS taken from the environment.
+  static SdlAudioSettings FromEnvironment();
 };
 
 class SdlAudioDevice {
@@ -57,8 +70,8 @@ class SdlAudioDevice {
   double FrameAt(uint64_t counter) const;
   uint64_t MusicFramesHanded() const { return LastHandover().musicFrames; }
 
-  // Seconds from a hand-over to the moment its first frame is heard: as the sound server reports
-  // it, or two mixing buffers where it does not.
+  // Seconds from a hand-over to the moment the frame after it is heard: as the stream or the
+  // sound server reports it, or two mixing buffers where neither does.
   double OutputLatencySeconds() const;
   bool LatencyReported() const { return reported_.load(std::memory_order_acquire); }
   // Seconds of music handed out but not yet heard: the output latency less the time since the
@@ -66,9 +79,13 @@ class SdlAudioDevice {
   double MusicInFlightSeconds() const;
   // Seconds since the last hand-over (0 before the first).
   double SecondsSinceLastMix() const;
-  // Times the device ran dry (for more than 2 ms) and played nothing, where the sound server
-  // reports the output's latency; 0 elsewhere.
-  uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Times the device ran dry and played nothing: as our own stream's server reports them, or
+  // (for more than 2 ms) where SDL's output reports its latency; 0 elsewhere.
+  uint64_t Underruns() const;
+  // Blocks our own stream's server did not take (it had gone or stalled).
+  uint64_t DroppedBlocks() const;
+  // Whether the sound goes out through our own PulseAudio stream.
+  bool OwnStream() const { return pulseOut_ != nullptr; }
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
   // the buffer's first frame on the hand-over timeline. Runs on the sound thread; one at a time,
@@ -83,6 +100,10 @@ class SdlAudioDevice {
   // On the sound thread, before hand-over `now` of `bufferSeconds` of sound.
   void CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds);
   void OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt);
+  // On the sound thread, after a block went to our own stream.
+  void OnBlockWritten(double aheadSeconds, uint64_t handedAt);
+  void AddLatency(double seconds);  // with latencyMutex_ held
+  void LogNewUnderruns();
   double SecondsSince(uint64_t counter) const;
 
   int frequency_ = 0;
@@ -102,6 +123,7 @@ class SdlAudioDevice {
   std::mutex latencyMutex_;
   std::vector<double> recentLatencies_;  // the last answers; their median is used
   std::unique_ptr<PulseLatency> pulse_;
+  std::unique_ptr<PulseOutput> pulseOut_;
   TimedMixer timedMixer_;  // changed with the sound device locked
 };
 
