@@ -5,13 +5,21 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -415,6 +423,124 @@ TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
   }
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(10), 0);
+}
+
+// A loopback hop between a game and the server that the test can cut, as a network that drops
+// every connection through it at once (both ends closed); later connections go through again.
+class CuttableHop {
+ public:
+  explicit CuttableHop(int serverPort) : serverPort_(serverPort) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at = Loopback(0);
+    socklen_t size = sizeof at;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~CuttableHop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+  int port() const { return port_; }
+  void Cut() { cut_ = true; }
+
+ private:
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return a;
+  }
+  static bool WriteAll(int fd, const char* data, ssize_t n) {
+    while (n > 0) {
+      const ssize_t w = write(fd, data, static_cast<size_t>(n));
+      if (w <= 0) return false;
+      data += w;
+      n -= w;
+    }
+    return true;
+  }
+  void Run() {
+    std::vector<std::array<int, 2>> links;  // the game's end, the server's end
+    auto drop = [](const std::array<int, 2>& l) { close(l[0]), close(l[1]); };
+    while (!stop_) {
+      if (cut_.exchange(false)) {
+        for (const auto& l : links) drop(l);
+        links.clear();
+      }
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const auto& l : links)
+        for (int fd : l) fds.push_back({fd, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+      std::vector<bool> dead(links.size(), false);
+      for (size_t i = 0; i < links.size(); ++i)
+        for (int side = 0; side < 2; ++side) {
+          if (!(fds[1 + 2 * i + static_cast<size_t>(side)].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          char chunk[65536];
+          const ssize_t n = read(links[i][side], chunk, sizeof chunk);
+          if (n <= 0 || !WriteAll(links[i][1 - side], chunk, n)) dead[i] = true;
+        }
+      for (size_t i = links.size(); i-- > 0;)
+        if (dead[i]) {
+          drop(links[i]);
+          links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      if (fds[0].revents & POLLIN) {
+        const int game = accept(listener_, nullptr, nullptr);
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in to = Loopback(serverPort_);
+        if (game >= 0 && connect(server, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+          links.push_back({game, server});
+        else
+          drop({game, server});
+      }
+    }
+    for (const auto& l : links) drop(l);
+  }
+
+  int serverPort_, listener_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false}, cut_{false};
+  std::thread thread_;
+};
+
+// The guest's connection cut mid-song: its run goes on solo for a moment while the game gets back to
+// its seat, within the time the server keeps it, and then plays on in the battle. Its whole score
+// reaches the host, and as both bots hit every tile the battle is a draw.
+TEST_F(BattleEndToEnd, AGuestWhoseConnectionDropsGetsBackToItsSeatAndPlaysOn) {
+  const std::string url = StartServer();
+  ASSERT_FALSE(url.empty());
+  CuttableHop hop(std::stoi(url.substr(url.rfind(':') + 1)));
+  ASSERT_GT(hop.port(), 0);
+  auto host = Game("owner", {"--battle", url, "--battle-create", "--song", "kr_twinkle"});
+  auto line = host->ReadLine(30);
+  ASSERT_TRUE(line);
+  const std::string code = nlohmann::json::parse(*line)["invite"];
+  auto guest = Game("guest", {"--battle", "ws://127.0.0.1:" + std::to_string(hop.port()), "--battle-join", code});
+  ASSERT_TRUE(WaitForText(work_ / "guest.log", "Battle: the run started", 60));
+  sleep(5);
+  hop.Cut();
+  EXPECT_TRUE(WaitForText(work_ / "guest.log", "after the connection dropped", 20)) << ReadText(work_ / "guest.log");
+  ASSERT_EQ(guest->Wait(120), 0);
+  ASSERT_EQ(host->Wait(60), 0);
+  const auto a = ReadJson(work_ / "owner.json"), b = ReadJson(work_ / "guest.json");
+  ASSERT_TRUE(a.contains("battle") && b.contains("battle"));
+  const auto &ba = a["battle"], &bb = b["battle"];
+  EXPECT_NE(ReadText(work_ / "guest.log").find("Battle: connection lost"), std::string::npos) << "the cut was seen";
+  EXPECT_EQ(bb["reconnects"], 1);
+  EXPECT_FALSE(bb["connectionLost"].get<bool>());
+  EXPECT_TRUE(b["allTilesHit"].get<bool>()) << "the run went on through the cut";
+  ASSERT_EQ(ba["players"].size(), 2u);
+  EXPECT_EQ(bb["players"], ba["players"]);
+  for (const auto& p : ba["players"]) EXPECT_EQ(p["score"], b["score"]) << "the host saw the guest's whole score";
+  EXPECT_TRUE(ba["won"].is_null() && bb["won"].is_null()) << "a draw: the seat was kept";
+  std::vector<std::string> heard;
+  for (const auto& l : ba["chat"]) heard.push_back(l["kind"]);
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "dropped"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "rejoined"), heard.end());
 }
 
 // A player with a friend on the room screen: claims the day's reward, says hello, sends an emotion

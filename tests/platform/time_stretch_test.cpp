@@ -6,6 +6,8 @@
 #include <numbers>
 
 #include "platform/audio/stretch/TimeStretch.h"
+#include "platform/storage/Storage.h"
+#include "support/EngineFixture.h"
 
 namespace {
 
@@ -81,6 +83,35 @@ TEST(TimeStretchTest, RecordingsDecodeAndOtherFilesAreRefused) {
   EXPECT_FALSE(platform::DecodeAudioFile(audio / "tone_8k_0_75s.wav", &why));
   EXPECT_FALSE(platform::DecodeAudioFile(audio / "missing.mp3", &why));
   EXPECT_NE(why.find("missing.mp3"), std::string::npos);
+}
+
+TEST(TimeStretchTest, ARecordingLongerThanTheLimitIsRefusedWhileItDecodes) {
+  const std::filesystem::path audio = std::filesystem::path(KEYRUSH_TEST_FIXTURES) / "audio";
+  for (const char* file : {"cbr_44k_1s.mp3", "vorbis_22k_1_25s.ogg"}) {
+    std::string why;
+    EXPECT_FALSE(platform::DecodeAudioFile(audio / file, &why, 0.5)) << file;
+    EXPECT_NE(why.find("lasts longer than"), std::string::npos) << file << ": " << why;
+    EXPECT_TRUE(platform::DecodeAudioFile(audio / file, &why, 2)) << file << ": " << why;
+  }
+}
+
+class TimeStretchFileTest : public testing_support::EngineFixture {};
+
+// An MP3 recording damaged in the middle (a bad copy, a patched-up download) decodes on past the
+// damage, as players play it (the Ogg reader goes on after a hole the same way).
+TEST_F(TimeStretchFileTest, ADamagedStretchInsideAnMp3IsSkipped) {
+  auto bytes = platform::ReadWholeFile(std::filesystem::path(KEYRUSH_TEST_FIXTURES) / "audio" / "cbr_44k_1s.mp3");
+  ASSERT_TRUE(bytes);
+  // Noise over more than 1 KiB, several frames of the stream, a third of the way in.
+  const size_t at = bytes->size() / 3;
+  for (size_t i = at; i < at + 1600; ++i) (*bytes)[i] = static_cast<uint8_t>(i * 7);
+  const auto damaged = dataDir() / "damaged.mp3";
+  ASSERT_TRUE(engine().storage().WriteAtomic(damaged, *bytes));
+  std::string why;
+  const auto pcm = platform::DecodeAudioFile(damaged, &why);
+  ASSERT_TRUE(pcm) << why;
+  EXPECT_GT(pcm->Seconds(), 0.5);
+  EXPECT_LE(pcm->Seconds(), 1.0);
 }
 
 }  // namespace

@@ -178,6 +178,39 @@ TEST(ImportSongTest, ANoteOfNoLengthStillSoundsAndSoDoEveryTileAfterIt) {
   }
 }
 
+// Files another program wrote (abc2midi, from tunes of our own): a header track, voices on
+// tracks of their own, chords spread over a few ticks, grace notes, a drum channel, tempo changes.
+TEST(ImportSongTest, FilesWrittenByAnotherProgramGetTheirMelodyAndEveryTileSounds) {
+  const fs::path folder = fs::path(KEYRUSH_TEST_FIXTURES) / "song" / "fuzz-seeds" / "midi_import";
+  const struct {
+    const char* file;
+    const char* title;
+    size_t tiles;
+  } cases[] = {{"two_voices_repeat.mid", "Morning Walk", 76},
+               {"triplets_tempo_change.mid", "Three Steps", 17},
+               {"chords_and_drums.mid", "Clock Tower", 26}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = platform::ReadWholeFile(folder / c.file);
+    ASSERT_TRUE(bytes);
+    auto prepared = Import::PrepareSong(*bytes, c.file);
+    ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared)) << std::get<Import::ImportError>(prepared).message;
+    const auto& song = std::get<Import::PreparedSong>(prepared).song;
+    EXPECT_EQ(song.song.name, c.title);
+    EXPECT_EQ(song.notes.size(), c.tiles);
+    for (const auto& n : song.notes) {
+      ASSERT_FALSE(n.sounds.empty()) << n.timeMs;
+      // The melody, never the bass voice or the drums below it.
+      for (const auto& sound : n.sounds) EXPECT_GE(sound.key, 60) << n.timeMs;
+    }
+    if (std::string(c.file) == "triplets_tempo_change.mid") {
+      // Four bars of 3/4 at a dotted quarter of 60 take 8 s; then quarters at 140 a minute.
+      EXPECT_NEAR(song.notes[10].timeMs, 8000, 3);
+      EXPECT_NEAR(song.notes[11].timeMs - song.notes[10].timeMs, 60000.0 / 140, 3);
+    }
+  }
+}
+
 TEST(ImportSongTest, DuetTilesGetBothSetsOfTheirPassageAndOtherTilesKeepTheirOwnNotes) {
   using namespace Vellora::KeyRush;
   const auto tile = [](float start, int32_t tick, int32_t duetNode, NoteList notes) {

@@ -12,6 +12,7 @@
 #include "gameplay/play/OnSSong.h"
 #include "gameplay/result/Result.h"
 #include "platform/render/Label.h"
+#include "ui/screens/MainMenuController.h"
 #include "ui/screens/UiKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -65,6 +66,9 @@ void FillPlayer(T& r) {
 constexpr double kLateJoinMarginMs = 4000;
 // How often a player who lost the seat asks after the room's end.
 constexpr int kVerdictPollMs = 1000;
+// A game whose connection dropped mid-battle tries to get back to its seat this long (within the
+// time the server keeps it), once a second; meanwhile the run goes on solo.
+constexpr int kReconnectForMs = 12000, kReconnectGapMs = 1000;
 // The verdict over the result: one line in every language, shrinking as far as the smaller size.
 constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
 // The room screen keeps this many chat lines.
@@ -105,6 +109,7 @@ std::optional<int64_t> BattleMatch::nextDeadlineUnixMs() const {
 
 void BattleMatch::Update() {
   FrameWallMs();  // every frame, so the smallest difference is known before the start
+  if (reconnecting_ && !attemptOpen_ && Battle::UnixMs() >= nextReconnectUnixMs_) Reconnect();
   if (done() && !seatCleared_) {
     seatCleared_ = true;
     BattleSeat::Clear();
@@ -268,15 +273,9 @@ void BattleMatch::Connect() {
   ratingBefore_ = profile.BattleRating();
   winsBefore_ = profile.Wins();
   losesBefore_ = profile.Loses();
-  platform::Engine& engine = platform::Engine::Current();
-  client_ = std::make_unique<Battle::BattleClient>(
-      [queue = &engine.mainThread()](std::function<void()> work) { queue->Post(std::move(work)); });
-  client_->onOpen = [this] { Login(); };
-  client_->onEmit = [this](const pb::GeneralEmitFromServer& e) { OnEmit(e); };
-  client_->onClosed = [this](const std::string& why) { OnClosed(why); };
   stage_ = Stage::Connecting;
   platform::Log::Info("Battle: connecting to " + options_.url);
-  client_->Connect(*address, rejoining_ ? seat_.token : std::string(), songId_, options_.caFile);
+  OpenClient(*address, rejoining_ ? seat_.token : std::string());
   view_ = {};
   view_.open = view_.connecting = true;
   ++view_.revision;
@@ -284,9 +283,22 @@ void BattleMatch::Connect() {
   if (GroupHomeSceneManager::HasInstance() &&
       GroupHomeSceneManager::Instance().currentPanel != GroupHomeSceneType::BattleHome) {
     GroupHomeSceneManager& home = GroupHomeSceneManager::Instance();
-    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the menu bar follows
+    home.onPanelChange.Invoke(GroupHomeSceneType::BattleHome);  // the panel shown slides away
     home.OpenPanel(GroupHomeSceneType::BattleHome);
+    // The menu bar's buttons show the tab too (they follow taps and screens, not panels opened so).
+    if (auto* menu = dynamic_cast<MainMenuController*>(SceneManager::Instance().MainMenu()))
+      menu->MarkPanel(GroupHomeSceneType::BattleHome);
   }
+}
+
+void BattleMatch::OpenClient(const Battle::ServerAddress& address, const std::string& token) {
+  platform::Engine& engine = platform::Engine::Current();
+  client_ = std::make_unique<Battle::BattleClient>(
+      [queue = &engine.mainThread()](std::function<void()> work) { queue->Post(std::move(work)); });
+  client_->onOpen = [this] { Login(); };
+  client_->onEmit = [this](const pb::GeneralEmitFromServer& e) { OnEmit(e); };
+  client_->onClosed = [this](const std::string& why) { OnClosed(why); };
+  client_->Connect(address, token, songId_, options_.caFile);
 }
 
 void BattleMatch::Login() {
@@ -295,9 +307,12 @@ void BattleMatch::Login() {
   r.mutable_rq_login()->set_user_name(userName_);
   r.mutable_rq_login()->set_version_client(options_.versionClient);
   client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 && reconnecting_)
+      return StopReconnecting("the server refused the login (" + std::to_string(rs.result_code()) + ")");
     if (rs.result_code() != 0) return Fail("the server refused the login (" + std::to_string(rs.result_code()) + ")");
     loggedIn_ = true;
     seat_.token = rs.extra();
+    if (reconnecting_) return Resync();
     if (rejoining_) return Rejoin();
     EnterRoom();
   });
@@ -651,7 +666,8 @@ void BattleMatch::UpdateRun() {
       died_ = run->state().dead;
       stage_ = Stage::Ended;
       SendLive(static_cast<int32_t>(died_ ? GameStatus::Died : GameStatus::Finished));
-      if (lost_) stage_ = Stage::Done;
+      // Solo for good: nobody will give a verdict. Still trying to get back: the verdict may come.
+      if (lost_ && !reconnecting_) stage_ = Stage::Done;
       return;
     }
     // Both players share the song's time zero, so their updates for one mark reach the server
@@ -717,7 +733,14 @@ void BattleMatch::TakeVerdict(const pb::DataRoomInfor& room) {
 }
 
 void BattleMatch::OnClosed(const std::string& why) {
-  if (done() || lost_) return;
+  if (done()) return;
+  if (reconnecting_) {
+    // That attempt failed; the next one comes in a moment.
+    attemptOpen_ = false;
+    nextReconnectUnixMs_ = Battle::UnixMs() + kReconnectGapMs;
+    return;
+  }
+  if (lost_) return;
   lost_ = true;
   platform::Log::Warning((stage_ == Stage::Connecting ? "Battle: cannot connect (" : "Battle: connection lost (") + why + ")");
   switch (stage_) {
@@ -726,15 +749,54 @@ void BattleMatch::OnClosed(const std::string& why) {
     case Stage::Home:
       Fail("connection lost", "battle_no_connection");
       return;
-    case Stage::Countdown:
-      // The run starts on our own clock at the moment that was set.
-      return;
-    case Stage::Ended:
-      stage_ = Stage::Done;
-      return;
     default:
+      // Mid-battle the server keeps the seat a while: the run goes on (a countdown on our own clock
+      // to the moment that was set) while the game tries to get back to it.
+      reconnecting_ = true;
+      attemptOpen_ = false;
+      reconnectUntilUnixMs_ = Battle::UnixMs() + kReconnectForMs;
+      nextReconnectUnixMs_ = Battle::UnixMs() + kReconnectGapMs;
       return;
   }
+}
+
+void BattleMatch::Reconnect() {
+  if (Battle::UnixMs() > reconnectUntilUnixMs_) return StopReconnecting("no answer in time");
+  auto address = Battle::ParseServerUrl(options_.url);
+  if (!address) return StopReconnecting("no address");
+  attemptOpen_ = true;
+  loggedIn_ = false;
+  OpenClient(*address, seat_.token);
+}
+
+void BattleMatch::Resync() {
+  pb::GeneralRequest r = Request(RequestType::GetRoomInfo);
+  r.mutable_rq_get_room_info()->set_room_id(roomId_);
+  client_->Send(r, [this](const pb::GeneralResponse& rs) {
+    if (rs.result_code() != 0 || !rs.has_rs_get_room_info()) return StopReconnecting("the room is gone");
+    const pb::DataRoomInfor& room = rs.rs_get_room_info().room();
+    const auto status = static_cast<RoomStatus>(room.status());
+    const pb::DataPlayerInfor* me = nullptr;
+    for (const pb::DataPlayerInfor& p : room.list_player_view())
+      if (p.user_id() == userId_) me = &p;
+    if (!me || me->game_status() == static_cast<int32_t>(GameStatus::Left) ||
+        (status != RoomStatus::Playing && status != RoomStatus::Finished))
+      return StopReconnecting("the seat was lost meanwhile");
+    reconnecting_ = attemptOpen_ = lost_ = false;
+    ++reconnects_;
+    platform::Log::Info("Battle: back in room " + room.room_id() + " after the connection dropped");
+    if (status == RoomStatus::Finished) return TakeVerdict(room);
+    OnRoom(room);
+    // Our end went unheard: say it again, and hear the verdict.
+    if (stage_ == Stage::Ended) SendLive(static_cast<int32_t>(died_ ? GameStatus::Died : GameStatus::Finished));
+  });
+}
+
+void BattleMatch::StopReconnecting(const std::string& why) {
+  platform::Log::Warning("Battle: could not get back to the room (" + why + "); the run is solo");
+  reconnecting_ = attemptOpen_ = false;
+  if (client_) client_->Close();
+  if (stage_ == Stage::Ended) stage_ = Stage::Done;
 }
 
 void BattleMatch::Fail(const std::string& why, const char* key) {
@@ -764,6 +826,7 @@ nlohmann::ordered_json BattleMatch::Report() const {
   j["ratingAfter"] = verdict_ ? ratingAfter_ : ratingBefore_;
   j["connectionLost"] = lost_;
   j["rejoined"] = rejoined_;
+  j["reconnects"] = reconnects_;
   // What the room said, as the room screen showed it.
   nlohmann::ordered_json chat = nlohmann::ordered_json::array();
   for (const BattleRoomView::ChatLine& l : view_.chat)

@@ -76,6 +76,8 @@ class BattleMatch : public platform::Component {
 
  private:
   void Connect();
+  // A connection to the server, logging in once open; `token`: a seat token to claim a seat with.
+  void OpenClient(const Battle::ServerAddress& address, const std::string& token);
   void Login();
   void EnterRoom();
   // Back in a stored seat: asks the room where the battle stands and goes on from there.
@@ -89,6 +91,11 @@ class BattleMatch : public platform::Component {
   void OnChat(const Battle::pb::ANNOUCERoomChat& chat);
   void AddChat(BattleRoomView::ChatLine line);
   void OnClosed(const std::string& why);
+  // After a dropped connection mid-battle: one more try at getting back to the seat.
+  void Reconnect();
+  // Back in: asks the room where the battle stands and plays on in it.
+  void Resync();
+  void StopReconnecting(const std::string& why);
   void StartSong();
   void UpdateRun();
   void SendLive(int32_t status);
@@ -129,6 +136,9 @@ class BattleMatch : public platform::Component {
   int64_t nextLiveSongMs_ = 0;
   bool redirected_ = false;  // sent on to another node once already
   int liveUpdates_ = 0;
+  bool reconnecting_ = false, attemptOpen_ = false;
+  int64_t reconnectUntilUnixMs_ = 0, nextReconnectUnixMs_ = 0;
+  int reconnects_ = 0;
   int32_t score_ = 0, perfect_ = 0, good_ = 0, bad_ = 0, combo_ = 0, comboBase_ = 0;
   bool died_ = false, wasDead_ = false;
   int32_t ratingBefore_ = 0, ratingAfter_ = 0, winsBefore_ = 0, losesBefore_ = 0;

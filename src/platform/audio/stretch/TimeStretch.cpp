@@ -5,6 +5,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,13 +29,25 @@ void AppendStereo(StereoPcm& out, const float* in, size_t frames, int channels) 
   }
 }
 
-std::optional<StereoPcm> DecodeMp3(const std::filesystem::path& file, std::string* error) {
+std::optional<StereoPcm> TooLong(const std::filesystem::path& file, double maxSeconds, std::string* error) {
+  return Fail(error, file.string() + " lasts longer than " + std::to_string(std::lround(maxSeconds)) + " s");
+}
+
+// Whether `out` holds more than `maxSeconds` of audio.
+bool Over(const StereoPcm& out, double maxSeconds) {
+  return static_cast<double>(out.samples.size() / 2) > maxSeconds * out.sampleRate;
+}
+
+std::optional<StereoPcm> DecodeMp3(const std::filesystem::path& file, double maxSeconds, std::string* error) {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
   int err = MPG123_OK;
   std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> h(mpg123_new(nullptr, &err), &mpg123_delete);
   if (!h) return Fail(error, std::string("mpg123: ") + mpg123_plain_strerror(err));
   mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  // Past damage in the middle the decoder looks for the next frame however far it is, as players
+  // do; its default gives up after 1 KiB and with it the whole recording.
+  mpg123_param(h.get(), MPG123_RESYNC_LIMIT, -1, 0);
   if (mpg123_open(h.get(), file.string().c_str()) != MPG123_OK)
     return Fail(error, "cannot open " + file.string() + ": " + mpg123_strerror(h.get()));
   long rate = 0;
@@ -54,6 +67,7 @@ std::optional<StereoPcm> DecodeMp3(const std::filesystem::path& file, std::strin
     floats.resize(done / sizeof(int16_t));
     for (size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(buffer[i]) / 32768.f;
     AppendStereo(out, floats.data(), floats.size() / static_cast<size_t>(channels), channels);
+    if (Over(out, maxSeconds)) return TooLong(file, maxSeconds, error);
     if (r == MPG123_DONE) break;
     if (r == MPG123_NEW_FORMAT) continue;
     if (r != MPG123_OK) return Fail(error, file.string() + ": " + mpg123_strerror(h.get()));
@@ -62,7 +76,7 @@ std::optional<StereoPcm> DecodeMp3(const std::filesystem::path& file, std::strin
   return out;
 }
 
-std::optional<StereoPcm> DecodeVorbis(const std::filesystem::path& file, std::string* error) {
+std::optional<StereoPcm> DecodeVorbis(const std::filesystem::path& file, double maxSeconds, std::string* error) {
   OggVorbis_File vf;
   if (ov_fopen(file.string().c_str(), &vf) != 0) return Fail(error, file.string() + " is not Ogg Vorbis");
   StereoPcm out;
@@ -78,6 +92,10 @@ std::optional<StereoPcm> DecodeVorbis(const std::filesystem::path& file, std::st
       out.samples.push_back(pcm[0][f]);
       out.samples.push_back(info->channels > 1 ? pcm[1][f] : pcm[0][f]);
     }
+    if (Over(out, maxSeconds)) {
+      ov_clear(&vf);
+      return TooLong(file, maxSeconds, error);
+    }
   }
   ov_clear(&vf);
   if (out.samples.empty()) return Fail(error, file.string() + " holds no audio");
@@ -86,13 +104,13 @@ std::optional<StereoPcm> DecodeVorbis(const std::filesystem::path& file, std::st
 
 }  // namespace
 
-std::optional<StereoPcm> DecodeAudioFile(const std::filesystem::path& file, std::string* error) {
+std::optional<StereoPcm> DecodeAudioFile(const std::filesystem::path& file, std::string* error, double maxSeconds) {
   char magic[4] = {};
   if (FILE* f = std::fopen(file.string().c_str(), "rb")) {
     const size_t n = std::fread(magic, 1, sizeof magic, f);
     std::fclose(f);
-    if (n == sizeof magic && std::string(magic, 4) == "OggS") return DecodeVorbis(file, error);
-    return DecodeMp3(file, error);
+    if (n == sizeof magic && std::string(magic, 4) == "OggS") return DecodeVorbis(file, maxSeconds, error);
+    return DecodeMp3(file, maxSeconds, error);
   }
   return Fail(error, "cannot read " + file.string());
 }

@@ -17,9 +17,14 @@ struct StereoPcm {
   double Seconds() const { return sampleRate > 0 ? static_cast<double>(samples.size() / 2) / sampleRate : 0; }
 };
 
+// Longer recordings are refused: decoded, and stretched to twice their length, they would take
+// gigabytes (a small file of a low bit rate can hold hours).
+constexpr double kMaxDecodedSeconds = 30 * 60;
+
 // The whole of an MP3 or Ogg Vorbis file; mono is doubled to both sides. Nullopt, with the reason,
-// for any other file or a damaged one.
-std::optional<StereoPcm> DecodeAudioFile(const std::filesystem::path& file, std::string* error = nullptr);
+// for any other file, a damaged one or one longer than `maxSeconds`.
+std::optional<StereoPcm> DecodeAudioFile(const std::filesystem::path& file, std::string* error = nullptr,
+                                         double maxSeconds = kMaxDecodedSeconds);
 
 // `speed`: song time per real time (0.5 lasts twice as long), 0.25 to 4. `progress` hears the share
 // done (0 to 1) now and then and may return false to give up (then nullopt).
