@@ -31,8 +31,14 @@ done
 setpriv --reuid=$USER_ID --regid=$USER_ID --clear-groups "$KEYRUSH" --headless --offline --data-dir "$WORK/data" \
   --frames 100000 >/dev/null 2>"$WORK/first.err" &
 first=$!
-# Until the first one holds the folder.
-for _ in $(seq 100); do flock -n "$WORK/data/keyrush.lock" true || break; sleep 0.1; done
+# Until the first one holds the folder (a slow machine may take a while to start it).
+held=
+for _ in $(seq 600); do
+  if ! flock -n "$WORK/data/keyrush.lock" true; then held=1; break; fi
+  kill -0 $first 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$held" ] || { kill $first 2>/dev/null; fail "the first game never held the folder: $(cat "$WORK/first.err")"; }
 run --frames 60 --console "gem 150" >"$WORK/second.out" 2>"$WORK/second.err"
 code=$?
 kill $first; wait $first 2>/dev/null

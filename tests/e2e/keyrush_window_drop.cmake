@@ -1,5 +1,6 @@
 # A MIDI file dropped on the game's window by the XDND protocol, as a file manager drops it, on a
-# virtual display (Xvfb): the game imports it into a song with its tiles and backing.
+# virtual display (Xvfb): the game imports it into a song with its tiles and backing, and closes
+# cleanly when told to quit.
 # Without Xvfb the test is skipped.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -9,21 +10,21 @@ if(display STREQUAL "")
   return()
 endif()
 
-# The window closes a second after the script's last line, time enough for the import.
-file(WRITE "${WORK}/script.txt" "20.00 wheel 0\n")
-execute_process(
-  COMMAND sh -c "DISPLAY=:${display} SDL_AUDIODRIVER=dummy \"${KEYRUSH}\" --offline --verbose --input-script \"${WORK}/script.txt\" --data-dir \"${WORK}/data\" >\"${WORK}/out.txt\" 2>\"${WORK}/err.txt\" & echo $!"
-  OUTPUT_VARIABLE game_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+start_game(${display} "${WORK}" game game_pid --offline --verbose --data-dir "${WORK}/data")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} "${DROP}" "Key Rush" "${MIDI}"
-                RESULT_VARIABLE drop_code OUTPUT_VARIABLE drop_out ERROR_VARIABLE drop_err TIMEOUT 40)
-wait_for_exit(${game_pid} 60 exited)
+                RESULT_VARIABLE drop_code OUTPUT_VARIABLE drop_out ERROR_VARIABLE drop_err TIMEOUT 150)
+# The import runs after the drop: the window is closed once the game says it is done.
+if(drop_code EQUAL 0)
+  wait_for_text("${WORK}/game.err" "Imported [^\n]* as my_|Could not import " 120 told)
+endif()
+end_game("${WORK}" game ${game_pid} code)
 execute_process(COMMAND kill ${xvfb_pid})
-file(READ "${WORK}/err.txt" err)
+file(READ "${WORK}/game.err" err)
 if(NOT drop_code EQUAL 0)
   message(FATAL_ERROR "the drop did not go through (${drop_code}): ${drop_out}${drop_err}\n${err}")
 endif()
-if(NOT exited)
-  message(FATAL_ERROR "the game did not close after its script\n${err}")
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "the game did not close cleanly when asked (${code})\n${err}")
 endif()
 string(REGEX MATCH "Imported [^\n]* as (my_[0-9a-f]+)" imported "${err}")
 if(NOT imported)

@@ -15,13 +15,42 @@ string(REPLACE "x" ";" screen "${SIZE}")
 list(GET screen 0 screen_w)
 list(GET screen 1 screen_h)
 
-# Runs the game until its script ends; the window it had then is in `window_var`.
-function(run_window name script window_var)
-  file(WRITE "${WORK}/${name}.txt" "${script}")
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} SDL_AUDIODRIVER=dummy
-            "${KEYRUSH}" --offline --input-script "${WORK}/${name}.txt" --print-state --verbose --data-dir "${WORK}/data"
-    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+# Runs the game until the window manager has framed its window and the game has fitted it to the
+# screen, then closes it; the window it had then is in `window_var`.
+function(run_window name window_var)
+  start_game(${display} "${WORK}" ${name} game_pid --offline --print-state --verbose --data-dir "${WORK}/data")
+  wait_for_text("${WORK}/${name}.err" "Window: framed by the window manager" 60 framed)
+  if(NOT framed)
+    end_game("${WORK}" ${name} ${game_pid} code)
+    file(READ "${WORK}/${name}.err" err)
+    message(FATAL_ERROR "${name}: the game never heard of its window's frame\n${err}")
+  endif()
+  # A window moved to fit: until the window manager has done it.
+  file(READ "${WORK}/${name}.err" err)
+  string(REGEX MATCH "framed by the window manager \\(top ([0-9]+), left ([0-9]+)" frame "${err}")
+  set(top ${CMAKE_MATCH_1})
+  set(left ${CMAKE_MATCH_2})
+  if(err MATCHES "Window: moved to (-?[0-9]+),(-?[0-9]+) at ([0-9]+)x([0-9]+)")
+    # xdotool tells where the frame's inside starts.
+    math(EXPR inner_x "${CMAKE_MATCH_1} + ${left}")
+    math(EXPR inner_y "${CMAKE_MATCH_2} + ${top}")
+    set(place "Position: ${inner_x},${inner_y} .*Geometry: ${CMAKE_MATCH_3}x${CMAKE_MATCH_4}")
+    find_game_window(${display} id)
+    seconds_now(start)
+    math(EXPR deadline "${start} + 30")
+    foreach(poll RANGE 1000000)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool getwindowgeometry "${id}"
+                      OUTPUT_VARIABLE geometry ERROR_QUIET TIMEOUT 10)
+      seconds_now(now)
+      if(geometry MATCHES "${place}" OR now GREATER deadline)
+        break()
+      endif()
+      execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
+    endforeach()
+  endif()
+  end_game("${WORK}" ${name} ${game_pid} code)
+  file(READ "${WORK}/${name}.out" out)
+  file(READ "${WORK}/${name}.err" err)
   if(NOT code EQUAL 0)
     message(FATAL_ERROR "${name}: keyrush exited with ${code}\n${out}\n${err}")
   endif()
@@ -59,7 +88,7 @@ endfunction()
 
 # A first start. A screen taller than the window's own 960 pixels shows it as it is; a shorter
 # one gets the tallest window that fits.
-run_window(first "3.00 wheel 0\n" window)
+run_window(first window)
 expect_on_screen(first "${window}")
 math(EXPR room "${screen_h} - 60")
 if(screen_h GREATER 1100)
@@ -79,23 +108,24 @@ string(JSON prefs SET "${prefs}" WindowY "${off_y}")
 string(JSON prefs SET "${prefs}" WindowWidth "675")
 string(JSON prefs SET "${prefs}" WindowHeight "1200")
 file(WRITE "${WORK}/data/prefs.json" "${prefs}")
-run_window(remembered "3.00 wheel 0\n" window)
+run_window(remembered window)
 expect_on_screen(remembered "${window}")
 
 # The window manager asked to make the window tiny keeps it at the game's minimum, 360x640.
-file(WRITE "${WORK}/shrink.txt" "4.00 wheel 0\n")
-execute_process(
-  COMMAND sh -c "DISPLAY=:${display} SDL_AUDIODRIVER=dummy \"${KEYRUSH}\" --offline --input-script \"${WORK}/shrink.txt\" --print-state --data-dir \"${WORK}/data\" >\"${WORK}/shrink.out\" 2>\"${WORK}/shrink.err\" & echo $!"
-  OUTPUT_VARIABLE game_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+start_game(${display} "${WORK}" shrink game_pid --offline --print-state --verbose --data-dir "${WORK}/data")
 find_game_window(${display} id)
 if(id STREQUAL "")
-  execute_process(COMMAND kill ${game_pid})
   message(FATAL_ERROR "the game's window was not found (its title is \"Key Rush <version>\")")
 endif()
-# Past the moment the game hears of its frame and tells the window manager its minimum.
-execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2.5)
+# Once the game has heard of its frame it tells the window manager its minimum.
+wait_for_text("${WORK}/shrink.err" "Window: framed by the window manager" 60 framed)
+if(NOT framed)
+  message(FATAL_ERROR "the game never heard of its window's frame")
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool windowsize "${id}" 200 300 TIMEOUT 10)
-wait_for_exit(${game_pid} 20 exited)
+# The window manager takes requests in order: once this move shows, it has answered the resize.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool windowmove --sync "${id}" 10 10 TIMEOUT 30)
+end_game("${WORK}" shrink ${game_pid} code)
 execute_process(COMMAND kill ${openbox_pid})
 execute_process(COMMAND kill ${xvfb_pid})
 file(READ "${WORK}/shrink.out" out)

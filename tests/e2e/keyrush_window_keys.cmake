@@ -18,29 +18,50 @@ function(xdo)
   set(xdo_out "${out}" PARENT_SCOPE)
 endfunction()
 
-# Runs the game with ARGN for SECONDS (an input script with nothing but its end), with the lane keys
-# ; , keypad-1 and keypad-2; once its window has the keyboard, waits WAIT seconds and sends KEYS
-# (xdotool arguments, one command). The state it printed at exit goes to STATE_VAR.
+# Runs the game with ARGN, with the lane keys ; , keypad-1 and keypad-2; once its window has the
+# keyboard (and, with a song to play, once the run is ready), waits WAIT seconds and sends KEYS
+# (xdotool arguments, one command). A run is then closed once it has started, or after at most
+# SECONDS more; without a song the game closes itself SECONDS after start-up (an input script with
+# nothing but its end). The state it printed at exit goes to STATE_VAR.
 function(play name seconds wait keys state_var)
   file(MAKE_DIRECTORY "${WORK}/${name}")
   file(WRITE "${WORK}/${name}/prefs.json" "{\"LaneKeys\": \";,Comma,Keypad1,Keypad2\"}\n")
-  file(WRITE "${WORK}/${name}.txt" "${seconds} wheel 0\n")
-  string(JOIN " " args ${ARGN})
-  execute_process(
-    COMMAND sh -c "DISPLAY=:${display} SDL_AUDIODRIVER=dummy \"${KEYRUSH}\" --offline ${args} --input-script \"${WORK}/${name}.txt\" --print-state --verbose --data-dir \"${WORK}/${name}\" >\"${WORK}/${name}.out\" 2>\"${WORK}/${name}.err\" & echo $!"
-    OUTPUT_VARIABLE game_pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(song FALSE)
+  list(FIND ARGN "--song" at)
+  if(at GREATER -1)
+    set(song TRUE)
+  endif()
+  if(song)
+    # Kept open until it is told.
+    file(WRITE "${WORK}/${name}.txt" "600.00 wheel 0\n")
+  else()
+    file(WRITE "${WORK}/${name}.txt" "${seconds} wheel 0\n")
+  endif()
+  start_game(${display} "${WORK}" ${name} game_pid --offline ${ARGN} --input-script "${WORK}/${name}.txt" --print-state
+             --verbose --data-dir "${WORK}/${name}")
   find_game_window(${display} id)
   if(id STREQUAL "")
-    execute_process(COMMAND kill ${game_pid})
     message(FATAL_ERROR "${name}: no game window")
   endif()
   xdo(windowactivate --sync ${id})
   xdo(windowfocus --sync ${id})
+  if(song)
+    wait_for_text("${WORK}/${name}.err" "Run ready: " 120 ready)
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E sleep ${wait})
   separate_arguments(keys UNIX_COMMAND "${keys}")
   xdo(${keys})
-  math(EXPR limit "${seconds} + 30")
-  wait_for_exit(${game_pid} ${limit} exited)
+  if(song)
+    wait_for_text("${WORK}/${name}.err" "Run started: " ${seconds} started)
+    end_game("${WORK}" ${name} ${game_pid} code)
+    set(exited TRUE)
+    if(code STREQUAL "none")
+      set(exited FALSE)
+    endif()
+  else()
+    math(EXPR limit "${seconds} + 30")
+    wait_for_exit(${game_pid} ${limit} exited)
+  endif()
   file(READ "${WORK}/${name}.out" out)
   file(READ "${WORK}/${name}.err" err)
   if(NOT exited)
@@ -53,8 +74,7 @@ function(play name seconds wait keys state_var)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
 
-# The run waits on its start tile (the game is at the start tile a few seconds after its window
-# shows); one lane key is held down while the others are pressed in turn.
+# The run waits on its start tile; one lane key is held down while the others are pressed in turn.
 foreach(held semicolon KP_2)
   set(others semicolon comma KP_1 KP_2)
   list(REMOVE_ITEM others ${held})
@@ -63,7 +83,7 @@ foreach(held semicolon KP_2)
     string(APPEND keys " key --delay 80 ${key} sleep 0.2")
   endforeach()
   string(APPEND keys " keyup ${held}")
-  play(start-${held} 14 8 "${keys}" state --song kr_ode_to_joy)
+  play(start-${held} 30 0.5 "${keys}" state --song kr_ode_to_joy)
   string(JSON started GET "${state}" run started)
   if(NOT started)
     message(FATAL_ERROR "holding ${held}, the lane keys ; , keypad-1 and keypad-2 did not start the run: ${state}")

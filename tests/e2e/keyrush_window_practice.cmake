@@ -39,16 +39,26 @@ file(WRITE "${WORK}/script.txt" [=[
 16.55 touch up 0
 17.20 touch down 0 540 1305
 17.25 touch up 0
-# The practice run paused by the keyboard once it is set up.
-22.00 key down Space
-22.05 key up Space
-23.00 wheel 0
+# The game closes a second after its script's last line: this one keeps it open until it is told.
+600.00 wheel 0
 ]=])
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} SDL_AUDIODRIVER=dummy
-          "${KEYRUSH}" --offline --input-script "${WORK}/script.txt" --print-state --verbose --data-dir "${WORK}/data"
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+start_game(${display} "${WORK}" game game_pid --offline --input-script "${WORK}/script.txt" --print-state --verbose
+           --data-dir "${WORK}/data")
+# The practice run paused by the keyboard (a real key press) once it is set up, however long the
+# set-up takes.
+wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy" 120 ready)
+if(ready)
+  find_game_window(${display} id)
+  foreach(xdo "windowactivate --sync ${id}" "windowfocus --sync ${id}" "key --delay 50 space")
+    separate_arguments(xdo UNIX_COMMAND "${xdo}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool ${xdo} OUTPUT_QUIET ERROR_QUIET TIMEOUT 10)
+  endforeach()
+  wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy.*Run paused: kr_ode_to_joy" 60 paused)
+endif()
+end_game("${WORK}" game ${game_pid} code)
 execute_process(COMMAND kill ${openbox_pid} ${xvfb_pid})
+file(READ "${WORK}/game.out" out)
+file(READ "${WORK}/game.err" err)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "keyrush in the window exited with ${code}\n${out}\n${err}")
 endif()
@@ -57,7 +67,7 @@ string(JSON visual ERROR_VARIABLE missing GET "${prefs}" VisualOffsetMs)
 if(NOT visual EQUAL 15)
   message(FATAL_ERROR "the visual offset should be +15 ms after two steps and one in its calibration: ${prefs}")
 endif()
-if(NOT err MATCHES "Practice: kr_ode_to_joy at 70%.*Run paused: kr_ode_to_joy")
+if(NOT err MATCHES "Practice: kr_ode_to_joy at 70%.*Run ready: kr_ode_to_joy.*Run paused: kr_ode_to_joy")
   message(FATAL_ERROR "the first row's Practice should start Ode to Joy at 70 % and Space pause it:\n${err}")
 endif()
 string(REGEX MATCH "{\"screen\".*" state "${out}")

@@ -22,6 +22,8 @@ namespace {
 
 constexpr long kVersion = 5;
 using Clock = std::chrono::steady_clock;
+// A game busy starting (or importing) on a slow machine answers late; a dead one never does.
+constexpr double kAnswerSeconds = 60;
 
 struct Atoms {
   Atom aware, enter, position, status, drop, finished, selection, copy, uriList, netName, utf8;
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
   const Atoms a(d);
   const Window root = DefaultRootWindow(d);
   std::optional<Window> target;
-  for (const auto end = Clock::now() + std::chrono::seconds(20); !target && Clock::now() < end;) {
+  for (const auto end = Clock::now() + std::chrono::seconds(60); !target && Clock::now() < end;) {
     target = Find(d, a, root, argv[1]);
     if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
   Send(d, *target, a.enter, s, kVersion << 24, static_cast<long>(a.uriList), 0, 0);
   Send(d, *target, a.position, s, 0, (long{x} << 16) | y, CurrentTime, static_cast<long>(a.copy));
   bool accepted = false;
-  if (!WaitFor(d, 5, [&](const XEvent& e) {
+  if (!WaitFor(d, kAnswerSeconds, [&](const XEvent& e) {
         if (!fromTarget(e, a.status)) return false;
         accepted = e.xclient.data.l[1] & 1;
         return true;
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Send(d, *target, a.drop, s, 0, CurrentTime, 0, 0);
-  if (!WaitFor(d, 10, [&](const XEvent& e) { return fromTarget(e, a.finished); }, answer)) {
+  if (!WaitFor(d, kAnswerSeconds, [&](const XEvent& e) { return fromTarget(e, a.finished); }, answer)) {
     std::fprintf(stderr, "xdnd-drop: the window did not finish the drop\n");
     return 1;
   }

@@ -15,6 +15,7 @@
 
 #include "frontend/sdl/audio/SdlAudioDevice.h"
 #include "frontend/sdl/audio/SdlMusicPlayer.h"
+#include "audio_tape.h"
 #include "platform/audio/MusicPlayer.h"
 #include "support/LogCapture.h"
 
@@ -88,13 +89,15 @@ class PulseServerTest : public ::testing::Test {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The stream has started: the server takes every block and tells their latency.
+// The stream has started: for half a second the server took every block, sound moved on, and
+// the stream told its latency. (A stalled server holds a block up to 40 ms before it is dropped.)
 bool TakesSound(const SdlAudioDevice& device) {
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  const auto until = std::chrono::steady_clock::now() + 8s;
   while (std::chrono::steady_clock::now() < until) {
-    const uint64_t dropped = device.DroppedBlocks();
-    std::this_thread::sleep_for(300ms);
-    if (device.DroppedBlocks() == dropped && device.LatencyReported()) return true;
+    const uint64_t dropped = device.DroppedBlocks(), frames = device.LastHandover().frames;
+    std::this_thread::sleep_for(500ms);
+    const double moved = static_cast<double>(device.LastHandover().frames - frames) / device.Frequency();
+    if (device.DroppedBlocks() == dropped && moved > 0.25 && device.LatencyReported()) return true;
   }
   return false;
 }
@@ -161,6 +164,17 @@ TEST_F(PulseServerTest, TheMixerKeepsTheServersPaceAndTheLatencyIsTheStreams) {
   EXPECT_GT(device->OutputLatencySeconds(), 0.0);
   EXPECT_LT(device->OutputLatencySeconds(), 0.010 + 0.020);
   EXPECT_GT(player.ClockMs(id), 0.0);
+}
+
+// Blocks are mixed as the server asks for them, so the scheduling delay is short.
+TEST_F(PulseServerTest, TappedNotesStartAtTheFrameOfTheirMomentOnOurOwnStream) {
+  auto device = SdlAudioDevice::Open();
+  ASSERT_TRUE(device && device->OwnStream());
+  ASSERT_TRUE(TakesSound(*device));
+  const uint64_t dropped = device->DroppedBlocks();
+  EXPECT_LT(device->ScheduleDelaySeconds(), 0.002);
+  audio_tape::ExpectTappedNotesAtTheirFrames(device);
+  EXPECT_EQ(device->DroppedBlocks(), dropped);
 }
 
 TEST_F(PulseServerTest, AServerThatGoesAwayLeavesTheGameSilentButOnTime) {

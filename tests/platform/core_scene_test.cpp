@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -449,6 +450,22 @@ TEST(WallClockTest, ShiftedClockReadsTheGivenLocalTimeAndKeepsRunning) {
   clock.Advance(std::chrono::hours(24));
   EXPECT_EQ(clock.LocalNow().tm_mday, 6);
   EXPECT_NEAR(clock.UnixSeconds(), std::chrono::duration<double>((*when + std::chrono::hours(24)).time_since_epoch()).count(), 5);
+}
+
+TEST(WallClockTest, AHeldClockMovesOnlyWhenToldAndResetRunsItAgain) {
+  WallClock clock;
+  const auto when = *WallClock::ParseLocal("2027-01-05 08:30:00");
+  clock.SetNow(when);
+  clock.Hold();
+  clock.SetNow(when);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(clock.Now(), when);
+  clock.Advance(std::chrono::seconds(90));
+  EXPECT_EQ(clock.Now(), when + std::chrono::seconds(90));
+  clock.Reset();
+  EXPECT_FALSE(clock.held());
+  EXPECT_NEAR(clock.UnixSeconds(),
+              std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(), 5);
 }
 
 TEST(WallClockTest, ParseRefusesWhatIsNotALocalTime) {

@@ -41,7 +41,13 @@ void EngineFixture::SetUp() {
   dataDir_ = MakeTempDir();
   log_ = std::make_unique<LogCapture>();
   platform::Log::SetStderrLevel(platform::LogLevel::Warning);
+  MakeEngine();
+}
+
+void EngineFixture::MakeEngine() {
   engine_ = std::make_unique<platform::Engine>(Options());
+  // The calendar moves only when a test moves it: a slow machine's frames take no time off it.
+  engine_->clock().Hold();
 }
 
 void EngineFixture::TearDown() {
@@ -53,7 +59,7 @@ void EngineFixture::TearDown() {
 
 void EngineFixture::RestartEngine() {
   engine_.reset();
-  engine_ = std::make_unique<platform::Engine>(Options());
+  MakeEngine();
 }
 
 void EngineFixture::StepFrames(int frames, double dt) {

@@ -30,9 +30,12 @@ class EngineFixture : public ::testing::Test {
 
   // Options for engines a test creates itself (for example to reload what the first one saved).
   platform::EngineOptions Options() const;
+  // A fresh engine, its calendar clock held (see MakeEngine).
   void RestartEngine();
 
  private:
+  void MakeEngine();
+
   std::filesystem::path dataDir_;
   std::unique_ptr<LogCapture> log_;
   std::unique_ptr<platform::Engine> engine_;

@@ -149,14 +149,17 @@ class Player(threading.Thread):
         # The play screen: the window where it stands now (it may move before), the touch line in
         # the same place twice running, and, unless the bot plays, the start tile over it.
         window, line_y, seen, lane = None, None, None, None
-        while not self.stop.is_set():
+        give_up = time.monotonic() + 30  # the play screen shows within seconds of the start
+        while not self.stop.is_set() and time.monotonic() < give_up:
             time.sleep(0.2)
             window = self.obs.find_window(self.fb)
             if not window:
                 continue
             x0, y0, x1, y1 = window
             w = x1 - x0
-            now = self.obs.find_line(self.fb.pixels[y0:y1, x0 + int(w * 0.02)])
+            # Read near each lane's left edge: the start tile covers the line in its own lane.
+            found = (self.obs.find_line(self.fb.pixels[y0:y1, x0 + int(w * (k / 4 + 0.02))]) for k in range(4))
+            now = next((y for y in found if y is not None), None)
             line_y, seen = (now if now is not None and now == seen else None), now
             if line_y is None:
                 continue
@@ -236,6 +239,14 @@ class Player(threading.Thread):
             time.sleep(0.03)
             xt.key(LANE_KEYS[lane], False)
         self.presses.append((at, lane))
+
+
+def save_ppm(path, pixels):
+    """The screen as it stands (blue, green, red, unused) in a PPM file."""
+    h, w = pixels.shape[:2]
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(np.ascontiguousarray(pixels[:, :, 2::-1]).tobytes())
 
 
 def line_meetings(frames, lane_count=4):
@@ -382,6 +393,8 @@ def one_run(obs, args, work, run, song_id, notes):
                 lines = [line.strip() for line in f]
             game_lines = [line for line in lines if "nderrun" in line]
             game_tail = lines[-2:]
+        if isinstance(player.error, NotStarted) and args.dump:
+            save_ppm(os.path.join(args.dump, f"notstarted{run}.ppm"), fb.pixels)
         if isinstance(player.error, NotStarted):
             ended = "still running" if game.poll() is None else f"exit code {game.returncode}"
             player.error = NotStarted(f"{player.error} (game {ended}; its log ends: {game_tail})")

@@ -122,6 +122,9 @@ void SdlFrontend::FitFramedWindow() {
   frameFitUntil_ = 0;
   // Told once the window is managed, the window manager keeps the minimum (told earlier, it may not).
   ApplyMinimumSize();
+  Log::Info("Window: framed by the window manager (top " + std::to_string(frame.top) + ", left " +
+            std::to_string(frame.left) + ", bottom " + std::to_string(frame.bottom) + ", right " +
+            std::to_string(frame.right) + ")");
   // A size asked for on the command line is kept as it stands.
   if (fullscreen() || !options_.restoreWindow) return;
   WindowPlace now;

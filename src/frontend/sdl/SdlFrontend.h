@@ -138,7 +138,8 @@ class SdlFrontend {
   InputScript* script_ = nullptr;
   double lastActivity_ = 0;
   uint32_t frameFitUntil_ = 0;  // SDL ticks until which the window waits for its frame's size (0: done)
-  static constexpr uint32_t kFrameFitWaitMs = 1500;
+  // Long enough for a window manager on a slow, busy machine; without one nothing waits on it.
+  static constexpr uint32_t kFrameFitWaitMs = 10000;
   bool centreOnFit_ = false;  // a window with no remembered place is centred with its frame  // when the last event came (seconds since start-up)
 
  public:

@@ -390,6 +390,8 @@ platform::Routine OnManager::HiddenLoading() {
   co_await platform::WaitSeconds{0.5f};
   if (loading) loading->SetActive(false);
   loadedData = true;
+  // From here the start tile takes the tap that starts the run.
+  if (songData) platform::Log::Info("Run ready: " + songData->storeID);
 }
 
 void OnManager::UpdateProgressBar() {
@@ -562,6 +564,7 @@ void OnManager::StartRunAt(double lateMs) {
   runClock.Reset(-1000.0 * waitDuration + lateMs, engine_.time().realtimeSinceStartup());
   waitTime -= static_cast<float>(lateMs / 1000);
   if (startNote) startNote->SetActive(false);
+  if (songData) platform::Log::Info("Run started: " + songData->storeID);
   OnStartGame();
 }
 

@@ -20,7 +20,7 @@ Node* Scene::FindNode(const std::string& name) const {
 
 void Scene::Register(Component* c) {
   c->order_ = nextOrder_++;
-  components_.push_back(c);
+  components_.push_back({c->order_, c});
   for (auto& [type, list] : lists_)
     if (list.matches(c)) list.found.push_back(c);
 }
@@ -28,16 +28,16 @@ void Scene::Register(Component* c) {
 void Scene::Unregister(Component* c) {
   List(c, false);
   std::erase_if(singletons_, [c](const auto& entry) { return entry.second == c; });
-  for (auto& [type, list] : lists_)
-    if (list.matches(c)) std::erase(list.found, c);
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) {
-    *it = nullptr;
+  for (auto& [type, list] : lists_) EraseInOrder(list.found, c);
+  auto it = std::lower_bound(components_.begin(), components_.end(), c->order_,
+                             [](const Registered& r, uint64_t order) { return r.order < order; });
+  if (it != components_.end() && it->component == c) {
+    it->component = nullptr;
     hasHoles_ = true;
   }
 }
 
-// The frame lists are kept in creation order.
+// The frame lists and the per-type lists are kept in creation order.
 void Scene::InsertInOrder(std::vector<Component*>& list, Component* c) {
   // Most arrive newest: at the end.
   auto at = list.end();
@@ -84,7 +84,7 @@ void Scene::Pass(const std::vector<Component*>& list, uint64_t before, Visit vis
 
 void Scene::RunUpdate() {
   if (hasHoles_) {
-    std::erase(components_, nullptr);
+    std::erase_if(components_, [](const Registered& r) { return r.component == nullptr; });
     hasHoles_ = false;
   }
   // Components added during this pass start and update from the next frame on.
@@ -109,7 +109,7 @@ void Scene::RunLateUpdate() {
 void Scene::SendApplicationPause(bool paused) {
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = components_[i].component;
     if (c && !c->destroyed_) c->OnApplicationPause(paused);
   }
 }

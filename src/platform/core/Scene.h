@@ -91,7 +91,13 @@ class Scene {
   void Pass(const std::vector<Component*>& list, uint64_t before, Visit visit);
 
   std::unique_ptr<Node> root_;
-  std::vector<Component*> components_;
+  // Every component in creation order; a gone one leaves its order behind, with no component, until
+  // the next frame sweeps it out, so a component is found by its order.
+  struct Registered {
+    uint64_t order;
+    Component* component;
+  };
+  std::vector<Registered> components_;
   uint64_t nextOrder_ = 1;
   bool hasHoles_ = false;
   bool hasPendingDestroy_ = false;
@@ -116,8 +122,8 @@ class Scene {
     auto [it, added] = lists_.try_emplace(std::type_index(typeid(T)));
     if (added) {
       it->second.matches = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-      for (Component* c : components_)
-        if (c && it->second.matches(c)) it->second.found.push_back(c);
+      for (const Registered& r : components_)
+        if (r.component && it->second.matches(r.component)) it->second.found.push_back(r.component);
     }
     return it->second.found;
   }

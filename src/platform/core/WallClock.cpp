@@ -12,7 +12,17 @@ void WallClock::Advance(std::chrono::seconds by) {
   int64_t step = by.count();
   if (step > kLimitSeconds - now) step = kLimitSeconds - now;
   if (step < -kLimitSeconds - now) step = -kLimitSeconds - now;
-  offset_ += std::chrono::seconds(step);
+  if (held_)
+    *held_ += std::chrono::seconds(step);
+  else
+    offset_ += std::chrono::seconds(step);
+}
+
+void WallClock::SetNow(TimePoint when) {
+  if (held_)
+    held_ = when;
+  else
+    offset_ = when - SystemNow();
 }
 
 std::time_t WallClock::ToTimeT(TimePoint when) {

@@ -21,7 +21,7 @@ class WallClock {
   static constexpr int kFirstYear = 1970;
   static constexpr int kLastYear = 9999;
 
-  TimePoint Now() const { return SystemNow() + offset_; }
+  TimePoint Now() const { return held_ ? *held_ : SystemNow() + offset_; }
   // Seconds since 1970-01-01 00:00:00 UTC, with the fraction.
   double UnixSeconds() const {
     return std::chrono::duration<double>(Now().time_since_epoch()).count();
@@ -29,11 +29,19 @@ class WallClock {
   // The local calendar time now.
   std::tm LocalNow() const { return Local(Now()); }
 
-  // Makes Now() read `when` at this instant; the clock keeps running from there.
-  void SetNow(TimePoint when) { offset_ = when - SystemNow(); }
+  // Makes Now() read `when` at this instant; the clock keeps running from there (or, held, stays).
+  void SetNow(TimePoint when);
   // Moves the clock on; a step past what the clock can hold stops at its end.
   void Advance(std::chrono::seconds by);
-  void Reset() { offset_ = {}; }
+  // Stops the clock where it reads now: from then on it moves only by SetNow and Advance. Tests
+  // hold it, so that what they read of the calendar does not hang on how fast the machine runs.
+  void Hold() { held_ = Now(); }
+  bool held() const { return held_.has_value(); }
+  // Back to the system clock, running.
+  void Reset() {
+    offset_ = {};
+    held_.reset();
+  }
 
   // "YYYY-MM-DD HH:MM:SS" in local time, years kFirstYear to kLastYear; nullopt for any other
   // text, a date that does not exist (31 February) or a year outside that range.
@@ -50,6 +58,7 @@ class WallClock {
   }
 
   Duration offset_{};
+  std::optional<TimePoint> held_;
 };
 
 }  // namespace platform

@@ -131,7 +131,7 @@ void FluidNotePlayer::Queue(bool on, int channel, int key, int velocity, double 
   const uint64_t frame = frameMoment_ ? frameMoment_() : 0;
   const uint64_t now = frame != 0 ? frame : SDL_GetPerformanceCounter();
   const uint64_t dueAt = now - std::min(now, static_cast<uint64_t>(std::llround(ago * frequency)));
-  const double at = device_->FrameAt(dueAt) + kScheduleDelaySeconds * device_->Frequency();
+  const double at = device_->FrameAt(dueAt) + device_->ScheduleDelaySeconds() * device_->Frequency();
   std::lock_guard<std::mutex> lock(synth_->queueMutex);
   synth_->queue.push_back({at, on, MidiChannel(channel), MidiByte(key), MidiByte(velocity)});
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The note player on the sound device: a FluidSynth General MIDI synthesizer mixed into the
 // device's output on its timeline of frames. A note is placed at the frame of the moment it was
-// due plus one fixed scheduling delay (long enough for a press to reach the sound thread from the
-// frame that handles it at once), and the synthesizer is rendered up to that frame before the note starts,
+// due plus the device's one fixed scheduling delay (long enough for a press to reach the sound
+// thread from the frame that handles it at once), and the synthesizer is rendered up to that frame before the note starts,
 // so notes keep their spacing whatever the mixing buffer. Note calls come from the game thread and
 // the synthesis runs on the sound thread.
 #include <cstdint>
@@ -17,10 +17,6 @@ namespace platform {
 
 class FluidNotePlayer : public NotePlayer {
  public:
-  // From the moment a note was due to its place on the device's timeline: a press is handled as
-  // soon as it comes, so this covers only its way to the sound thread and the clock readings.
-  static constexpr double kScheduleDelaySeconds = 0.003;
-
   // A player that is not Ready() when there is no sound font (empty path, warned by the lookup)
   // or it cannot be loaded (warned here).
   // `frameMoment`: SDL's performance counter at the moment the game's running frame stands for,

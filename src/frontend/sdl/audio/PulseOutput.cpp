@@ -15,8 +15,9 @@ namespace {
 // The loop's waits wake at least this often, so a wait can notice a stall or a close.
 constexpr pa_usec_t kWakeUsec = 10 * 1000;
 // A server that asks for nothing this long is not playing: the block is dropped rather than
-// holding the sound thread (and everyone who locks the sound device) any longer.
-constexpr auto kStall = std::chrono::milliseconds(200);
+// holding the sound thread any longer, which holds everyone who locks the sound device (the
+// game's own calls on the mixer) while it waits.
+constexpr auto kStall = std::chrono::milliseconds(20);
 }  // namespace
 
 struct PulseOutput::State {

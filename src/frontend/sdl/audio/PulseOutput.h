@@ -18,7 +18,7 @@ class PulseOutput {
     bool floatSamples = false;  // else signed 16-bit, native order
     int blockFrames = 64;       // what the sound thread hands over at a time
     // What the server is asked to keep queued ahead of the speaker, its own latency included.
-    double targetLatencySeconds = 0.005;
+    double targetLatencySeconds = 0.007;
   };
 
   // Null, with the reason in `why`, when no server answers (it is not started for us) or the

@@ -31,7 +31,7 @@ struct SdlAudioSettings {
   // Through a PulseAudio stream of our own: frames per block, and what the server is asked to
   // keep queued ahead of the speaker.
   int pulseBlockFrames = 64;
-  double pulseLatencySeconds = 0.005;
+  double pulseLatencySeconds = 0.007;
   enum class Output { Any, Sdl } output = Output::Any;
 
   // The defaults, with KEYRUSH_AUDIO_OUTPUT=sdl (SDL's output even where PulseAudio answers),
@@ -82,6 +82,10 @@ class SdlAudioDevice {
   // Times the device ran dry and played nothing: as our own stream's server reports them, or
   // (for more than 2 ms) where SDL's output reports its latency; 0 elsewhere.
   uint64_t Underruns() const;
+  // How long after its moment a sound can be placed on the timeline and still not be mixed
+  // already: the way from the game's frame to the sound thread, plus, through SDL's output,
+  // the unevenness of its hand-overs. Our own stream mixes each small block as it is asked for.
+  double ScheduleDelaySeconds() const { return pulseOut_ ? 0.0015 : 0.003; }
   // Blocks our own stream's server did not take (it had gone or stalled).
   uint64_t DroppedBlocks() const;
   // Whether the sound goes out through our own PulseAudio stream.
