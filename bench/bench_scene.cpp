@@ -56,6 +56,8 @@ void BM_ScenePurgeScreen(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Populate(scene, n);
+    scene.RunUpdate();  // a frame on it, as a screen gets before it goes
+    scene.RunLateUpdate();
     state.ResumeTiming();
     scene.PurgeScreens();
   }
