@@ -65,6 +65,18 @@ function(start_xvfb work display_var pid_var)
   set(${pid_var} "${xvfb_pid}" PARENT_SCOPE)
 endfunction()
 
+# display_state(WORK PID VAR): whether the Xvfb with that PID still runs, and its log, for a failure
+# message (a game that lost its display says only "XIO: fatal IO error").
+function(display_state work pid var)
+  execute_process(COMMAND kill -0 ${pid} RESULT_VARIABLE alive OUTPUT_QUIET ERROR_QUIET)
+  set(state "Xvfb has ended")
+  if(alive EQUAL 0)
+    set(state "Xvfb still runs")
+  endif()
+  file(READ "${work}/xvfb.log" log)
+  set(${var} "${state}; its log:\n${log}" PARENT_SCOPE)
+endfunction()
+
 # start_openbox(DISPLAY WORK PID_VAR): the openbox window manager on that display, so windows get a
 # title bar and are placed as on a desktop. Waits until it has taken the display; one that gave up
 # on a display busy in its first moments is started again.
@@ -128,12 +140,19 @@ function(wait_for_exit pid seconds exited_var)
   set(${exited_var} FALSE PARENT_SCOPE)
 endfunction()
 
-# wait_for_text(FILE REGEX SECONDS FOUND_VAR): waits up to SECONDS until FILE (a log a process
-# writes) matches REGEX.
+# wait_for_text(FILE REGEX SECONDS FOUND_VAR [PID]): waits up to SECONDS until FILE (a log a process
+# writes) matches REGEX; given the writer's PID, no longer than it runs.
 function(wait_for_text file regex seconds found_var)
   seconds_now(start)
   math(EXPR deadline "${start} + ${seconds}")
   foreach(poll RANGE 1000000)
+    set(writer_ended FALSE)
+    if(ARGC GREATER 4)
+      execute_process(COMMAND kill -0 ${ARGV4} RESULT_VARIABLE alive OUTPUT_QUIET ERROR_QUIET)
+      if(NOT alive EQUAL 0)
+        set(writer_ended TRUE)
+      endif()
+    endif()
     if(EXISTS "${file}")
       file(READ "${file}" text)
       if(text MATCHES "${regex}")
@@ -142,7 +161,7 @@ function(wait_for_text file regex seconds found_var)
       endif()
     endif()
     seconds_now(now)
-    if(now GREATER deadline)
+    if(now GREATER deadline OR writer_ended)
       break()
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)

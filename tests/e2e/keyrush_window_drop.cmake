@@ -15,7 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} "${DROP}" "K
                 RESULT_VARIABLE drop_code OUTPUT_VARIABLE drop_out ERROR_VARIABLE drop_err TIMEOUT 150)
 # The import runs after the drop: the window is closed once the game says it is done.
 if(drop_code EQUAL 0)
-  wait_for_text("${WORK}/game.err" "Imported [^\n]* as my_|Could not import " 120 told)
+  wait_for_text("${WORK}/game.err" "Imported [^\n]* as my_|Could not import " 120 told ${game_pid})
 endif()
 end_game("${WORK}" game ${game_pid} code)
 execute_process(COMMAND kill ${xvfb_pid})

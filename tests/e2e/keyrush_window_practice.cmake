@@ -46,14 +46,14 @@ start_game(${display} "${WORK}" game game_pid --offline --input-script "${WORK}/
            --data-dir "${WORK}/data")
 # The practice run paused by the keyboard (a real key press) once it is set up, however long the
 # set-up takes.
-wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy" 120 ready)
+wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy" 120 ready ${game_pid})
 if(ready)
   find_game_window(${display} id)
   foreach(xdo "windowactivate --sync ${id}" "windowfocus --sync ${id}" "key --delay 50 space")
     separate_arguments(xdo UNIX_COMMAND "${xdo}")
     execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:${display} xdotool ${xdo} OUTPUT_QUIET ERROR_QUIET TIMEOUT 10)
   endforeach()
-  wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy.*Run paused: kr_ode_to_joy" 60 paused)
+  wait_for_text("${WORK}/game.err" "Run ready: kr_ode_to_joy.*Run paused: kr_ode_to_joy" 60 paused ${game_pid})
 endif()
 end_game("${WORK}" game ${game_pid} code)
 execute_process(COMMAND kill ${openbox_pid} ${xvfb_pid})

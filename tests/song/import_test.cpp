@@ -446,6 +446,40 @@ TEST_F(ImportLibraryTest, ASongWhoseRecordWouldNotLoadAgainIsRefusedBeforeItsMus
   EXPECT_EQ(DataFiles(), before);
 }
 
+TEST(ImportSongTest, AnOverlongTrackNameMakesATitleOfAListLinesLength) {
+  // A track named by 5000 characters of two bytes each: the title keeps the first 120, whole.
+  std::vector<uint8_t> body = {0x00, 0xFF, 0x03, 0xCE, 0x10};  // 10000 bytes follow
+  for (int k = 0; k < 5000; ++k) body.insert(body.end(), {0xC3, 0xA9});
+  for (uint8_t k = 0; k < 16; ++k) {
+    const auto key = static_cast<uint8_t>(60 + k % 8);
+    body.insert(body.end(), {static_cast<uint8_t>(k ? 80 : 0), 0x90, key, 100, 0x83, 0x10, 0x80, key, 0});
+  }
+  body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0,
+                                static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  auto prepared = Import::PrepareSong(bytes, "long.mid");
+  ASSERT_TRUE(std::holds_alternative<Import::PreparedSong>(prepared)) << std::get<Import::ImportError>(prepared).message;
+  std::string expected;
+  for (int k = 0; k < 120; ++k) expected += "\u00e9";
+  EXPECT_EQ(std::get<Import::PreparedSong>(prepared).song.song.name, expected);
+}
+
+TEST_F(ImportLibraryTest, AStoredRecordNamesNoFileOutsideTheImportFolder) {
+  // A hand-edited or damaged record: the song still plays its tiles, and no name of it reaches past
+  // the import folder (its music is played and its MIDI file read from there).
+  ASSERT_TRUE(engine().storage().WriteText(engine().storage().Resolve(Import::SongFileName("my_0123456789ab")),
+                                           R"({"song":{"storeID":"my_0123456789ab"},"bpm":120,)"
+                                           R"("backingAudio":"../../outside.ogg","fullAudio":"/etc/hostname",)"
+                                           R"("midiFile":"..","notes":[{"timeMs":0,"durationMs":250,"sounds":[]}]})"));
+  auto& library = Import::ImportLibrary::Instance();
+  library.Load();
+  ASSERT_NE(library.Find("my_0123456789ab"), nullptr);
+  EXPECT_EQ(library.AudioPath("my_0123456789ab", false), "");
+  EXPECT_EQ(library.AudioPath("my_0123456789ab", true), "");
+  EXPECT_EQ(library.MidiPath("my_0123456789ab"), "");
+}
+
 TEST_F(ImportLibraryTest, WithoutASoundFontTheSongIsMadeWithoutMusicAfterOneWarning) {
   engine().preferences().SetString(platform::kSoundFontPreference, (dataDir() / "none.sf2").string());
   auto first = Import::ImportFileNow(Write("a.mid", MultiTrack()).string());

@@ -389,12 +389,19 @@ TEST_F(ScreensSongListTest, EachRefusedFileIsToldInWordsOfItsOwn) {
     queue.Enqueue(file.string());
   }
   std::vector<std::string> shown;
-  // The overlay tells them in turn after the queue is done: the last one shown ends the wait.
+  const auto allShown = [&] {
+    for (const auto& c : cases)
+      if (std::find(shown.begin(), shown.end(), c.shown) == shown.end()) return false;
+    return true;
+  };
+  // The overlay tells them in turn as the queue finishes them. The queue may be idle, and the
+  // overlay empty, before the last result reaches it (a busy machine's import thread is late), so
+  // the wait ends once every refusal has been told, or at the frame limit.
   Until(
       [&] {
         if (!overlay.Shown().empty() && (shown.empty() || shown.back() != overlay.Shown())) shown.push_back(overlay.Shown());
         if (queue.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return !queue.Busy() && overlay.Shown().empty();
+        return allShown();
       },
       60 * 60);
   for (const auto& c : cases) EXPECT_NE(std::find(shown.begin(), shown.end(), c.shown), shown.end()) << c.name;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/storage/Storage.h"
+
 namespace Vellora::KeyRush::Import {
 
 namespace {
@@ -68,6 +70,9 @@ std::optional<ImportedSong> ParseImportedSong(std::string_view text) {
   try {
     ImportedSong s = nlohmann::json::parse(text).get<ImportedSong>();
     if (s.song.storeID.empty() || !(s.bpm > 0)) return std::nullopt;
+    // The song's files are names inside the import folder: any other is no file of the song.
+    for (std::string* name : {&s.backingAudio, &s.fullAudio, &s.midiFile})
+      if (!name->empty() && !platform::IsPlainFileName(*name)) name->clear();
     return s;
   } catch (const std::exception&) {
     return std::nullopt;

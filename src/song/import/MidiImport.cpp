@@ -44,11 +44,25 @@ std::vector<uint8_t> FirstTimeSignature(const Midi::File& file) {
   return {};
 }
 
+// Track names can be as long as the file: a title is a line of a list and a key of the search.
+constexpr size_t kMaxTitleCharacters = 120;
+
+std::string CutToCharacters(std::string text, size_t characters) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); ++at)
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && count++ == characters) {
+      text.resize(at);
+      break;
+    }
+  return text;
+}
+
 std::string Title(const Midi::File& file, const std::string& fileName) {
   if (!file.tracks.empty())
     for (const Midi::Event& e : file.tracks.front().events)
       if (e.kind == Midi::EventKind::Meta && e.metaType == 0x03 && !e.data.empty()) {
         std::string name = Midi::TextToUtf8(e.data);
+        name = CutToCharacters(std::move(name), kMaxTitleCharacters);
         // Printable text only: the title goes on labels and into JSON.
         name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
                    name.end());
