@@ -300,13 +300,22 @@ def note_onsets(samples, to_time, rate):
     return out
 
 
-def underruns(pulse_log):
-    """How often the game's stream ran dry while it played, from the sound server's debug log: each
-    recovery ("end of underrun") after the first, which is the stream's start."""
+def underruns(pulse_log, server_start=None, span=None):
+    """How often the game's stream ran dry, from the sound server's debug log: each recovery ("end
+    of underrun") after the first, which is the stream's start; and of those, how many came while
+    the presses went on (`span`, monotonic seconds; the log stamps lines from the server's start)."""
     if not os.path.exists(pulse_log):
-        return None
+        return None, None
+    stamps = []
     with open(pulse_log, errors="replace") as f:
-        return max(0, sum(1 for line in f if "end of underrun" in line) - 1)
+        for line in f:
+            if "end of underrun" in line:
+                m = re.match(r"\(\s*([0-9.]+)\|", line)
+                stamps.append(float(m.group(1)) if m else None)
+    total = max(0, len(stamps) - 1)
+    if server_start is None or not span or any(t is None for t in stamps):
+        return total, None
+    return total, sum(1 for t in stamps[1:] if span[0] <= server_start + t <= span[1])
 
 
 def figures(values):
@@ -349,9 +358,10 @@ def one_run(obs, args, work, run, song_id, notes):
         os.close(r)
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=work, DISPLAY=":" + display)
         env.pop("PULSE_LATENCY_MSEC", None)
+        server_start = time.monotonic()
         procs.start(["pulseaudio", "-n", "-L", "module-null-sink sink_name=observer", "-L",
                      "module-native-protocol-unix", "--exit-idle-time=-1", "--daemonize=no", "--disallow-exit",
-                     "--log-level=debug", "--log-target=file:" + pulse_log],
+                     "--log-level=debug", "--log-time=1", "--log-target=file:" + pulse_log],
                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         sock = os.path.join(runtime, "pulse", "native")
         for _ in range(100):
@@ -408,7 +418,9 @@ def one_run(obs, args, work, run, song_id, notes):
     onsets = note_onsets(samples, to_time, obs.RATE)
     meetings = line_meetings(player.frames)
     result = {"run": run, "presses": len(player.presses), "onsets": len(onsets), "tiles": len(meetings),
-              "serverUnderruns": underruns(pulse_log), "gameLog": game_lines[-3:]}
+              "gameLog": game_lines[-3:]}
+    span = (player.presses[0][0] - 0.5, player.presses[-1][0] + 0.5) if player.presses else None
+    result["serverUnderruns"], result["underrunsWhilePlaying"] = underruns(pulse_log, server_start, span)
     if args.tap_input != "bot":
         pairs = match(onsets, [p for p, _ in player.presses], 0.0, 0.2)
         result["afterPress"] = figures([(o - p) * 1000 for p, o in pairs])
@@ -458,7 +470,8 @@ def show(label, r):
     under = r["serverUnderruns"]
     print(f"{label} run {r['run']}: tap delay " + "; ".join(parts) +
           f"; {r['presses']} presses, {r['onsets']} notes heard, {r['tiles']} tiles seen; "
-          f"underruns {'?' if under is None else under} (sound server)")
+          f"underruns {'?' if under is None else under} (sound server)" +
+          ("" if r.get("underrunsWhilePlaying") is None else f", {r['underrunsWhilePlaying']} while the presses went on"))
     for g in r["gameLog"]:
         print(f"    game: {g}")
 
