@@ -112,8 +112,10 @@ nlohmann::ordered_json RunState(platform::Engine& engine) {
           {"tiles", run.tiles}};
 }
 
-platform::Routine QuitAfter(platform::Engine& engine, float seconds) {
+// `until`: what else the quit waits for, up to half a minute more (a battle's verdict, for the report).
+platform::Routine QuitAfter(platform::Engine& engine, float seconds, std::function<bool()> until = {}) {
   co_await platform::WaitRealtime{seconds};
+  for (int waits = 0; until && !until() && waits < 300; ++waits) co_await platform::WaitRealtime{0.1f};
   engine.Quit();
 }
 
@@ -505,7 +507,11 @@ int RunProgram(const ProgramOptions& o, std::ostream& out, std::ostream& err) {
         }
         reported = WriteReport(engine, o.report, ReportJson(r), err);
         // A window run with a report ends by itself too, once the result has shown for a moment.
-        if (!o.headless) platform::StartRoutine(&engine, QuitAfter(engine, kResultHoldFrames / 60.f));
+        if (!o.headless)
+          platform::StartRoutine(&engine, QuitAfter(engine, kResultHoldFrames / 60.f, [&tabBattle] {
+                                   const BattleMatch* tab = tabBattle();
+                                   return !tab || tab->done();
+                                 }));
         return;
       }
       // Rewritten after every run, so a long playlist can be watched while it plays.

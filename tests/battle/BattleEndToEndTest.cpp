@@ -407,6 +407,8 @@ TEST_F(BattleEndToEnd, GuestKilledMidSongClaimsItsSeatBack) {
         EXPECT_GT(b["score"].get<int>(), 0) << "it played on after the rejoin";
         EXPECT_GT(guestScore, b["score"].get<int>()) << "the score from before the kill still counts";
         EXPECT_TRUE(b["allTilesHit"].get<bool>()) << "the tiles before the rejoin point are not misses";
+        EXPECT_EQ(b["bestScore"], 0) << "the song's last part is no record of the song";
+        EXPECT_EQ(b["diamonds"], 0);
         EXPECT_GT(ba["liveUpdates"].get<int>(), 100);
         break;
       case Back::SeatLost:

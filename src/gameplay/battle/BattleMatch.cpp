@@ -71,6 +71,10 @@ constexpr int kVerdictPollMs = 1000;
 constexpr int kReconnectForMs = 12000, kReconnectGapMs = 1000;
 // The verdict over the result: one line in every language, shrinking as far as the smaller size.
 constexpr float kVerdictSize = 46, kVerdictMinSize = 30, kVerdictWidth = 1000;
+// The rival's line on the play screen: from the field's left edge to short of the score. The name and
+// score keep to one line, shrinking as far as the one-line size; a longer notice ("connection lost")
+// takes two lines, shrinking as far as the smallest size.
+constexpr float kRivalLeft = -510, kRivalWidth = 360, kRivalSize = 40, kRivalOneLineSize = 30, kRivalMinSize = 28;
 // The room screen keeps this many chat lines.
 constexpr size_t kChatLines = 40;
 
@@ -164,10 +168,11 @@ void BattleMatch::ShowOnRun(float dt) {
   if (!run || !run->uiRoot) return;
   if (!runOverlay_ || !run->uiRoot->Find("BattleRival")) {
     runOverlay_ = &run->uiRoot->AddChild("BattleRival");
-    // Top left, beside the score, dark on the light play field.
-    runOverlay_->SetLocalPosition({-300, 1920.f / 2 - 140, 5});
-    platform::Label& label =
-        UiKit::Text(*runOverlay_, "lbRival", {0, 0, 0}, "", 40, platform::Color::Rgb(0x3b2f8a), true);
+    // Top left, left of the score, dark on the light play field.
+    runOverlay_->SetLocalPosition({kRivalLeft, 1920.f / 2 - 140, 5});
+    platform::Label& label = UiKit::Text(*runOverlay_, "lbRival", {0, 0, 0}, "", kRivalSize, platform::Color::Rgb(0x3b2f8a),
+                                         true, platform::TextAlign::Left);
+    label.SetMaxWidth(kRivalWidth);
     label.SetSortingOrder(30);
     // Drawn by the play screen's interface camera.
     runOverlay_->SetLayer(run->uiRoot->layer());
@@ -181,8 +186,13 @@ void BattleMatch::ShowOnRun(float dt) {
   else if (stage_ == Stage::Countdown) text = rival ? FormatText(texts.Get("battle_vs"), rival->userName) : std::string();
   else if (rival) text = rival->userName + "  " + std::to_string(std::lround(shownScore_)) +
                          (rival->gameStatus == static_cast<int32_t>(GameStatus::Died) ? "  " + texts.Get("battle_out") : "");
-  if (auto* label = runOverlay_->Find("lbRival")->GetComponent<platform::Label>(); label && label->text() != text)
+  if (auto* label = runOverlay_->Find("lbRival")->GetComponent<platform::Label>(); label && label->text() != text) {
     label->SetText(text);
+    const float oneLine = UiKit::FitFontSize(text, kRivalWidth, kRivalSize, true);
+    label->SetFontSize(oneLine >= kRivalOneLineSize
+                           ? oneLine
+                           : std::max(UiKit::FitFontSize(text, 2 * kRivalWidth, kRivalSize, true), kRivalMinSize));
+  }
 }
 
 void BattleMatch::ShowVerdict() {

@@ -216,8 +216,9 @@ class OnManager : public platform::Component, public platform::Trackable, protec
 
   // The run is a replay being watched: no input is taken and nothing is saved.
   bool Watching() const { return tape.playing(); }
-  // The run counts for the player's progress (best score, stars, diamonds, lives).
-  bool SavesProgress() const { return !Watching() && !practice; }
+  // The run counts for the player's progress (best score, stars, diamonds, lives). Not so a replay,
+  // a practice, or a battle joined again mid-song: that run plays only the song's last part.
+  bool SavesProgress() const { return !Watching() && !practice && loopStartMs_ == 0; }
   // ---- practice ----
   // Song time per real time: below 1 in practice.
   double PlaySpeed() const { return playSpeed_; }
