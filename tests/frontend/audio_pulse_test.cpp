@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL_mixer.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +178,33 @@ TEST_F(PulseServerTest, TappedNotesStartAtTheFrameOfTheirMomentOnOurOwnStream) {
   EXPECT_LT(device->ScheduleDelaySeconds(), 0.002);
   audio_tape::ExpectTappedNotesAtTheirFrames(device);
   EXPECT_EQ(device->DroppedBlocks(), dropped);
+}
+
+// A sound thread held up long enough to run the stream dry: once the stream has settled, the
+// server is asked to keep more queued, and the player is told.
+TEST_F(PulseServerTest, AStreamThatRunsDryAsksForALongerQueue) {
+  auto device = SdlAudioDevice::Open();
+  ASSERT_TRUE(device && device->OwnStream());
+  ASSERT_TRUE(TakesSound(*device));
+  std::this_thread::sleep_for(2s);  // past the stream's first moments
+  const double before = device->OwnStreamLatencyAsked();
+  const uint64_t underruns = device->Underruns();
+  static std::atomic<int> stalls{0};
+  stalls = 3;
+  auto stall = [](int, void*, int, void*) {
+    if (stalls > 0 && stalls-- > 0) std::this_thread::sleep_for(60ms);
+  };
+  ASSERT_NE(Mix_RegisterEffect(MIX_CHANNEL_POST, stall, nullptr, nullptr), 0);
+  LogCapture log;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until &&
+         (device->OwnStreamLatencyAsked() <= before || !log.Contains(platform::LogLevel::Warning, "Sound output ran dry")))
+    std::this_thread::sleep_for(20ms);
+  Mix_UnregisterAllEffects(MIX_CHANNEL_POST);
+  EXPECT_GT(device->Underruns(), underruns);
+  EXPECT_GT(device->OwnStreamLatencyAsked(), before + 0.001);
+  EXPECT_LE(device->OwnStreamLatencyAsked(), 0.030 + 0.001);
+  EXPECT_TRUE(log.Contains(platform::LogLevel::Warning, "Sound output ran dry"));
 }
 
 TEST_F(PulseServerTest, AServerThatGoesAwayLeavesTheGameSilentButOnTime) {

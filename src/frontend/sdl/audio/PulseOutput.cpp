@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -18,6 +19,12 @@ constexpr pa_usec_t kWakeUsec = 10 * 1000;
 // holding the sound thread any longer, which holds everyone who locks the sound device (the
 // game's own calls on the mixer) while it waits.
 constexpr auto kStall = std::chrono::milliseconds(20);
+// A stream that runs dry while it plays asks for a longer queue, a step at a time up to a
+// limit, as the server does for its own sound cards: a few ms more delay beats clicks in the
+// music. The first moments of a stream do not count: a sink waking from suspend runs dry then.
+constexpr pa_usec_t kQueueStepUsec = 2 * 1000;
+constexpr pa_usec_t kLongestQueueUsec = 30 * 1000;
+constexpr auto kSettling = std::chrono::seconds(2);
 }  // namespace
 
 struct PulseOutput::State {
@@ -27,7 +34,10 @@ struct PulseOutput::State {
   pa_time_event* wake = nullptr;
   std::atomic<uint64_t> underruns{0}, dropped{0};
   std::atomic<bool> closing{false};
-  double queueSeconds = 0;
+  std::atomic<double> queueSeconds{0};
+  // The whole way to the speaker, as asked of the server (its own split of it may differ).
+  std::atomic<pa_usec_t> askedUsec{0};
+  std::chrono::steady_clock::time_point readyAt = std::chrono::steady_clock::now();
   std::size_t frameBytes = 4;
   int frequency = 44100;
   // The sound thread's: while the server takes nothing (gone, or stalled), blocks are dropped at
@@ -96,10 +106,34 @@ void OnContextState(pa_context*, void* userdata) { Signal(static_cast<PulseOutpu
 void OnStreamState(pa_stream*, void* userdata) { Signal(static_cast<PulseOutput::State*>(userdata)->loop); }
 void OnRequest(pa_stream*, std::size_t, void* userdata) { Signal(static_cast<PulseOutput::State*>(userdata)->loop); }
 
-void OnUnderflow(pa_stream*, void* userdata) {
+void OnQueueSet(pa_stream* stream, int success, void* userdata) {
+  auto& s = *static_cast<PulseOutput::State*>(userdata);
+  const pa_buffer_attr* got = success ? pa_stream_get_buffer_attr(stream) : nullptr;
+  if (!got) return;
+  const double seconds = static_cast<double>(pa_bytes_to_usec(got->tlength, pa_stream_get_sample_spec(stream))) / 1e6;
+  s.queueSeconds.store(seconds, std::memory_order_relaxed);
+  char ms[64];
+  std::snprintf(ms, sizeof ms, "%.1f ms (%.1f ms queued)", static_cast<double>(s.askedUsec.load()) / 1000.0,
+                seconds * 1000.0);
+  Log::Warning(std::string("Sound output ran dry: latency asked of the server now ") + ms);
+}
+
+// On the loop's thread, with the loop locked.
+void OnUnderflow(pa_stream* stream, void* userdata) {
   auto& s = *static_cast<PulseOutput::State*>(userdata);
   s.underruns.fetch_add(1, std::memory_order_relaxed);
-
+  if (s.closing.load(std::memory_order_acquire) || std::chrono::steady_clock::now() - s.readyAt < kSettling) return;
+  const pa_buffer_attr* now = pa_stream_get_buffer_attr(stream);
+  const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+  if (!now || !spec) return;
+  const pa_usec_t asked = s.askedUsec.load();
+  if (asked >= kLongestQueueUsec) return;
+  s.askedUsec.store(std::min(kLongestQueueUsec, asked + kQueueStepUsec));
+  pa_buffer_attr attr = *now;
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(s.askedUsec.load(), spec));
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(-1);
+  if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, OnQueueSet, &s)) pa_operation_unref(op);
 }
 
 void OnWake(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* userdata) {
@@ -157,6 +191,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const Settings& settings, std::st
   // At least three blocks queued, so the server never waits on a block still being mixed.
   const auto block = static_cast<uint32_t>(pa_frame_size(&spec) * static_cast<std::size_t>(std::max(1, settings.blockFrames)));
   attr.tlength = std::max(attr.tlength, 3 * block);
+  s->askedUsec.store(pa_bytes_to_usec(attr.tlength, &spec));
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
@@ -173,7 +208,8 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const Settings& settings, std::st
     pa_threaded_mainloop_wait(s->loop);
   }
   if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(s->stream))
-    s->queueSeconds = static_cast<double>(pa_bytes_to_usec(got->tlength, &spec)) / 1e6;
+    s->queueSeconds.store(static_cast<double>(pa_bytes_to_usec(got->tlength, &spec)) / 1e6);
+  s->readyAt = std::chrono::steady_clock::now();
   struct timeval at;
   s->wake = api->time_new(api, pa_timeval_add(pa_gettimeofday(&at), kWakeUsec), OnWake, s.get());
   pa_threaded_mainloop_unlock(s->loop);
@@ -235,6 +271,8 @@ uint64_t PulseOutput::Underruns() const { return state_->underruns.load(std::mem
 
 uint64_t PulseOutput::Dropped() const { return state_->dropped.load(std::memory_order_relaxed); }
 
-double PulseOutput::QueueSeconds() const { return state_->queueSeconds; }
+double PulseOutput::AskedLatencySeconds() const { return static_cast<double>(state_->askedUsec.load()) / 1e6; }
+
+double PulseOutput::QueueSeconds() const { return state_->queueSeconds.load(std::memory_order_relaxed); }
 
 }  // namespace platform

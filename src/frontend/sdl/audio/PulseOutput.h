@@ -42,6 +42,9 @@ class PulseOutput {
   uint64_t Underruns() const;
   // Blocks dropped because the server asked for nothing for too long, or the stream failed.
   uint64_t Dropped() const;
+  // The latency asked of the server, in seconds: it grows a step each time the stream runs dry
+  // once it has settled, up to a limit.
+  double AskedLatencySeconds() const;
   // The queue the server settled on (its target length), in seconds.
   double QueueSeconds() const;
 

@@ -155,6 +155,8 @@ void SdlAudioDevice::OnBlockWritten(double aheadSeconds, uint64_t handedAt) {
 
 uint64_t SdlAudioDevice::DroppedBlocks() const { return pulseOut_ ? pulseOut_->Dropped() : 0; }
 
+double SdlAudioDevice::OwnStreamLatencyAsked() const { return pulseOut_ ? pulseOut_->AskedLatencySeconds() : 0.0; }
+
 uint64_t SdlAudioDevice::Underruns() const {
   return pulseOut_ ? pulseOut_->Underruns() : underruns_.load(std::memory_order_relaxed);
 }

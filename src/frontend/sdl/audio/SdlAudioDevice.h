@@ -90,6 +90,8 @@ class SdlAudioDevice {
   uint64_t DroppedBlocks() const;
   // Whether the sound goes out through our own PulseAudio stream.
   bool OwnStream() const { return pulseOut_ != nullptr; }
+  // The latency our own stream asks of the server (0 on SDL's output); it grows when the stream runs dry.
+  double OwnStreamLatencyAsked() const;
 
   // Sound placed on the timeline, mixed into each buffer after everything else: `firstFrame` is
   // the buffer's first frame on the hand-over timeline. Runs on the sound thread; one at a time,
