@@ -52,6 +52,7 @@ bool SdlFrontend::Open() {
     Log::Error("Cannot open a window: no display (only the " + driver + " video driver is available)");
     return false;
   }
+  RaiseFramePriority();
   WindowPlace place = PlaceWindow(engine_.preferences(), options_);
   Uint32 flags = SDL_WINDOW_RESIZABLE | (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.width, place.height, flags);
@@ -88,6 +89,18 @@ bool SdlFrontend::Open() {
   engine_.SetRenderer([this] { Draw(); });
   engine_.device().SetScreenCapture(CaptureHook());
   return true;
+}
+
+void SdlFrontend::RaiseFramePriority() {
+  // A frame held up by other work after it has taken its song time reaches the screen late. The
+  // window's thread asks to run ahead of ordinary work, before the renderer starts, so that the
+  // renderer's own helper threads (a software GL rasterizer's, say) start at the same priority.
+  // Where the system refuses (no permission, no RealtimeKit), the game runs as before.
+  if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0)
+    Log::Info("Frame thread: high priority");
+  else
+    Log::Info(std::string("Frame thread: normal priority (a higher one was refused: ") + SDL_GetError() +
+              "); frames may reach the screen late while the machine is busy");
 }
 
 void SdlFrontend::ApplyMinimumSize() {
@@ -228,11 +241,12 @@ bool SdlFrontend::Frame(double dt) {
   const Uint64 stepped = SDL_GetPerformanceCounter();
   engine_.Step(dt);
   HandleWindowKeys();
-  // The view is drawn for the moment it will be seen: when the picture is handed to the display,
-  // after the frame's work (a present that then waits for the screen's refresh shows it at once).
+  // The view is drawn for the moment it will be seen: once the present is done, after the
+  // frame's work and the present itself (the renderer draws the picture there and waits for the
+  // display to take it; with vsync it returns at the refresh that shows it).
+  SDL_RenderPresent(renderer_);
   const double shown = static_cast<double>(SDL_GetPerformanceCounter() - stepped) /
                        static_cast<double>(SDL_GetPerformanceFrequency());
-  SDL_RenderPresent(renderer_);
   const double before = engine_.time().outputDelay();
   engine_.time().SetOutputDelay(before > 0 ? before + 0.05 * (std::min(shown, 0.1) - before) : std::min(shown, 0.1));
   return true;

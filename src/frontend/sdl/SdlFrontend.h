@@ -111,6 +111,8 @@ class SdlFrontend {
   // Moves and shrinks the shown window so that it and its frame lie on the display.
   void FitFramedWindow();
   // Tells the window manager how small the window may go.
+  // Asks the system to run the window's thread ahead of ordinary work (logged either way).
+  void RaiseFramePriority();
   void ApplyMinimumSize();
   // The display's time between frames (a 60 Hz one's when the display does not say).
   double RefreshPeriod() const;

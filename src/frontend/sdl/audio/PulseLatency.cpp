@@ -1,6 +1,5 @@
 #include "frontend/sdl/audio/PulseLatency.h"
 
-#include <SDL.h>
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@ struct PulseLatency::State {
   pa_time_event* timer = nullptr;
   Listener listener;
   std::string pid = std::to_string(getpid());
-  uint64_t askedAt = 0;
   bool failed = false;
 
   ~State() {
@@ -38,18 +36,13 @@ void OnSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* use
   if (eol || !info || info->corked) return;
   const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
   if (!pid || s.pid != pid) return;
-  const uint64_t now = SDL_GetPerformanceCounter();
   PulseLatency::Reading r;
   r.queuedSeconds = static_cast<double>(info->buffer_usec + info->sink_usec) / 1e6;
-  // The server answered somewhere between the question and now.
-  r.counter = s.askedAt + (now - s.askedAt) / 2;
-  r.askedAt = s.askedAt;
   s.listener(r);
 }
 
 void Ask(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* userdata) {
   auto& s = *static_cast<PulseLatency::State*>(userdata);
-  s.askedAt = SDL_GetPerformanceCounter();
   if (pa_operation* op = pa_context_get_sink_input_info_list(s.context, OnSinkInput, &s)) pa_operation_unref(op);
   struct timeval next;
   api->time_restart(e, pa_timeval_add(pa_gettimeofday(&next), kEveryUsec));

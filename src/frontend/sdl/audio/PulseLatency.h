@@ -2,7 +2,6 @@
 // Asks the PulseAudio server (or PipeWire's server for the same protocol) how much of this
 // process's sound is still queued ahead of the speaker: the playback stream's buffered time plus
 // the output device's own latency, read every 100 ms on a thread of its own.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,11 +10,10 @@ namespace platform {
 
 class PulseLatency {
  public:
-  // One answer: seconds still to be played, and the moment (SDL's performance counter) it held.
+  // One answer: seconds of what the server holds of ours still to be played (it cannot see what
+  // the sound library has mixed and not yet written).
   struct Reading {
     double queuedSeconds = 0;
-    uint64_t counter = 0;
-    uint64_t askedAt = 0;  // when the question was sent: a hand-over after it makes the answer ambiguous
   };
   using Listener = std::function<void(const Reading&)>;
 

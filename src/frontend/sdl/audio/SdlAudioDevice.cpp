@@ -111,7 +111,7 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioSettings& set
   if (driver && (std::string(driver) == "pulseaudio" || std::string(driver) == "pipewire")) {
     SdlAudioDevice* self = device.get();
     device->pulse_ = PulseLatency::Connect(
-        [self](const PulseLatency::Reading& r) { self->OnLatency(r.queuedSeconds, r.counter, r.askedAt); });
+        [self](const PulseLatency::Reading& r) { self->OnLatency(r.queuedSeconds); });
   }
   Log::Info("Sound output: mixing buffer of " + std::to_string(chunk) + " frames");
   if (device->pulse_)
@@ -224,14 +224,15 @@ double SdlAudioDevice::FrameAt(uint64_t counter) const {
   return static_cast<double>(h.frames) + since * frequency_;
 }
 
-void SdlAudioDevice::OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt) {
+void SdlAudioDevice::OnLatency(double queuedSeconds) {
   // Off the sound thread: the place to tell of new underruns.
   LogNewUnderruns();
-  const Handover h = LastHandover();
-  // A hand-over while the question was out: the answer may or may not count it.
-  if (h.counter == 0 || h.counter > askedAt) return;
-  const double latency =
-      queuedSeconds + static_cast<double>(counter - h.counter) / static_cast<double>(SDL_GetPerformanceFrequency());
+  if (LastHandover().counter == 0) return;
+  // SDL's PulseAudio output writes a mixed buffer to the server only as the server asks for it,
+  // and mixes the next one as soon as the last piece of it is written. So, whenever the server is
+  // asked, what it holds and one whole buffer (still in SDL's hands, in part or in full) lie
+  // between a hand-over and the moment the end of what it handed out is heard.
+  const double latency = queuedSeconds + static_cast<double>(chunkFrames_) / std::max(1, frequency_);
   std::lock_guard<std::mutex> lock(latencyMutex_);
   AddLatency(latency);
 }

@@ -105,7 +105,7 @@ class SdlAudioDevice {
   void Publish(const Handover& h);
   // On the sound thread, before hand-over `now` of `bufferSeconds` of sound.
   void CountUnderrun(const Handover& last, uint64_t now, double bufferSeconds);
-  void OnLatency(double queuedSeconds, uint64_t counter, uint64_t askedAt);
+  void OnLatency(double queuedSeconds);
   // On the sound thread, after a block went to our own stream.
   void OnBlockWritten(double aheadSeconds, uint64_t handedAt);
   void AddLatency(double seconds);  // with latencyMutex_ held
