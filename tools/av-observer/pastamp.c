@@ -109,19 +109,19 @@ static void on_context(pa_context* c, void* userdata) {
     return;
   }
   if (state != PA_CONTEXT_READY) return;
-  pa_sample_spec spec = {PA_SAMPLE_S16LE, RATE, 1};
-  stream = pa_stream_new(c, "av-observer", &spec, NULL);
+  pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, RATE, 1};
+  stream = pa_stream_new(c, "av-observer", &sampleFormat, NULL);
   const pa_stream_flags_t flags =
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY;
   pa_buffer_attr attr;
   memset(&attr, 0xff, sizeof attr);
   if (record_mode) {
-    attr.fragsize = (uint32_t)pa_usec_to_bytes(2000, &spec);
+    attr.fragsize = (uint32_t)pa_usec_to_bytes(2000, &sampleFormat);
     pa_stream_set_read_callback(stream, on_read, NULL);
     pa_stream_connect_record(stream, device, &attr, flags);
   } else {
-    attr.tlength = (uint32_t)pa_usec_to_bytes(20000, &spec);
-    attr.minreq = (uint32_t)pa_usec_to_bytes(5000, &spec);
+    attr.tlength = (uint32_t)pa_usec_to_bytes(20000, &sampleFormat);
+    attr.minreq = (uint32_t)pa_usec_to_bytes(5000, &sampleFormat);
     pa_stream_set_write_callback(stream, on_write, NULL);
     pa_stream_connect_playback(stream, device, &attr, flags, NULL, NULL);
   }

@@ -124,13 +124,14 @@ void OnUnderflow(pa_stream* stream, void* userdata) {
   s.underruns.fetch_add(1, std::memory_order_relaxed);
   if (s.closing.load(std::memory_order_acquire) || std::chrono::steady_clock::now() - s.readyAt < kSettling) return;
   const pa_buffer_attr* now = pa_stream_get_buffer_attr(stream);
-  const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
-  if (!now || !spec) return;
+  const pa_sample_spec* sampleFormat = pa_stream_get_sample_spec(stream);
+  if (!now || !sampleFormat) return;
   const pa_usec_t asked = s.askedUsec.load();
   if (asked >= kLongestQueueUsec) return;
-  s.askedUsec.store(std::min(kLongestQueueUsec, asked + kQueueStepUsec));
+  const pa_usec_t next = std::min(kLongestQueueUsec, asked + kQueueStepUsec);
+  s.askedUsec.store(next);
   pa_buffer_attr attr = *now;
-  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(s.askedUsec.load(), spec));
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(next, sampleFormat));
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   if (pa_operation* op = pa_stream_set_buffer_attr(stream, &attr, OnQueueSet, &s)) pa_operation_unref(op);
@@ -172,14 +173,14 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const Settings& settings, std::st
     pa_threaded_mainloop_wait(s->loop);
   }
 
-  pa_sample_spec spec;
-  spec.format = settings.floatSamples ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE;
-  spec.rate = static_cast<uint32_t>(settings.frequency);
-  spec.channels = static_cast<uint8_t>(settings.channels);
-  if (!pa_sample_spec_valid(&spec)) return fail("the sound format does not suit PulseAudio");
-  s->frameBytes = pa_frame_size(&spec);
+  pa_sample_spec sampleFormat;
+  sampleFormat.format = settings.floatSamples ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE;
+  sampleFormat.rate = static_cast<uint32_t>(settings.frequency);
+  sampleFormat.channels = static_cast<uint8_t>(settings.channels);
+  if (!pa_sample_spec_valid(&sampleFormat)) return fail("the sound format does not suit PulseAudio");
+  s->frameBytes = pa_frame_size(&sampleFormat);
   s->frequency = settings.frequency;
-  s->stream = pa_stream_new(s->context, "Key Rush", &spec, nullptr);
+  s->stream = pa_stream_new(s->context, "Key Rush", &sampleFormat, nullptr);
   if (!s->stream) return fail("no PulseAudio stream");
   pa_stream_set_state_callback(s->stream, OnStreamState, s.get());
   pa_stream_set_write_callback(s->stream, OnRequest, s.get());
@@ -187,11 +188,11 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const Settings& settings, std::st
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = static_cast<uint32_t>(
-      pa_usec_to_bytes(static_cast<pa_usec_t>(std::max(0.001, settings.targetLatencySeconds) * 1e6), &spec));
+      pa_usec_to_bytes(static_cast<pa_usec_t>(std::max(0.001, settings.targetLatencySeconds) * 1e6), &sampleFormat));
   // At least three blocks queued, so the server never waits on a block still being mixed.
-  const auto block = static_cast<uint32_t>(pa_frame_size(&spec) * static_cast<std::size_t>(std::max(1, settings.blockFrames)));
+  const auto block = static_cast<uint32_t>(pa_frame_size(&sampleFormat) * static_cast<std::size_t>(std::max(1, settings.blockFrames)));
   attr.tlength = std::max(attr.tlength, 3 * block);
-  s->askedUsec.store(pa_bytes_to_usec(attr.tlength, &spec));
+  s->askedUsec.store(pa_bytes_to_usec(attr.tlength, &sampleFormat));
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
   attr.fragsize = static_cast<uint32_t>(-1);
@@ -208,7 +209,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const Settings& settings, std::st
     pa_threaded_mainloop_wait(s->loop);
   }
   if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(s->stream))
-    s->queueSeconds.store(static_cast<double>(pa_bytes_to_usec(got->tlength, &spec)) / 1e6);
+    s->queueSeconds.store(static_cast<double>(pa_bytes_to_usec(got->tlength, &sampleFormat)) / 1e6);
   s->readyAt = std::chrono::steady_clock::now();
   struct timeval at;
   s->wake = api->time_new(api, pa_timeval_add(pa_gettimeofday(&at), kWakeUsec), OnWake, s.get());
